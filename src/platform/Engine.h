@@ -1,0 +1,215 @@
+// The engine: one main thread, a caller-owned loop, and a virtual clock. Each Frame(dt) runs,
+// in order: fixed physics steps (0.02 s) and their waiters; input events and the pumps of the
+// transports and the HTTP client; Start of new components; Update of shown components in tree
+// order; due timed calls; due routines; tweens; end-of-frame routines; destruction of objects
+// and a requested screen change. The host draws after Frame returns.
+//
+// Not thread-safe by design: nothing here is touched from another thread.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/Component.h"
+#include "platform/GameObject.h"
+#include "platform/Input.h"
+#include "platform/Routine.h"
+#include "platform/Types.h"
+
+namespace velquin::platform {
+
+class Image;
+using ScreenBuilder = std::function<void()>;
+
+class Engine {
+public:
+    static constexpr double kFixedStep = 0.02;
+
+    /// The process's engine.
+    static Engine& Get();
+    /// Replaces the engine with a fresh one: no objects, time 0. The host at start and the test
+    /// harness call it; screen registrations are kept.
+    static void Reset();
+
+    Engine();
+    ~Engine();
+    Engine(const Engine&) = delete;
+    Engine& operator=(const Engine&) = delete;
+
+    /// Runs one frame of `dt` seconds (see the order above).
+    void Frame(double dt);
+    /// Engine time in seconds: the sum of every frame's dt so far.
+    double Time() const { return m_time; }
+    /// The duration of the current (or last) frame.
+    double DeltaTime() const { return m_deltaTime; }
+    std::uint64_t FrameCount() const { return m_frameCount; }
+    std::uint64_t FixedStepCount() const { return m_fixedStepCount; }
+
+    // Objects.
+
+    /// Creates a root object of the shown screen.
+    GameObject& CreateObject(std::string name);
+    /// Destroys the object and its subtree at the end of the frame; its components get
+    /// OnDisable and OnDestroy, their timed calls and routines stop.
+    void Destroy(GameObject& object);
+    /// Makes the root of `object` survive every screen change.
+    void MarkPersistent(GameObject& object);
+    /// The shown object at `path` (a name, or names joined by "/"), searching the persistent
+    /// objects and then the screen's, depth first; nullptr when none is shown.
+    GameObject* Find(std::string_view path) const;
+    /// As Find, but shown or hidden.
+    GameObject* FindAny(std::string_view path) const;
+    /// Persistent roots first, then the screen's roots, in creation order.
+    template <class Fn>
+    void ForEachRoot(Fn&& fn) const
+    {
+        for (const auto& root : m_persistentRoots)
+            fn(*root);
+        for (const auto& root : m_screenRoots)
+            fn(*root);
+    }
+
+    // Screens.
+
+    static void RegisterScreen(const std::string& name, ScreenBuilder builder);
+    static bool HasScreen(const std::string& name);
+    /// Records the request; the change happens at the end of the frame.
+    void LoadScreen(const std::string& name);
+    /// The shown screen's name (empty before the first).
+    const std::string& ActiveScreen() const { return m_activeScreen; }
+    /// The screen asked for and not yet opened, or empty.
+    const std::string& PendingScreen() const { return m_pendingScreen; }
+
+    // Tweens. A new tween of the same kind on the same target replaces the old one.
+
+    /// Shows `object`, sets its opacity to 0 and raises it evenly to 1 over `seconds`.
+    void FadeIn(GameObject& object, double seconds);
+    /// Lowers the opacity of `object` evenly to 0 over `seconds`; it stays shown.
+    void FadeOut(GameObject& object, double seconds);
+    /// Cross-fades the colour of `image`, alpha included, to `target` over `seconds`.
+    void CrossFadeColor(Image& image, Color target, double seconds);
+    /// Stops every tween of `object` where it stands.
+    void StopTweens(GameObject& object);
+    bool IsFading(const GameObject& object) const;
+
+    // Input, applied in the next frame's input phase.
+
+    /// A finger's touch; a press and a release over the same control clicks it.
+    void QueueTouch(const Touch& touch);
+    /// A click on the control `object` (a button, toggle or text input), as a finger would.
+    void QueueClick(GameObject& object);
+    /// Text typed into the focused text input.
+    void QueueText(std::string text);
+    enum class Key { Backspace, Enter };
+    void QueueKey(Key key);
+    /// The control last pressed (the currently selected control).
+    ObjectRef SelectedControl() const { return m_selected; }
+    void SetSelectedControl(GameObject* object);
+    /// The text input that receives typed text.
+    ObjectRef FocusedInput() const { return m_focused; }
+    /// The topmost shown control under `point`, or nullptr; a shown panel or image above a
+    /// control hides it from touches.
+    GameObject* HitTest(Vec2 point) const;
+
+    // Pumps: callbacks run in every frame's input phase (transports, the HTTP client) and after
+    // every fixed step (physics).
+
+    using HookId = int;
+    HookId AddPump(std::function<void()> pump);
+    HookId AddFixedStepHook(std::function<void()> hook);
+    void RemoveHook(HookId id);
+
+    // Application notifications, delivered to every component at once.
+
+    void NotifyPause(bool paused);
+    void NotifyQuit();
+
+    // Used by Component and GameObject.
+
+    void OnComponentAttached(const std::shared_ptr<Component>& component);
+    void OnActiveChanged(GameObject& object, bool nowActive);
+    void AddTimedCall(Component& owner, const std::string& name, double delay, double period,
+                      std::function<void()> fn);
+    void CancelTimedCalls(const Component& owner, const std::string* name);
+    bool HasTimedCall(const Component& owner, const std::string& name) const;
+    void AddRoutine(Component& owner, const std::string& name, Routine::Handle handle);
+    void StopRoutines(const Component& owner, const std::string* name);
+    bool HasRoutine(const Component& owner, const std::string& name) const;
+
+private:
+    struct TimedCall;
+    struct RoutineEntry;
+    struct Tween;
+    struct InputEvent;
+    struct Hook {
+        HookId id;
+        std::function<void()> fn;
+    };
+
+    void RunFixedSteps(double dt);
+    void RunInput();
+    void RunStarts();
+    void RunUpdates();
+    void RunTimedCalls();
+    void ResumeRoutines(Routine::Wait phase);
+    void RunTweens();
+    void CollectRoutines();
+    void FinishFrame();
+    void BuildScreen(const std::string& name);
+    void DestroyNow(GameObject& object);
+    void CallDisableAndDestroy(GameObject& object);
+    void Activate(GameObject& control, Vec2 point, bool hasPoint);
+
+    double m_time { 0 };
+    double m_deltaTime { 0 };
+    double m_fixedAccumulator { 0 };
+    std::uint64_t m_frameCount { 0 };
+    std::uint64_t m_fixedStepCount { 0 };
+    std::uint64_t m_sequence { 0 };
+
+    std::vector<std::shared_ptr<GameObject>> m_persistentRoots;
+    std::vector<std::shared_ptr<GameObject>> m_screenRoots;
+    std::vector<std::weak_ptr<GameObject>> m_destroyQueue;
+    std::string m_activeScreen;
+    std::string m_pendingScreen;
+    bool m_building { false };
+    std::vector<std::weak_ptr<Component>> m_pendingAwake;
+    std::vector<std::weak_ptr<Component>> m_pendingStart;
+
+    std::vector<TimedCall> m_timedCalls;
+    std::vector<std::size_t> m_dueScratch;
+    std::vector<std::unique_ptr<RoutineEntry>> m_routines;
+    std::vector<Tween> m_tweens;
+    std::vector<InputEvent> m_inputQueue;
+    std::vector<InputEvent> m_inputScratch;
+    ObjectRef m_selected;
+    ObjectRef m_focused;
+    ObjectRef m_pressed;
+
+    std::vector<Hook> m_pumps;
+    std::vector<Hook> m_fixedHooks;
+    HookId m_nextHookId { 1 };
+};
+
+/// The shown screen and screen changes by name, as the system's code uses them.
+class Screens {
+public:
+    /// Opens the screen `name` at the end of the current frame.
+    static void Load(const std::string& name) { Engine::Get().LoadScreen(name); }
+    static const std::string& ActiveName() { return Engine::Get().ActiveScreen(); }
+};
+
+/// Registers a screen's builder at start-up: declare one as a static object in the builder's file.
+struct ScreenRegistration {
+    ScreenRegistration(const std::string& name, ScreenBuilder builder)
+    {
+        Engine::RegisterScreen(name, std::move(builder));
+    }
+};
+
+} // namespace velquin::platform
