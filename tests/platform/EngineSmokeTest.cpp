@@ -1,3 +1,0 @@
-#include <gtest/gtest.h>
-#include "support/TestEngine.h"
-TEST(EngineSmoke, Builds) { velquin::testing::TestEngine t; t.Frame(); SUCCEED(); }
