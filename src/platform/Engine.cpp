@@ -131,8 +131,11 @@ Engine& Engine::Get()
 void Engine::Reset()
 {
     auto& slot = EngineSlot();
-    slot.reset(); // the old engine's objects and routines go first, while Get() still finds it
+    // The new engine is in place before the old one's objects and routines go, so anything their
+    // destructors reach finds a live engine.
+    auto old = std::move(slot);
     slot = std::make_unique<Engine>();
+    old.reset();
     FrameTouches().clear();
     platform::Acceleration() = { 0, -1, 0 };
 }
