@@ -1,0 +1,77 @@
+// One report: a Properties set with three reserved entries ("reportType", "originalTimestamp"
+// and, once stored, "path"), and the routines that send it to the Corvane service. A first
+// attempt that fails stores the report, and an error report about the failure, in the
+// "ReportingFailures" folder; a retry sends a stored report again and removes its file when it
+// gets through. Not the builders (Reporting) and not the resend policy (ReportResender).
+//
+// Reports live in shared_ptrs: a running transmission keeps its report alive.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/Http.h"
+#include "platform/Routine.h"
+#include "reporting/ErrorType.h"
+#include "reporting/Properties.h"
+
+namespace velquin {
+
+class ReportProperties : public Properties, public std::enable_shared_from_this<ReportProperties> {
+public:
+    static constexpr std::string_view REPORT_TYPE { "reportType" };
+    static constexpr std::string_view ORIGINAL_TIME_STAMP { "originalTimestamp" };
+    static constexpr std::string_view PATH { "path" };
+    /// When true, no error reports are made or sent.
+    static bool SUPPRESS_ERROR_REPORTS;
+    /// A request on which no byte moves for this long fails as a network error, so that its
+    /// report is stored rather than held in memory for ever. There is no other time limit.
+    static constexpr double STALL_TIMEOUT_SECONDS = 60.0;
+    /// Longest response text kept in an error report, so the stored file stays readable.
+    static constexpr std::size_t MAX_STORED_RESPONSE_BYTES = 64u * 1024u;
+
+    /// Sends the report. First attempt (`bFollowUpOnSendAttempt` true): on failure it is stored
+    /// with an error report, and `actionOnCompletion` (may be empty) gets true once the report
+    /// was sent or stored. Retry (false): a report read from its file, removed on success.
+    /// `nTimeStampTicks` is the report's local time in ticks; it names the stored files.
+    platform::Routine TransmitReport(std::int64_t nTimeStampTicks, std::function<void(bool)> actionOnCompletion,
+                                     bool bFollowUpOnSendAttempt);
+    /// A retry of this stored report (no callback).
+    platform::Routine TransmitStoredReport();
+    /// After a failed or successful first attempt: traces it and, on failure, stores the error
+    /// report and the backup of this report.
+    platform::Routine TrackReportStatus(std::string strReportType, platform::HttpOutcome www, std::int64_t nTimeStampTicks);
+
+    /// Writes the error report about a failure at `nTimeStampTicks` to "<ticks>.Error".
+    static platform::Routine SaveErrorReport(ErrorType errorType, Properties properties, std::int64_t nTimeStampTicks);
+    /// Tries every stored report once, in folder order. Run it through ReportResender, which
+    /// keeps two from running at once.
+    static platform::Routine AttemptResendFailuredReports();
+
+    /// True when the request failed (its error text is not empty).
+    static bool HaveTransmissionError(const platform::HttpOutcome& www);
+    /// True when a stored file's path holds the tick count of `nTimeStampTicks`.
+    static bool HaveSavedReportsAtTimeStamp(std::int64_t nTimeStampTicks);
+    /// The folder of stored reports (created when missing), without a trailing separator.
+    static std::string GetReportFailuresDir();
+    /// The stored report files, in listing order (temporary files of an interrupted save left out).
+    static std::vector<std::filesystem::path> ListStoredReports();
+
+    /// The timestamp text of a local time: "MM/dd/yyyy HH:mm:ss".
+    static std::string TimestampText(std::int64_t nTicks);
+    /// The stored file of a report of `strType` made at `nTicks`: folder "/" ticks "." type.
+    static std::string StoredReportPath(std::int64_t nTicks, std::string_view strType);
+
+private:
+    static platform::Routine Transmit(std::shared_ptr<ReportProperties> self, std::int64_t nTimeStampTicks,
+                                      std::function<void(bool)> actionOnCompletion, bool bFollowUpOnSendAttempt);
+    static platform::Routine Track(std::shared_ptr<ReportProperties> self, std::string strReportType,
+                                   platform::HttpOutcome www, std::int64_t nTimeStampTicks);
+};
+
+} // namespace velquin

@@ -1,0 +1,33 @@
+// When stored reports are sent again: once at start-up, and again whenever a first attempt gets
+// through while stored reports are left (the service is reachable again). The resend runs on a
+// persistent object of its own, so it survives screen changes, and never twice at once: a
+// request while one runs makes one more pass after it. Not the resend itself
+// (ReportProperties::AttemptResendFailuredReports).
+#pragma once
+
+#include "platform/Component.h"
+#include "platform/Routine.h"
+
+namespace velquin {
+
+class ReportResender : public platform::Component {
+public:
+    /// The start-up resend; only the first call of the process starts one. The start-up code
+    /// calls it; until it exists, the first report built calls it.
+    static void ResendAtStartUp();
+    /// Starts a resend pass now, or one more after the pass that runs.
+    static void RequestResend();
+    /// A first attempt got through: resends when stored reports are left.
+    static void OnFirstAttemptSucceeded();
+    /// True while a pass runs.
+    static bool IsResending();
+
+private:
+    static ReportResender& Instance();
+    platform::Routine Run();
+
+    bool m_bRunning { false };
+    bool m_bAgain { false };
+};
+
+} // namespace velquin
