@@ -1,0 +1,285 @@
+#include "platform/CurlHttp.h"
+
+#include <curl/curl.h>
+
+#include <cmath>
+#include <string_view>
+#include <vector>
+
+#include "platform/Engine.h"
+
+namespace velquin::platform {
+
+struct CurlHttp::Transfer {
+    std::shared_ptr<HttpRequestState> state;
+    curl_slist* headers { nullptr };
+    std::string body;
+    std::string statusLine;
+    HttpFields responseHeaders;
+    char errorText[CURL_ERROR_SIZE] {};
+
+    ~Transfer()
+    {
+        if (headers)
+            curl_slist_free_all(headers);
+    }
+};
+
+namespace {
+
+size_t OnBody(char* data, size_t size, size_t count, void* user)
+{
+    auto* transfer = static_cast<CurlHttp::Transfer*>(user);
+    transfer->body.append(data, size * count);
+    return size * count;
+}
+
+std::string_view Trim(std::string_view text)
+{
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
+        text.remove_prefix(1);
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r'
+                             || text.back() == '\n'))
+        text.remove_suffix(1);
+    return text;
+}
+
+size_t OnHeader(char* data, size_t size, size_t count, void* user)
+{
+    auto* transfer = static_cast<CurlHttp::Transfer*>(user);
+    std::string_view line = Trim(std::string_view(data, size * count));
+    if (line.rfind("HTTP/", 0) == 0) {
+        // A new response (after a redirect or a 100 Continue): its headers replace the last ones.
+        transfer->statusLine = std::string(line);
+        transfer->responseHeaders.clear();
+    } else if (auto colon = line.find(':'); colon != std::string_view::npos) {
+        transfer->responseHeaders.emplace_back(std::string(Trim(line.substr(0, colon))),
+                                               std::string(Trim(line.substr(colon + 1))));
+    }
+    return size * count;
+}
+
+long Milliseconds(double seconds) { return static_cast<long>(std::ceil(seconds * 1000.0)); }
+
+} // namespace
+
+CurlHttp& CurlHttp::Instance()
+{
+    static CurlHttp s_instance;
+    return s_instance;
+}
+
+CurlHttp::CurlHttp()
+{
+    static const bool s_initialized = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
+    (void)s_initialized;
+    m_multi = curl_multi_init();
+}
+
+CurlHttp::~CurlHttp()
+{
+    for (auto& [easy, transfer] : m_transfers) {
+        curl_multi_remove_handle(m_multi, easy);
+        curl_easy_cleanup(easy);
+    }
+    m_transfers.clear();
+    if (m_multi)
+        curl_multi_cleanup(m_multi);
+}
+
+HttpRequest CurlHttp::Get(const std::string& url, const HttpOptions& options)
+{
+    return Start(Method::Get, url, nullptr, {}, options);
+}
+
+HttpRequest CurlHttp::PostForm(const std::string& url, const HttpFields& fields, const HttpOptions& options)
+{
+    const std::string body = EncodeForm(fields);
+    return Start(Method::Post, url, &body, "application/x-www-form-urlencoded", options);
+}
+
+HttpRequest CurlHttp::Put(const std::string& url, const std::string& body, const std::string& contentType,
+                          const HttpOptions& options)
+{
+    return Start(Method::Put, url, &body, contentType, options);
+}
+
+HttpRequest CurlHttp::Delete(const std::string& url, const HttpOptions& options)
+{
+    return Start(Method::Delete, url, nullptr, {}, options);
+}
+
+std::string CurlHttp::EncodeForm(const HttpFields& fields)
+{
+    CURL* easy = curl_easy_init();
+    std::string out;
+    auto append = [&](const std::string& text) {
+        char* escaped = curl_easy_escape(easy, text.data(), static_cast<int>(text.size()));
+        if (escaped) {
+            out += escaped;
+            curl_free(escaped);
+        }
+    };
+    for (const auto& [name, value] : fields) {
+        if (!out.empty())
+            out += '&';
+        append(name);
+        out += '=';
+        append(value);
+    }
+    curl_easy_cleanup(easy);
+    return out;
+}
+
+HttpRequest CurlHttp::Start(Method method, const std::string& url, const std::string* body,
+                            const std::string& contentType, const HttpOptions& options)
+{
+    if (!m_multi || !(url.rfind("http://", 0) == 0 || url.rfind("https://", 0) == 0))
+        return {};
+    CURL* easy = curl_easy_init();
+    if (!easy)
+        return {};
+    auto transfer = std::make_unique<Transfer>();
+    transfer->state = std::make_shared<HttpRequestState>();
+
+    bool ok = curl_easy_setopt(easy, CURLOPT_URL, url.c_str()) == CURLE_OK;
+    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 10L);
+    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
+    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "");
+    curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, transfer->errorText);
+    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, OnBody);
+    curl_easy_setopt(easy, CURLOPT_WRITEDATA, transfer.get());
+    curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, OnHeader);
+    curl_easy_setopt(easy, CURLOPT_HEADERDATA, transfer.get());
+    curl_easy_setopt(easy, CURLOPT_PRIVATE, transfer.get());
+    if (options.timeoutSeconds > 0)
+        curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, Milliseconds(options.timeoutSeconds));
+    if (options.connectTimeoutSeconds > 0)
+        curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, Milliseconds(options.connectTimeoutSeconds));
+    if (options.stallTimeoutSeconds > 0) {
+        curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
+        curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME,
+                         static_cast<long>(std::ceil(options.stallTimeoutSeconds)));
+    }
+
+    switch (method) {
+    case Method::Get:
+        curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
+        break;
+    case Method::Post:
+    case Method::Put:
+        curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body->size()));
+        curl_easy_setopt(easy, CURLOPT_COPYPOSTFIELDS, body->c_str());
+        if (method == Method::Put)
+            curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, "PUT");
+        break;
+    case Method::Delete:
+        curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, "DELETE");
+        break;
+    }
+
+    curl_slist* headers = nullptr;
+    if (body) {
+        headers = curl_slist_append(headers, ("Content-Type: " + contentType).c_str());
+        // No "Expect: 100-continue" round trip before a large body.
+        headers = curl_slist_append(headers, "Expect:");
+    }
+    for (const auto& [name, value] : options.headers)
+        headers = curl_slist_append(headers, (name + ": " + value).c_str());
+    transfer->headers = headers;
+    if (headers)
+        curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers);
+
+    if (!ok || curl_multi_add_handle(m_multi, easy) != CURLM_OK) {
+        curl_easy_cleanup(easy);
+        return {};
+    }
+    HttpRequest request(transfer->state);
+    m_transfers.emplace(easy, std::move(transfer));
+    EnsurePump();
+    return request;
+}
+
+void CurlHttp::EnsurePump()
+{
+    Engine& engine = Engine::Get();
+    if (!m_pumpToken.expired() && m_pumpEngine == &engine)
+        return;
+    auto token = std::make_shared<int>(0);
+    m_pumpToken = token;
+    m_pumpEngine = &engine;
+    engine.AddPump([this, token] {
+        (void)token;
+        Poll();
+    });
+}
+
+void CurlHttp::Poll()
+{
+    if (m_transfers.empty())
+        return;
+    std::vector<CURL*> aborted;
+    for (auto& [easy, transfer] : m_transfers)
+        if (transfer->state->aborted)
+            aborted.push_back(easy);
+    for (CURL* easy : aborted)
+        Finish(easy, CURLE_ABORTED_BY_CALLBACK);
+
+    int running = 0;
+    curl_multi_perform(m_multi, &running);
+    int left = 0;
+    while (CURLMsg* message = curl_multi_info_read(m_multi, &left)) {
+        if (message->msg == CURLMSG_DONE)
+            Finish(message->easy_handle, message->data.result);
+    }
+}
+
+void CurlHttp::AbortAll()
+{
+    std::vector<CURL*> all;
+    for (auto& [easy, transfer] : m_transfers)
+        all.push_back(easy);
+    for (CURL* easy : all)
+        Finish(easy, CURLE_ABORTED_BY_CALLBACK);
+}
+
+void CurlHttp::Finish(void* easy, int result)
+{
+    auto found = m_transfers.find(easy);
+    if (found == m_transfers.end())
+        return;
+    std::unique_ptr<Transfer> transfer = std::move(found->second);
+    m_transfers.erase(found);
+
+    HttpOutcome& outcome = transfer->state->outcome;
+    const auto code = static_cast<CURLcode>(result);
+    long status = 0;
+    curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
+    if (code == CURLE_ABORTED_BY_CALLBACK) {
+        outcome.networkError = true;
+        outcome.error = "aborted";
+    } else if (code != CURLE_OK) {
+        outcome.networkError = true;
+        outcome.error = transfer->errorText[0] ? transfer->errorText : curl_easy_strerror(code);
+    } else {
+        outcome.status = status;
+        outcome.httpError = status >= 400;
+        if (outcome.httpError)
+            outcome.error = transfer->statusLine.empty() ? "HTTP " + std::to_string(status)
+                                                         : transfer->statusLine;
+    }
+    outcome.bytesReceived = transfer->body.size();
+    outcome.text = std::move(transfer->body);
+    outcome.headers = std::move(transfer->responseHeaders);
+    transfer->state->done = true;
+
+    curl_multi_remove_handle(m_multi, easy);
+    curl_easy_cleanup(easy);
+}
+
+} // namespace velquin::platform
