@@ -120,6 +120,14 @@ bool BleStream::Send(char kind, std::string_view uuid, std::string_view value)
     return m_connecting || Flush();
 }
 
+bool BleStream::SendRaw(std::string_view bytes)
+{
+    if (m_fd < 0)
+        return false;
+    m_out.append(bytes);
+    return m_connecting || Flush();
+}
+
 bool BleStream::Flush()
 {
     if (m_fd < 0)

@@ -31,6 +31,7 @@ public:
     bool IsOpen() const { return m_fd >= 0 && !m_connecting; }
     bool IsConnecting() const { return m_fd >= 0 && m_connecting; }
     bool IsClosed() const { return m_fd < 0; }
+    int Fd() const { return m_fd; }
     const std::string& PeerName() const { return m_peerName; }
     /// For a connecting stream: true once connected; on failure the stream closes with `error`.
     bool PollConnect(std::string* error);
@@ -51,6 +52,8 @@ public:
     /// Queues one frame and writes what the socket takes now. False when the frame cannot be
     /// encoded (see BleFraming::Encode) or the stream failed (it is then closed).
     bool Send(char kind, std::string_view uuid, std::string_view value);
+    /// Queues `bytes` as they are, without framing (fault tests), and writes what it can now.
+    bool SendRaw(std::string_view bytes);
     /// Writes queued bytes. False when the stream failed (it is then closed).
     bool Flush();
     std::size_t PendingOutput() const { return m_out.size() - m_outSent; }

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <optional>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -16,6 +17,7 @@
 
 #include "AutoGlass.h"
 #include "ScriptRunner.h"
+#include "BleGlassLink.h"
 #include "SerialGlassLink.h"
 #include "Transcript.h"
 
@@ -32,6 +34,7 @@ constexpr const char* kUsage =
     "  --connect HOST:PORT   the phone's listener (default 127.0.0.1:47800)\n"
     "  --listen HOST:PORT    wait for the phone to connect out instead\n"
     "  --transport serial    the link to use (serial; Bluetooth LE is not available yet)\n"
+    "  --ble HOST:PORT       be the Bluetooth LE central of the phone's peripheral instead\n"
     "  --seconds S           end after S seconds\n"
     "  auto mode: --seed N --time-scale F --correct P --games N --user ID --glass-id ID --build TEXT\n";
 
@@ -97,6 +100,7 @@ int main(int argc, char** argv)
     std::string scriptPath;
     std::string connectTo = "127.0.0.1:47800";
     std::string listenOn;
+    std::string bleAddress;
     double seconds = 0;
     AutoOptions autoOptions;
 
@@ -122,6 +126,8 @@ int main(int argc, char** argv)
             scriptPath = value();
         } else if (arg == "--connect") {
             connectTo = value();
+        } else if (arg == "--ble") {
+            bleAddress = value();
         } else if (arg == "--listen") {
             listenOn = value();
         } else if (arg == "--transport") {
@@ -156,8 +162,16 @@ int main(int argc, char** argv)
     const auto address = velquin::platform::ParseSocketAddress(listening ? listenOn : connectTo);
     if (!address)
         return Usage("expected HOST:PORT, got '" + (listening ? listenOn : connectTo) + "'");
-    SerialGlassLink link(listening ? SerialGlassLink::Role::ListenForPhone : SerialGlassLink::Role::ConnectToPhone,
+    SerialGlassLink serialLink(listening ? SerialGlassLink::Role::ListenForPhone : SerialGlassLink::Role::ConnectToPhone,
                          *address);
+    std::optional<BleGlassLink> bleLink;
+    if (!bleAddress.empty()) {
+        const auto bleTarget = velquin::platform::ParseSocketAddress(bleAddress);
+        if (!bleTarget)
+            return Usage("expected HOST:PORT after --ble, got '" + bleAddress + "'");
+        bleLink.emplace(*bleTarget);
+    }
+    GlassLink& link = bleLink ? static_cast<GlassLink&>(*bleLink) : serialLink;
     Transcript transcript;
 
     std::vector<ScriptRunner::Command> commands;
@@ -180,7 +194,7 @@ int main(int argc, char** argv)
         return 2;
     }
     transcript.Note("glass-sim " + link.Describe() +
-                    (listening ? " (port " + std::to_string(link.ListeningPort()) + ")" : std::string {}));
+                    (listening ? " (port " + std::to_string(serialLink.ListeningPort()) + ")" : std::string {}));
 
     AutoGlass autoGlass(link, transcript, autoOptions);
     ScriptRunner script(link, transcript, std::move(commands));
