@@ -1,10 +1,14 @@
 // Account state shared by every screen: the sign-in token, the user who plays, the account mode
-// and the back target. (Being built: the state only.)
+// and the back target; and the one persistent screen object of that name, which starts the
+// start-up resend of stored reports. (Being built: the state and the persistent object.)
 #pragma once
 
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "platform/Component.h"
+#include "platform/Ref.h"
 
 namespace velquin {
 
@@ -26,8 +30,11 @@ struct User {
     std::vector<std::string> roles;
 };
 
-class PersistentVariables {
+class PersistentVariables : public platform::Component {
 public:
+    /// The first live persistent object; a later one removes itself.
+    static platform::Ref<PersistentVariables> instance;
+
     /// Access token of the signed-in adult; empty until a sign-in sets it. Never logged.
     static std::string token;
     /// The user who plays, when one is chosen.
@@ -36,6 +43,10 @@ public:
     static std::string mode;
     /// The screen back actions return to.
     static std::string prev_scene;
+
+    void Awake() override;
+    /// Sends the reports stored by earlier runs again (once per process).
+    void Start() override;
 };
 
 } // namespace velquin

@@ -144,6 +144,11 @@ public:
     static constexpr const char* GameId = "kelvo";
     static constexpr const char* MobileAppId = "velquin";
     static constexpr const char* ScanAgain = "Device not found?\nTry again";
+
+    /// The Corvane service root, ending in "/" (SharedServerRoot.cpp); the host's --server-root
+    /// replaces it through SetCorvaneServerRoot.
+    static std::string GetCorvaneServerRoot();
+    static void SetCorvaneServerRoot(const std::string& strRoot);
 };
 
 } // namespace velquin

@@ -32,6 +32,8 @@ public:
     /// A request on which no byte moves for this long fails as a network error, so that its
     /// report is stored rather than held in memory for ever. There is no other time limit.
     static constexpr double STALL_TIMEOUT_SECONDS = 60.0;
+    /// The stall limit in use: STALL_TIMEOUT_SECONDS; tests shorten it.
+    static double s_nStallTimeoutSeconds;
     /// Longest response text kept in an error report, so the stored file stays readable.
     static constexpr std::size_t MAX_STORED_RESPONSE_BYTES = 64u * 1024u;
 

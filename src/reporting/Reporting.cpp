@@ -1,8 +1,125 @@
 #include "reporting/Reporting.h"
 
+#include "foundation/Shared.h"
+#include "foundation/Utils.h"
+#include "platform/App.h"
+#include "reporting/ReportProperties.h"
+#include "reporting/ReportResender.h"
+
 namespace velquin {
 
-platform::Routine Reporting::SendSessionUser(const std::string&, int) { return {}; }
-platform::Routine Reporting::SendGlassDeviceUser(const std::string&, int) { return {}; }
+namespace {
+
+/// Adds the fields in order; false at the first one refused (already warned).
+bool AddAll(ReportProperties& report,
+            std::initializer_list<std::pair<const char*, std::optional<std::string>>> fields)
+{
+    for (const auto& [name, value] : fields)
+        if (!report.AddProperty(name, value))
+            return false;
+    return true;
+}
+
+platform::Routine FirstAttempt(const std::shared_ptr<ReportProperties>& report, std::int64_t nTicks,
+                               ReportCallback callback)
+{
+    // Until the start-up screen runs the start-up resend, the first report of the process does.
+    ReportResender::ResendAtStartUp();
+    return report->TransmitReport(nTicks, std::move(callback), true);
+}
+
+} // namespace
+
+std::optional<std::string> Reporting::DifficultyModeName(std::int32_t difficultyCode)
+{
+    switch (difficultyCode) {
+    case -1: return "ALL";
+    case 0: return "BEGINNER";
+    case 1: return "SKILLED";
+    case 2: return "MASTER";
+    default: return std::nullopt;
+    }
+}
+
+std::shared_ptr<ReportProperties> Reporting::GetBaseProperties(ReportType reportType, std::int64_t nTimeStampTicks)
+{
+    auto report = std::make_shared<ReportProperties>();
+    report->AddProperty(std::string(ReportProperties::REPORT_TYPE), ReportTypeName(reportType));
+    report->AddProperty(std::string(ReportProperties::ORIGINAL_TIME_STAMP),
+                        ReportProperties::TimestampText(nTimeStampTicks));
+    return report;
+}
+
+platform::Routine Reporting::SendFeedbackReport(const std::string& EmailText, const std::string& SubjectText,
+                                                const std::string& MessageText, ReportCallback callbackAction)
+{
+    const std::int64_t ticks = platform::LocalTicksNow();
+    auto report = GetBaseProperties(ReportType::Feedback, ticks);
+    if (!AddAll(*report, { { "email", EmailText }, { "subject", SubjectText }, { "message", MessageText } }))
+        return {};
+    return FirstAttempt(report, ticks, std::move(callbackAction));
+}
+
+platform::Routine Reporting::SendPromptEventReport(const PromptEventFields& prompt, const std::string& promptText,
+                                                   std::int32_t round, ReportCallback callbackAction)
+{
+    const std::int64_t ticks = platform::LocalTicksNow();
+    auto report = GetBaseProperties(ReportType::PromptEvent, ticks);
+    const std::string timestamp = ReportProperties::TimestampText(ticks);
+    if (!AddAll(*report, {
+                             { "timestamp", timestamp },
+                             { "sessionId", Utils::SessionId() },
+                             { "promptIdentifier", std::to_string(prompt.id) },
+                             { "promptLang", prompt.languageCode },
+                             { "promptText", promptText },
+                             { "promptClass", prompt.classType },
+                             { "promptDifficulty", DifficultyModeName(prompt.difficultyCode) },
+                             { "round", std::to_string(round) },
+                         }))
+        return {};
+    return FirstAttempt(report, ticks, std::move(callbackAction));
+}
+
+platform::Routine Reporting::SendGemAwardEventReport(std::int32_t gemAmount, const std::string& gemType,
+                                                     std::int32_t round, ReportCallback callbackAction)
+{
+    const std::int64_t ticks = platform::LocalTicksNow();
+    auto report = GetBaseProperties(ReportType::GemAwardEvent, ticks);
+    if (!AddAll(*report, {
+                             { "timestamp", ReportProperties::TimestampText(ticks) },
+                             { "sessionId", Utils::SessionId() },
+                             { "gemAmount", std::to_string(gemAmount) },
+                             { "gemType", gemType },
+                             { "round", std::to_string(round) },
+                         }))
+        return {};
+    return FirstAttempt(report, ticks, std::move(callbackAction));
+}
+
+platform::Routine Reporting::SendSessionUser(const std::string& sessionId, std::int32_t userId)
+{
+    const std::int64_t ticks = platform::LocalTicksNow();
+    if (sessionId == Utils::UnknownSessionId) {
+        Shared::Warn("Reporting.SendSessionUser() called with unset sessionId. Request rejected.");
+        return {};
+    }
+    auto report = GetBaseProperties(ReportType::SetSessionUser, ticks);
+    if (!AddAll(*report, { { "sessionId", sessionId }, { "userId", std::to_string(userId) } }))
+        return {};
+    return FirstAttempt(report, ticks, {});
+}
+
+platform::Routine Reporting::SendGlassDeviceUser(const std::string& glassDeviceId, std::int32_t userId)
+{
+    const std::int64_t ticks = platform::LocalTicksNow();
+    if (glassDeviceId.empty()) {
+        Shared::Warn("Reporting.SendGlassDeviceUser() called with empty glassDeviceId. Request rejected.");
+        return {};
+    }
+    auto report = GetBaseProperties(ReportType::SetDeviceUser, ticks);
+    if (!AddAll(*report, { { "deviceId", glassDeviceId }, { "userId", std::to_string(userId) } }))
+        return {};
+    return FirstAttempt(report, ticks, {});
+}
 
 } // namespace velquin

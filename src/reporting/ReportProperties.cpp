@@ -1,0 +1,386 @@
+#include "reporting/ReportProperties.h"
+
+#include <algorithm>
+
+#include "account/PersistentVariables.h"
+#include "foundation/Culture.h"
+#include "foundation/Shared.h"
+#include "foundation/Utils.h"
+#include "platform/Files.h"
+#include "platform/StaticReset.h"
+#include "reporting/DurableFile.h"
+#include "reporting/ReportResender.h"
+#include "reporting/ReportUtils.h"
+
+namespace velquin {
+
+namespace fs = std::filesystem;
+
+bool ReportProperties::SUPPRESS_ERROR_REPORTS { false };
+double ReportProperties::s_nStallTimeoutSeconds { ReportProperties::STALL_TIMEOUT_SECONDS };
+
+namespace {
+platform::StaticReset s_reset([] {
+    ReportProperties::SUPPRESS_ERROR_REPORTS = false;
+    ReportProperties::s_nStallTimeoutSeconds = ReportProperties::STALL_TIMEOUT_SECONDS;
+});
+
+const char* const kFirstAttempt = "transmit (store on failure)";
+const char* const kRetry = "transmit (already stored)";
+const char* const kCompleted = "*********** TransmitReport() COMPLETED ***************";
+
+std::string Key(std::string_view name) { return std::string(name); }
+
+bool Trace() { return Utils::TraceReportTransmission; }
+
+/// A form value as sent: the canonical decimal text when it reads as a 32-bit integer.
+std::string FormValue(const std::string& value)
+{
+    if (const auto number = Culture::ParseInt32(value))
+        return std::to_string(*number);
+    return value;
+}
+
+/// application/x-www-form-urlencoded, UTF-8, encoded as the client encodes a form POST:
+/// unreserved bytes pass, every other byte becomes "%" and two hex digits.
+std::string EncodeForm(const platform::HttpFields& fields)
+{
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    auto encode = [&out](std::string_view text) {
+        for (const char ch : text) {
+            const auto byte = static_cast<unsigned char>(ch);
+            if ((byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z') || (byte >= '0' && byte <= '9') ||
+                byte == '-' || byte == '.' || byte == '_' || byte == '~') {
+                out += ch;
+            } else {
+                out += '%';
+                out += kHex[byte >> 4];
+                out += kHex[byte & 0x0F];
+            }
+        }
+    };
+    for (const auto& [name, value] : fields) {
+        if (!out.empty())
+            out += '&';
+        encode(name);
+        out += '=';
+        encode(value);
+    }
+    return out;
+}
+
+/// The first `maxBytes` of `text`, cut on a UTF-8 character boundary.
+std::string CutUtf8(const std::string& text, std::size_t maxBytes)
+{
+    if (text.size() <= maxBytes)
+        return text;
+    std::size_t cut = maxBytes;
+    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80)
+        --cut;
+    return text.substr(0, cut);
+}
+
+/// True when `path` names a file directly inside the failures folder, the only files a retry
+/// may remove.
+bool InsideFailuresDir(const std::string& path)
+{
+    const fs::path file(path);
+    return file.has_filename() && file.filename() != ".." && file.filename() != "." &&
+           file.parent_path() == fs::path(ReportProperties::GetReportFailuresDir());
+}
+} // namespace
+
+std::string ReportProperties::TimestampText(std::int64_t nTicks)
+{
+    return Culture::GeneralDateLongTime(Culture::FromTicks(nTicks));
+}
+
+std::string ReportProperties::GetReportFailuresDir()
+{
+    const std::string dir = (platform::Files::DataFolder() / "ReportingFailures").string();
+    if (!platform::Files::DirectoryExists(dir)) {
+        platform::Files::CreateDirectory(dir);
+        Shared::OptionalTrace(Trace(), "Created: " + dir);
+    }
+    return dir;
+}
+
+std::string ReportProperties::StoredReportPath(std::int64_t nTicks, std::string_view strType)
+{
+    return GetReportFailuresDir() + "/" + std::to_string(nTicks) + "." + std::string(strType);
+}
+
+std::vector<fs::path> ReportProperties::ListStoredReports()
+{
+    auto files = platform::Files::ListFiles(GetReportFailuresDir());
+    files.erase(std::remove_if(files.begin(), files.end(), DurableFile::IsTemporary), files.end());
+    return files;
+}
+
+bool ReportProperties::HaveTransmissionError(const platform::HttpOutcome& www) { return !www.error.empty(); }
+
+bool ReportProperties::HaveSavedReportsAtTimeStamp(std::int64_t nTimeStampTicks)
+{
+    const std::string ticks = std::to_string(nTimeStampTicks);
+    for (const auto& file : ListStoredReports())
+        if (file.string().find(ticks) != std::string::npos)
+            return true;
+    return false;
+}
+
+platform::Routine ReportProperties::TransmitReport(std::int64_t nTimeStampTicks,
+                                                   std::function<void(bool)> actionOnCompletion,
+                                                   bool bFollowUpOnSendAttempt)
+{
+    return Transmit(shared_from_this(), nTimeStampTicks, std::move(actionOnCompletion), bFollowUpOnSendAttempt);
+}
+
+platform::Routine ReportProperties::TransmitStoredReport()
+{
+    auto self = shared_from_this();
+    return [](std::shared_ptr<ReportProperties> report) -> platform::Routine {
+        Shared::OptionalTrace(Trace(), "TransmitStoredReport");
+        co_await report->TransmitReport(0, {}, false);
+    }(std::move(self));
+}
+
+platform::Routine ReportProperties::TrackReportStatus(std::string strReportType, platform::HttpOutcome www,
+                                                      std::int64_t nTimeStampTicks)
+{
+    return Track(shared_from_this(), std::move(strReportType), std::move(www), nTimeStampTicks);
+}
+
+platform::Routine ReportProperties::Transmit(std::shared_ptr<ReportProperties> self, std::int64_t nTimeStampTicks,
+                                             std::function<void(bool)> actionOnCompletion,
+                                             bool bFollowUpOnSendAttempt)
+{
+    const std::string unknown(UNKNOWN);
+    const std::string mode = bFollowUpOnSendAttempt ? kFirstAttempt : kRetry;
+
+    const std::string type = self->RemProperty(Key(REPORT_TYPE));
+    if (type == unknown) {
+        Shared::Warn("This call to Properties.TransmitReport(...) does not have a valid REPORT_TYPE property in this.");
+        co_return;
+    }
+    const std::string storedPath = self->RemProperty(Key(PATH));
+    if (!bFollowUpOnSendAttempt && storedPath == unknown) {
+        Shared::Warn("This call to Properties.TransmitReport(..., true) does not have a valid PATH property in this.");
+        co_return;
+    }
+    const std::string originalTimestamp = self->RemProperty(Key(ORIGINAL_TIME_STAMP));
+    if (originalTimestamp == unknown) {
+        Shared::Warn("This call to Properties.TransmitReport(...) does not have a valid ORIGINAL_TIME_STAMP property in this.");
+        co_return;
+    }
+    Shared::OptionalTrace(Trace(), ">TransmitReport() " + mode + " of a " + type + " report from time: " + originalTimestamp);
+
+    if (SUPPRESS_ERROR_REPORTS && type == "Error") {
+        Shared::OptionalTrace(Trace(), "<TransmitReport() -- The " + type +
+                                           " report was skipped. SUPPRESS_ERROR_REPORT_TRANSMISSION is true awaiting "
+                                           "the server implementation of .../api/errorreport");
+        Shared::OptionalTrace(Trace(), kCompleted);
+        co_return;
+    }
+
+    platform::HttpFields form;
+    for (const auto& key : self->GetPropertyKeys())
+        form.emplace_back(key, FormValue(self->GetPropertyValue(key)));
+    if (!PersistentVariables::token.empty())
+        form.emplace_back("auth_token", PersistentVariables::token);
+
+    const APIRequestProperties* route = ReportUtils::APIRequestPropertiesForType(type);
+    if (!route)
+        co_return;
+    // The "{auth_token}" query placeholder stays as written: the token travels in the body only,
+    // so it never lands in an address that servers and proxies log.
+    const std::string address = Shared::GetCorvaneServerRoot() + ReportUtils::PopulatePathParams(route->Path, self.get());
+    if (Trace())
+        Shared::OptionalTrace(true, "SENDING " + type + " REPORT TO: " + address + " CONTENTS:\n" +
+                                        self->ToMultilineString(false));
+
+    platform::HttpOptions options;
+    options.stallTimeoutSeconds = s_nStallTimeoutSeconds;
+    platform::Http& http = platform::Http::Current();
+    platform::HttpRequest request;
+    if (route->Method == "PUT")
+        request = http.Put(address, EncodeForm(form), "application/x-www-form-urlencoded", options);
+    else if (route->Method == "DELETE")
+        request = http.Delete(address, options);
+    else
+        request = http.PostForm(address, form, options);
+    platform::HttpOutcome www = co_await request;
+
+    const bool failed = HaveTransmissionError(www);
+    Shared::OptionalTrace(Trace(), "TRANSMITTING " + type + " report " + mode + " -- " +
+                                       (failed ? "Failed with WWW Error: " + www.error + ", WWW Text: " + www.text
+                                               : std::string(" Succeeded: ")));
+
+    if (bFollowUpOnSendAttempt) {
+        co_await self->TrackReportStatus(type, www, nTimeStampTicks);
+        // The report is safe when it went through or its own backup exists; an error report
+        // alone (same tick count) does not make it so.
+        const bool saved = HaveSavedReportsAtTimeStamp(nTimeStampTicks) &&
+                           platform::Files::Exists(StoredReportPath(nTimeStampTicks, type));
+        if (failed && !saved)
+            Shared::OptionalTrace(true, "Unexpectedly, the " + type + " report from time " + TimestampText(nTimeStampTicks) +
+                                            " was neither sent nor saved for later resend.");
+        if (actionOnCompletion)
+            actionOnCompletion(!failed || saved);
+        Shared::OptionalTrace(Trace(), "<TransmitReport() -- The " + type + " report first attempt " +
+                                           (failed ? "failed." : "succeeded."));
+        if (!failed)
+            ReportResender::OnFirstAttemptSucceeded();
+    } else if (failed) {
+        Shared::OptionalTrace(Trace(), "<TransmitReport() -- The " + type + " report retry attempt failed with WWW Error: " +
+                                           www.error + " Text: " + www.text);
+    } else {
+        bool removed = false;
+        if (InsideFailuresDir(storedPath))
+            removed = RemovePropertiesFile(storedPath);
+        else
+            Shared::Warn("A stored " + type + " report names a file outside the failures folder: " + storedPath +
+                         ". It is not removed.");
+        Shared::OptionalTrace(Trace(), "<TransmitReport() -- The " + type + " report retry attempt succeeded." +
+                                           (removed ? " File removed." : " File Remove failed."));
+    }
+    Shared::OptionalTrace(Trace(), kCompleted);
+}
+
+platform::Routine ReportProperties::Track(std::shared_ptr<ReportProperties> self, std::string strReportType,
+                                          platform::HttpOutcome www, std::int64_t nTimeStampTicks)
+{
+    if (Trace()) {
+        std::string headers;
+        for (const auto& [name, value] : www.headers)
+            headers += name + ": " + value + "\n";
+        Shared::OptionalTrace(true, "RESPONSE HEADERS:\n-------------------\n" + headers + "\n-------------------\n");
+    }
+    const bool failed = HaveTransmissionError(www);
+    co_await platform::NextFrame();
+
+    const std::string timestamp = TimestampText(nTimeStampTicks);
+    if (!failed) {
+        Shared::OptionalTrace(true, "Transmitted " + strReportType + " at " + timestamp + " successfully");
+        co_return;
+    }
+    const std::string errorMessage = www.error.empty() ? "<inexplicit>" : www.error;
+    Shared::AlwaysTrace("HANDLE ERROR: " + errorMessage + ", text: " + www.text + ", byte count: " +
+                        std::to_string(www.bytesReceived) + " for a " + strReportType + " report from time " +
+                        timestamp + (SUPPRESS_ERROR_REPORTS ? ". Skipping error report." : ""));
+
+    if (!SUPPRESS_ERROR_REPORTS) {
+        Properties error;
+        error.AddProperty("originalTimestamp", timestamp);
+        error.AddProperty("reportName", strReportType);
+        error.AddProperty("timestamp", timestamp);
+        error.AddProperty("errorMessage", errorMessage);
+        // A long answer (an HTML error page) is cut, so the error report stays a small file.
+        error.AddProperty("wwwText", CutUtf8(www.text, MAX_STORED_RESPONSE_BYTES));
+        co_await SaveErrorReport(ErrorType::ReportTransmission, std::move(error), nTimeStampTicks);
+    }
+
+    const std::string path = StoredReportPath(nTimeStampTicks, strReportType);
+    self->AddProperty(Key(PATH), path);
+    self->AddProperty(Key(REPORT_TYPE), strReportType);
+    self->AddProperty(Key(ORIGINAL_TIME_STAMP), timestamp);
+    Shared::OptionalTrace(Trace(), "BEFORE BACKUP: PATH=" + self->GetPropertyValue(Key(PATH)) + ", TYPE=" +
+                                       self->GetPropertyValue(Key(REPORT_TYPE)) + ", TIMESTAMP=" +
+                                       self->GetPropertyValue(Key(ORIGINAL_TIME_STAMP)));
+    if (self->SavePropertiesToFile(path))
+        Shared::OptionalTrace(true, "Created back up at " + path);
+    else
+        Shared::OptionalTrace(true, "Failed to back up a " + strReportType + " report that failed transmssion at " +
+                                        timestamp + ".  See exception above in log.");
+    co_await platform::NextFrame();
+
+    Properties backup;
+    backup.LoadPropertiesFromFile(path);
+    Shared::OptionalTrace(Trace(), "AFTER BACKUP FOR RESEND: PATH=" + backup.GetPropertyValue(Key(PATH)) + ", TYPE=" +
+                                       backup.GetPropertyValue(Key(REPORT_TYPE)) + ", TIMESTAMP=" +
+                                       self->GetPropertyValue(Key(ORIGINAL_TIME_STAMP)));
+
+    if (Trace()) {
+        const auto files = ListStoredReports();
+        for (std::size_t i = 0; i < files.size(); ++i) {
+            Properties stored;
+            stored.LoadPropertiesFromFile(files[i].string());
+            Shared::AlwaysTrace("\n-------------\nTO RESEND: " + std::to_string(i + 1) + " of " +
+                                std::to_string(files.size()) + " : " + files[i].string() + "\n" +
+                                stored.ToMultilineString(false) + "\n-------------\n");
+            co_await platform::NextFrame();
+        }
+    }
+}
+
+platform::Routine ReportProperties::SaveErrorReport(ErrorType errorType, Properties properties, std::int64_t nTimeStampTicks)
+{
+    if (SUPPRESS_ERROR_REPORTS) {
+        co_await platform::NextFrame();
+        co_return;
+    }
+    Shared::OptionalTrace(Trace(), "> SaveErrorReport()");
+    const std::string path = StoredReportPath(nTimeStampTicks, "Error");
+    const std::string timestamp = TimestampText(nTimeStampTicks);
+    properties.AddProperty(Key(REPORT_TYPE), std::string("Error"));
+    properties.AddProperty(Key(PATH), path);
+    properties.AddProperty(Key(ORIGINAL_TIME_STAMP), timestamp);
+    properties.AddProperty("errorType", ErrorTypeName(errorType));
+    properties.AddProperty("userId", Utils::CurrentUserId);
+    properties.AddProperty("sessionId", Utils::SessionId());
+    properties.AddProperty("deviceId", Utils::DeviceId());
+    properties.AddProperty("gameId", std::string("kelvo"));
+    co_await platform::NextFrame();
+
+    const bool saved = properties.SavePropertiesToFile(path);
+    if (saved)
+        Shared::OptionalTrace(true, "Created: " + path);
+    else
+        Shared::OptionalTrace(true, "Saving error report at " + timestamp + " failed.  See exception above in log.");
+    if (saved && Trace()) {
+        Shared::AlwaysTrace("ERROR REPORT PRE SAVE:\n-------------\n" + properties.ToMultilineString(false) +
+                            "\n-------------\n");
+        Properties reread;
+        reread.LoadPropertiesFromFile(path);
+        Shared::AlwaysTrace("ERROR REPORT POST SAVE:\n-------------\n" + reread.ToMultilineString(false) +
+                            "\n-------------\n");
+    }
+    Shared::OptionalTrace(Trace(), "<SaveErrorReport()");
+    co_await platform::NextFrame();
+}
+
+platform::Routine ReportProperties::AttemptResendFailuredReports()
+{
+    Shared::OptionalTrace(Trace(), "> AttemptResendFailuredReports()");
+    const auto files = ListStoredReports();
+    const std::string unknown(UNKNOWN);
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        const std::string file = files[i].string();
+        auto report = std::make_shared<ReportProperties>();
+        report->LoadPropertiesFromFile(file);
+        const bool noType = report->GetPropertyValue(Key(REPORT_TYPE)) == unknown;
+        const std::string storedPath = report->GetPropertyValue(Key(PATH));
+        const bool noPath = storedPath == unknown;
+        if (noType)
+            Shared::OptionalTrace(true, "Failed report at " + file + " has no REPORT_TYPE property.");
+        if (noPath)
+            Shared::OptionalTrace(true, "Failed report at " + file + " has no PATH property.");
+        if (noType || noPath) {
+            co_await platform::NextFrame();
+        } else if (storedPath != file) {
+            // The data folder may have moved (or the file was edited): a success removes the
+            // file that was read, never another one.
+            Shared::Warn("Failed report at " + file + " names another path: " + storedPath + ". Using its own path.");
+            report->RemProperty(Key(PATH));
+            report->AddProperty(Key(PATH), file);
+        }
+        Shared::OptionalTrace(Trace(), "Attempting to resend report " + std::to_string(i) + " from: " + file);
+        co_await report->TransmitStoredReport();
+    }
+    const std::size_t remaining = ListStoredReports().size();
+    Shared::AlwaysTrace("AttemptResendFailuredReports--of " + std::to_string(files.size()) + " resends attempted " +
+                        std::to_string(remaining) + " remain unsent.");
+    Shared::OptionalTrace(Trace(), "< AttemptResendFailuredReports()");
+}
+
+} // namespace velquin

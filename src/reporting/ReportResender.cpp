@@ -1,0 +1,65 @@
+#include "reporting/ReportResender.h"
+
+#include "platform/Engine.h"
+#include "platform/StaticReset.h"
+#include "reporting/ReportProperties.h"
+
+namespace velquin {
+
+namespace {
+platform::Ref<ReportResender> s_instance;
+bool s_bStartedUp { false };
+platform::StaticReset s_reset([] {
+    s_instance = {};
+    s_bStartedUp = false;
+});
+} // namespace
+
+ReportResender& ReportResender::Instance()
+{
+    if (!s_instance) {
+        auto& engine = platform::Engine::Get();
+        auto& object = engine.CreateObject("ReportResender");
+        engine.MarkPersistent(object);
+        s_instance = object.AddComponent<ReportResender>().GetRef<ReportResender>();
+    }
+    return *s_instance;
+}
+
+void ReportResender::ResendAtStartUp()
+{
+    if (s_bStartedUp)
+        return;
+    s_bStartedUp = true;
+    RequestResend();
+}
+
+void ReportResender::RequestResend()
+{
+    ReportResender& resender = Instance();
+    if (resender.m_bRunning) {
+        resender.m_bAgain = true;
+        return;
+    }
+    resender.m_bRunning = true;
+    resender.StartRoutine("AttemptResendFailuredReports", resender.Run());
+}
+
+void ReportResender::OnFirstAttemptSucceeded()
+{
+    if (!ReportProperties::ListStoredReports().empty())
+        RequestResend();
+}
+
+bool ReportResender::IsResending() { return s_instance && s_instance->m_bRunning; }
+
+platform::Routine ReportResender::Run()
+{
+    do {
+        m_bAgain = false;
+        co_await ReportProperties::AttemptResendFailuredReports();
+    } while (m_bAgain);
+    m_bRunning = false;
+}
+
+} // namespace velquin
