@@ -40,4 +40,70 @@ bool Bluetooth::IsConnected()
     return Shared::RunningAndroid() && platform::SerialComponent::Current().IsConnected();
 }
 
+std::string Bluetooth::SearchDevice()
+{
+    MacAddresses.clear();
+    if (!Shared::RunningAndroid())
+        return {};
+    return platform::SerialComponent::Current().ScanDevice();
+}
+
+std::string Bluetooth::GetDeviceConnectedName()
+{
+    if (!Shared::RunningAndroid())
+        return {};
+    return platform::SerialComponent::Current().GetDeviceConnectedName();
+}
+
+std::string Bluetooth::Discoverable()
+{
+    if (!Shared::RunningAndroid())
+        return {};
+    return platform::SerialComponent::Current().EnsureDiscoverable();
+}
+
+void Bluetooth::Connect(const std::string& Address)
+{
+    if (Shared::RunningAndroid())
+        platform::SerialComponent::Current().Connect(Address);
+}
+
+std::string Bluetooth::EnableBluetooth()
+{
+    if (!Shared::RunningAndroid())
+        return {};
+    return platform::SerialComponent::Current().BluetoothEnable();
+}
+
+std::string Bluetooth::DisableBluetooth()
+{
+    if (!Shared::RunningAndroid())
+        return {};
+    return platform::SerialComponent::Current().DisableBluetooth();
+}
+
+std::string Bluetooth::DeviceName()
+{
+    if (!Shared::RunningAndroid())
+        return {};
+    return platform::SerialComponent::Current().DeviceName();
+}
+
+bool Bluetooth::IsEnabled()
+{
+    return Shared::RunningAndroid() && platform::SerialComponent::Current().IsEnabled();
+}
+
+void Bluetooth::Stop()
+{
+    if (Shared::RunningAndroid())
+        platform::SerialComponent::Current().StopThread();
+}
+
+void Bluetooth::showMessage(const std::string& mes)
+{
+    if (Shared::RunningAndroid())
+        platform::SerialComponent::Current().ShowMessage(mes);
+}
+
 } // namespace velquin

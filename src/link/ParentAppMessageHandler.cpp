@@ -1,19 +1,125 @@
 #include "link/ParentAppMessageHandler.h"
 
 #include "foundation/Shared.h"
+#include "foundation/Utils.h"
+#include "link/Bluetooth.h"
+#include "link/BluetoothEventListener.h"
+#include "link/Messaging.h"
+#include "platform/Engine.h"
 #include "platform/StaticReset.h"
 
 namespace velquin {
 
 std::string ParentAppMessageHandler::ParentAppResult { Shared::Result };
 std::string ParentAppMessageHandler::HeartRate;
+platform::Ref<ParentAppMessageHandler> ParentAppMessageHandler::instance;
+bool ParentAppMessageHandler::m_bLocalTraceFlag { true };
 
 namespace {
 platform::StaticReset s_mailboxReset([] {
     ParentAppMessageHandler::ParentAppResult = Shared::Result;
     ParentAppMessageHandler::HeartRate.clear();
+    ParentAppMessageHandler::instance = {};
 });
+
+/// A pairing that has not produced a connection this long after a connect routine is stopped.
+constexpr double CANCEL_PAIRING_SECS = 300.0;
+/// Delay between opening the game screen and telling the glass.
+constexpr double REPORT_CONNECTED_SECS = 1.0;
 } // namespace
+
+platform::GameObject& ParentAppMessageHandler::CreateLinkObject()
+{
+    auto& object = platform::Engine::Get().CreateObject("ParentAppMessageHandler");
+    object.AddComponent<ParentAppMessageHandler>();
+    object.AddComponent<BluetoothEventListener>();
+    return object;
+}
+
+void ParentAppMessageHandler::Awake()
+{
+    if (instance && instance.Get() != this) {
+        platform::Engine::Get().Destroy(Object());
+        return;
+    }
+    instance = GetRef<ParentAppMessageHandler>();
+    platform::Engine::Get().MarkPersistent(Object());
+}
+
+void ParentAppMessageHandler::ConnectToBluetoothAsynch()
+{
+    if (connectingToBluetooth)
+        return;
+    StartRoutine("ConnectToBluetooth", ConnectToBluetooth());
+}
+
+platform::Routine ParentAppMessageHandler::ConnectToBluetooth()
+{
+    Shared::OptionalTrace(m_bLocalTraceFlag, "> PAMH.ConnectToBluetooth()");
+    connectingToBluetooth = true;
+    Bluetooth& bluetooth = Bluetooth::Instance();
+    const bool bPreviouslyConnected = bluetooth.IsConnected();
+    bluetooth.Stop();
+    Shared::OptionalTrace(m_bLocalTraceFlag, "Bluetooth stopping.");
+    co_await platform::Seconds(0.25);
+
+    // The adapter is switched off and on again only when no glass was connected at the start.
+    if (bluetooth.IsEnabled()) {
+        Shared::OptionalTrace(m_bLocalTraceFlag, "Bluetooth already enabled.");
+        if (!bPreviouslyConnected) {
+            bluetooth.DisableBluetooth();
+            co_await platform::NextFrame();
+            co_await platform::Seconds(0.25);
+            Shared::OptionalTrace(m_bLocalTraceFlag, "Bluetooth disabling.");
+        }
+    }
+    if (!bluetooth.IsEnabled()) {
+        Shared::OptionalTrace(m_bLocalTraceFlag, "Enabling bluetooth.");
+        bluetooth.EnableBluetooth();
+        co_await platform::NextFrame();
+    }
+    if (Shared::RunningAndroid()) {
+        while (!bluetooth.IsEnabled()) {
+            bluetooth.EnableBluetooth();
+            co_await platform::NextFrame();
+            co_await platform::Seconds(0.5);
+        }
+    }
+    bluetooth.Discoverable();
+    co_await platform::NextFrame();
+
+    Shared::OptionalTrace(m_bLocalTraceFlag, "Bluetooth discoverable.");
+    Invoke("CancelPairingAsynch", CANCEL_PAIRING_SECS, [this] { CancelPairingAsynch(); });
+    connectingToBluetooth = false;
+    Shared::OptionalTrace(m_bLocalTraceFlag, "< PAMH.ConnectToBluetooth()");
+}
+
+void ParentAppMessageHandler::CancelPairingAsynch() { StartRoutine("CancelingPairing", CancelingPairing()); }
+
+platform::Routine ParentAppMessageHandler::CancelingPairing()
+{
+    Bluetooth& bluetooth = Bluetooth::Instance();
+    if (bluetooth.IsConnected())
+        co_return;
+    bluetooth.Stop();
+    Shared::OptionalTrace(m_bLocalTraceFlag, "Bluetooth stopping.");
+    co_await platform::Seconds(0.5);
+}
+
+void ParentAppMessageHandler::ReportConnected() { Messaging::SendBluetoothMessage(Shared::MobileConnected); }
+
+void ParentAppMessageHandler::ToggleDebugMode() { debugMode = !debugMode; }
+
+void ParentAppMessageHandler::Update()
+{
+    if (instance.Get() != this) // a copy waiting to be destroyed
+        return;
+    if (Messaging::ServerConnectedToClient() && platform::Screens::ActiveName() != Utils::KvGameScene) {
+        // Scheduled on this persistent object, so it survives the screen change.
+        Invoke("ReportConnected", REPORT_CONNECTED_SECS, [this] { ReportConnected(); });
+        platform::Screens::Load(Utils::KvGameScene);
+    }
+}
 
 const char* ParentAppMessageHandler::MessageText(Message message)
 {

@@ -1,17 +1,50 @@
 // The persistent controller of the link, and the glass-result mailbox that the dispatcher fills
-// and the round controller reads once a frame. (Being built: the mailbox and its events so far;
-// the persistent-object behaviour joins this class.)
+// and the round controller reads once a frame. One instance survives every screen change (later
+// copies destroy their objects); it brings the classic link up with its connect routine, stops a
+// pairing that has not completed five minutes later, and, on either transport, opens the game
+// screen once a glass is connected and tells the glass "MobileConnected" a second after.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
-#include "platform/Component.h"
+#include "link/BluetoothMessageHandler.h"
+#include "platform/GameObject.h"
+#include "platform/Ref.h"
+#include "platform/Routine.h"
 
 namespace velquin {
 
-class ParentAppMessageHandler : public platform::Component {
+class ParentAppMessageHandler : public BluetoothMessageHandler {
 public:
+    /// The surviving instance; empty until the first one is created.
+    static platform::Ref<ParentAppMessageHandler> instance;
+    /// This class's optional traces (on).
+    static bool m_bLocalTraceFlag;
+
+    /// True while the connect routine runs.
+    bool connectingToBluetooth { false };
+    /// Shows the debug panel.
+    bool debugMode { false };
+    /// Debug panel expanded.
+    bool showMenu { false };
+    /// Font size of the debug panel's labels, boxes and buttons.
+    int fontSize { 24 };
+
+    /// Creates a root object of the shown screen named "ParentAppMessageHandler" carrying a
+    /// handler and a BluetoothEventListener: the link's persistent object, for a screen's data.
+    static platform::GameObject& CreateLinkObject();
+
+    /// Starts the connect routine unless it is running already.
+    void ConnectToBluetoothAsynch();
+    /// Flips debugMode.
+    void ToggleDebugMode();
+
+    void Awake() override;
+    /// The connected check: with a glass connected on another screen than the game screen,
+    /// schedules ReportConnected in 1 s and opens the game screen.
+    void Update() override;
+
     /// The mailbox events; the round controller uses them to simulate glass events.
     enum class Message : std::int32_t {
         MAKE_A_FACE = 0,
@@ -33,6 +66,12 @@ public:
     static std::string ParentAppResult;
     /// The last heart rate received with "HR:", as text; empty at start.
     static std::string HeartRate;
+
+private:
+    platform::Routine ConnectToBluetooth();
+    void CancelPairingAsynch();
+    platform::Routine CancelingPairing();
+    void ReportConnected();
 };
 
 } // namespace velquin

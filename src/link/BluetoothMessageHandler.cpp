@@ -1,0 +1,7 @@
+#include "link/BluetoothMessageHandler.h"
+
+namespace velquin {
+
+void BluetoothMessageHandler::DispatchMessage(const std::string& /*message*/) { }
+
+} // namespace velquin
