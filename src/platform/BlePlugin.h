@@ -73,7 +73,7 @@ public:
 };
 
 /// The plugin of a platform without Bluetooth LE: every operation does nothing.
-class InertBlePlugin final : public BlePlugin {
+class InertBlePlugin : public BlePlugin {
 public:
     void BluetoothEnable(bool) override { }
     void Initialize(bool, bool, Callback, ErrorCallback) override { }

@@ -82,7 +82,7 @@ public:
 };
 
 /// The component of a platform without a classic link: text results empty, flags false.
-class InertSerialComponent final : public SerialComponent {
+class InertSerialComponent : public SerialComponent {
 public:
     void StartFun() override { }
     std::string SendMessage(const std::string&) override { return {}; }

@@ -1,0 +1,90 @@
+// Fuzzes the dispatcher: arbitrary bytes become lines (split at "\n", one character per byte as
+// the Bluetooth LE link turns values into text) and go through Messaging::HandleBluetoothMessage
+// on the game screen, with a glass connected or not, on the classic link or on Bluetooth LE.
+// The first byte chooses the link state; the lines' effects (counters, mailbox, versions, lines
+// sent back) carry over from input to input, as they do in a long session.
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+
+#include "foundation/Shared.h"
+#include "foundation/Utils.h"
+#include "link/Messaging.h"
+#include "link/VersionManager.h"
+#include "platform/App.h"
+#include "platform/BlePlugin.h"
+#include "platform/Engine.h"
+#include "platform/Log.h"
+#include "platform/SerialComponent.h"
+#include "platform/StaticReset.h"
+
+namespace {
+
+using namespace velquin;
+
+// Keeps the last trace only, so that memory stays flat over millions of inputs.
+class LastTraceLog final : public platform::Log {
+public:
+    void Write(std::string_view text) override { m_last.assign(text); }
+
+private:
+    std::string m_last;
+};
+
+// A classic component whose glass is connected when the input says so.
+class ScriptedSerial final : public platform::InertSerialComponent {
+public:
+    bool connected { false };
+    std::string SendMessage(const std::string& line) override { return line.substr(0, 8); }
+    bool IsConnected() override { return connected; }
+};
+
+std::shared_ptr<ScriptedSerial> s_serial;
+
+void SetUpOnce()
+{
+    platform::StaticReset::ResetAll();
+    platform::Engine::Reset();
+    platform::SetLog(std::make_unique<LastTraceLog>());
+    platform::App().localTicks = [] { return 638700000000000000LL; };
+    s_serial = std::make_shared<ScriptedSerial>();
+    platform::SerialComponent::SetCurrent(s_serial);
+    // The real game screen when the app has one; otherwise an empty stand-in with its name.
+    if (!platform::Engine::HasScreen(Utils::KvGameScene))
+        platform::Engine::RegisterScreen(Utils::KvGameScene, [] { });
+    platform::Engine::Get().LoadScreen(Utils::KvGameScene);
+    platform::Engine::Get().Frame(0);
+    VersionManager::Initialize(Utils::ThisApp, Utils::ThisAppVersion);
+    // Whole-line actions that answer, as the pairing screen's do.
+    Messaging::AddMessageAction(Shared::KvConnected, [] {
+        Messaging::ServerBleConnected = true;
+        VersionManager::SendVersionMessage();
+    });
+    Messaging::AddMessageAction(Shared::KvDisconnected, [] { Messaging::ServerBleConnected = false; });
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    static const bool s_ready = (SetUpOnce(), true);
+    (void)s_ready;
+    if (size == 0)
+        return 0;
+
+    const std::uint8_t mode = data[0];
+    s_serial->connected = (mode & 1) != 0;
+    platform::App().platform = (mode & 2) != 0 ? platform::PlatformProfile::Ios : platform::PlatformProfile::Android;
+
+    const std::span<const std::uint8_t> rest(data + 1, size - 1);
+    std::size_t begin = 0;
+    for (std::size_t i = 0; i <= rest.size(); ++i) {
+        if (i == rest.size() || rest[i] == '\n') {
+            Messaging::HandleBluetoothMessage(Shared::ByteArrayToString(rest.subspan(begin, i - begin)));
+            begin = i + 1;
+        }
+    }
+    return 0;
+}
