@@ -1,0 +1,237 @@
+#include "link/IntegratedBluetoothServer.h"
+
+#include <cmath>
+
+#include "foundation/Shared.h"
+#include "foundation/Utils.h"
+#include "game/GameManager.h"
+#include "link/Messaging.h"
+#include "link/ParentAppMessageHandler.h"
+#include "link/VersionManager.h"
+#include "platform/App.h"
+#include "platform/Engine.h"
+#include "platform/StaticReset.h"
+#include "platform/Widgets.h"
+#include "screens/PairingTexts.h"
+
+namespace velquin {
+
+platform::Ref<IntegratedBluetoothServer> IntegratedBluetoothServer::unique;
+bool IntegratedBluetoothServer::USE_DEBUG_OVERLAY = false;
+float IntegratedBluetoothServer::WaitSpeed = 60.0f;
+
+namespace {
+
+platform::StaticReset s_reset([] {
+    IntegratedBluetoothServer::unique = {};
+    IntegratedBluetoothServer::USE_DEBUG_OVERLAY = false;
+    IntegratedBluetoothServer::WaitSpeed = 60.0f;
+});
+
+void SetShown(const platform::ObjectRef& object, bool shown)
+{
+    if (auto* target = object.Get())
+        target->SetActive(shown);
+}
+
+void SetLabel(const platform::ObjectRef& object, const std::string& text)
+{
+    if (auto* target = object.Get())
+        if (auto* label = target->GetComponentInChildren<platform::Label>())
+            label->SetText(text);
+}
+
+} // namespace
+
+void IntegratedBluetoothServer::ShowDebugMessage(const std::string& strMessage, bool bActive)
+{
+    IntegratedBluetoothServer* server = unique.Get();
+    if (!server)
+        return;
+    SetShown(server->debugMessage, bActive && USE_DEBUG_OVERLAY);
+    if (platform::App().debugBuild && USE_DEBUG_OVERLAY)
+        SetLabel(server->debugMessage, strMessage);
+}
+
+void IntegratedBluetoothServer::Awake()
+{
+    unique = GetRef<IntegratedBluetoothServer>();
+    SetShown(busyImage, false);
+    VersionManager::Initialize(Utils::ThisApp, Utils::ThisAppVersion);
+    SetShown(suggestionScreen, false);
+    SetSuggestionScreenTimeToShow();
+}
+
+void IntegratedBluetoothServer::Start()
+{
+    Shared::OptionalTrace(m_bLocalTraceFlag, "> IBS.Start() sets status " + BtAdvertise::StatusName(BtAdvertise::Status::TurnOnKv));
+    // First registration wins: later pairing screens leave these bound to the first one, so
+    // they hold it by a handle that turns empty when it goes.
+    const SelfRef self = GetRef<IntegratedBluetoothServer>();
+    const bool bTrace = m_bLocalTraceFlag;
+    Messaging::AddMessageAction(Shared::KvConnected, [self, bTrace] { OnKvConnected(self, bTrace); });
+    Messaging::AddMessageAction(Shared::KvDisconnected, [self] { OnKvDisconnected(self); });
+    BtAdvertise::CurrentStatus = BtAdvertise::Status::TurnOnKv;
+    ShowDebugMessage("VER: " + platform::App().version, platform::App().debugBuild);
+    Shared::OptionalTrace(m_bLocalTraceFlag, "< IBS.Start()");
+}
+
+void IntegratedBluetoothServer::Update()
+{
+    const float dt = static_cast<float>(platform::Engine::Get().DeltaTime());
+    if (auto* image = busyImage.Get()) {
+        // Clockwise: layout rotation counts counter-clockwise. Kept within one turn.
+        float& rotation = image->GetLayout().rotation;
+        rotation = std::fmod(rotation - WaitSpeed * dt, 360.0f);
+    }
+    if (tryingToConnect) {
+        timeTryingToConnect += dt;
+        if (timeTryingToConnect > timeBeforePopup)
+            ShowBluetoothHowToScreen();
+    }
+    if (BtAdvertise::CurrentStatus != priorStaus)
+        UpdateUI(BtAdvertise::CurrentStatus);
+    if (Messaging::IsReinitializing) {
+        Messaging::IsReinitializing = false;
+        if (Messaging::ServerUsingBle())
+            ReInitializeCoreiOS();
+        else
+            ReInitializeCoreAndroid();
+    }
+}
+
+void IntegratedBluetoothServer::UpdateUI(BtAdvertise::Status status)
+{
+    if (status != priorStaus) {
+        Shared::OptionalTrace(true, "UpdateUI() CS: " + BtAdvertise::StatusName(status) + ", PS: " +
+                                        BtAdvertise::StatusName(priorStaus) + " " + DisconnectedText());
+    }
+    switch (status) {
+    case BtAdvertise::Status::WaitForKv:
+        SetShown(connectButton, false);
+        SetShown(busyImage, true);
+        SetLabel(readyText, PairingTexts::Get("pairmobile_searching_text", "SEARCHING..."));
+        tryingToConnect = true;
+        break;
+    case BtAdvertise::Status::TurnOnKv:
+        SetShown(connectButton, true);
+        SetShown(busyImage, false);
+        SetLabel(readyText, PairingTexts::Get("pairmobile_ready_text", "READY"));
+        timeTryingToConnect = 0;
+        tryingToConnect = false;
+        break;
+    default:
+        Shared::OptionalTrace(m_bLocalTraceFlag,
+                              "IBS.UpdateUI() called with unknown Status value: " + BtAdvertise::StatusName(status));
+        timeTryingToConnect = 0;
+        tryingToConnect = false;
+        break;
+    }
+    priorStaus = BtAdvertise::CurrentStatus;
+}
+
+void IntegratedBluetoothServer::HandleConnectButton()
+{
+    if (BtAdvertise::CurrentStatus != BtAdvertise::Status::TurnOnKv) {
+        Shared::Warn("This should be called only when Status is TurnOnKv. Ignoring.");
+        return;
+    }
+    if (!Messaging::ServerConnectedToClient())
+        Messaging::IsReinitializing = true;
+    BtAdvertise::CurrentStatus = BtAdvertise::Status::WaitForKv;
+}
+
+void IntegratedBluetoothServer::ExitBluetoothHowToScreen()
+{
+    SetShown(suggestionScreen, false);
+    SetShown(searchingScreen, true);
+    timeTryingToConnect = 0;
+    tryingToConnect = true;
+}
+
+void IntegratedBluetoothServer::ShowBluetoothHowToScreen()
+{
+    SetShown(suggestionScreen, true);
+    SetShown(searchingScreen, false);
+    tryingToConnect = false;
+}
+
+void IntegratedBluetoothServer::SetSuggestionScreenTimeToShow()
+{
+    if (Shared::RunningiOS())
+        timeBeforePopup = 20;
+    else if (Shared::RunningAndroid())
+        timeBeforePopup = 15;
+}
+
+void IntegratedBluetoothServer::ResetTimer()
+{
+    timeTryingToConnect = 0;
+    tryingToConnect = false;
+}
+
+void IntegratedBluetoothServer::ReInitializeCoreiOS()
+{
+    Shared::OptionalTrace(m_bLocalTraceFlag, std::string("> ReInitializeCoreiOS() ") + DisconnectedText());
+    if (m_bDoOnce) {
+        m_bDoOnce = false;
+        BtAdvertise::Initialize();
+    }
+    Shared::OptionalTrace(m_bLocalTraceFlag, "< ReInitializeCoreiOS()");
+}
+
+void IntegratedBluetoothServer::ReInitializeCoreAndroid()
+{
+    Shared::OptionalTrace(m_bLocalTraceFlag, std::string("> ReInitializeCoreAndroid() ") + DisconnectedText());
+    if (auto* handler = ParentAppMessageHandler::instance.Get())
+        handler->ConnectToBluetoothAsynch();
+    else
+        Shared::Warn("ReInitializeCoreAndroid() found no ParentAppMessageHandler: the classic link is not started.");
+    Shared::OptionalTrace(m_bLocalTraceFlag, "< ReInitializeCoreAndroid()");
+}
+
+void IntegratedBluetoothServer::OnKvConnected(const SelfRef& self, bool bTrace)
+{
+    Shared::OptionalTrace(bTrace, "> OnKvConnected()");
+    Messaging::ServerBleConnected = true;
+    IntegratedBluetoothServer* server = self.Get();
+    if (server) {
+        if (auto* quit = server->quitButton.Get())
+            if (auto* button = quit->GetComponent<platform::Button>())
+                button->interactable = false;
+    }
+    platform::GameObject* status = server ? server->readyText.Get() : nullptr;
+    if (status && status->ActiveInHierarchy()) {
+        SetLabel(server->readyText, PairingTexts::Get("pairmobile_connecting_text", "CONNECTING..."));
+    } else {
+        Shared::OptionalTrace(
+            true, "readyText is not availible to update. The KvConnected message arrived after the scene shifted");
+    }
+    VersionManager::SendVersionMessage();
+}
+
+void IntegratedBluetoothServer::OnKvDisconnected(const SelfRef& self)
+{
+    GameManager* game = GameManager::instance;
+    if (!game)
+        return;
+    game->ShowGameSummaryDisconnnected();
+    Messaging::ServerBleConnected = false;
+    if (IntegratedBluetoothServer* server = self.Get())
+        server->m_bKvDisconnected = true;
+}
+
+void IntegratedBluetoothServer::OnApplicationPause(bool paused)
+{
+    Shared::AlwaysTrace(std::string("IBS.OnApplicationPause(") + (paused ? "true" : "false") +
+                        ") tells the glass " + Shared::ParentDisconnected);
+    Messaging::SendBluetoothMessage(Shared::ParentDisconnected);
+}
+
+void IntegratedBluetoothServer::OnApplicationQuit()
+{
+    Shared::AlwaysTrace(std::string("IBS.OnApplicationQuit() tells the glass ") + Shared::ParentDisconnected);
+    Messaging::SendBluetoothMessage(Shared::ParentDisconnected);
+}
+
+} // namespace velquin

@@ -1,0 +1,11 @@
+#include "screens/PairingTexts.h"
+
+namespace velquin {
+
+std::string PairingTexts::Get(const std::string& /*key*/, const std::string& strDefault)
+{
+    // Without a localized text store the default is used directly.
+    return strDefault;
+}
+
+} // namespace velquin

@@ -1,0 +1,300 @@
+// The pairing screen and the link lifecycle on the virtual clock, through the screen's own
+// buttons and the dispatcher.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "foundation/Shared.h"
+#include "foundation/Utils.h"
+#include "link/BtAdvertise.h"
+#include "link/IntegratedBluetoothServer.h"
+#include "link/LoaderScene.h"
+#include "link/Messaging.h"
+#include "platform/Widgets.h"
+#include "screens/PairMobileWithGlassScreen.h"
+#include "support/FakeBlePlugin.h"
+#include "support/FakeSerialComponent.h"
+#include "support/TestEngine.h"
+
+namespace velquin {
+namespace {
+
+using platform::PlatformProfile;
+using Status = BtAdvertise::Status;
+
+class PairingScreen : public ::testing::Test {
+protected:
+    PairingScreen()
+    {
+        ble = testing::FakeBlePlugin::Install();
+        serial = testing::FakeSerialComponent::Install();
+    }
+
+    void Open(PlatformProfile profile = PlatformProfile::Android)
+    {
+        t.app().platform = profile;
+        t.LoadScreen(Utils::ParentPairingScene);
+    }
+
+    IntegratedBluetoothServer& Server()
+    {
+        auto* server = t.Get(Utils::ParentPairingScene).GetComponent<IntegratedBluetoothServer>();
+        EXPECT_NE(server, nullptr);
+        return *server;
+    }
+
+    bool Shown(std::string_view path) { return t.Find(path) != nullptr; }
+
+    /// Presses connect; the click's frame already shows the searching state.
+    void PressConnect()
+    {
+        ASSERT_TRUE(t.Click("connectButton"));
+        ASSERT_EQ(BtAdvertise::CurrentStatus, Status::WaitForKv);
+    }
+
+    testing::TestEngine t;
+    std::shared_ptr<testing::FakeBlePlugin> ble;
+    std::shared_ptr<testing::FakeSerialComponent> serial;
+};
+
+TEST_F(PairingScreen, TheFirstFrameShowsReadyOnce)
+{
+    Open();
+    EXPECT_EQ(BtAdvertise::CurrentStatus, Status::Uninitialized);
+    for (int i = 0; i < 10; ++i)
+        t.Frame();
+    EXPECT_EQ(t.log().Count("\nUpdateUI() CS: TurnOnKv, PS: Uninitialized not disconnected"), 1u) << t.log().Joined();
+    EXPECT_EQ(t.log().Count("UpdateUI() CS: "), 1u);
+    EXPECT_EQ(BtAdvertise::CurrentStatus, Status::TurnOnKv);
+    EXPECT_EQ(t.Text("readyText"), "READY");
+    EXPECT_TRUE(Shown("connectButton"));
+    EXPECT_FALSE(Shown("busyImage"));
+    EXPECT_FALSE(Shown("suggestionScreen"));
+    EXPECT_TRUE(Shown("searchingScreen"));
+    EXPECT_FALSE(Shown("debugMessage"));
+    EXPECT_FALSE(Server().TryingToConnect());
+}
+
+TEST_F(PairingScreen, ConnectShowsSearchingWithATurningBusyImage)
+{
+    Open();
+    t.Frame();
+    PressConnect();
+    EXPECT_EQ(t.Text("readyText"), "SEARCHING...");
+    EXPECT_FALSE(Shown("connectButton"));
+    ASSERT_TRUE(Shown("busyImage"));
+    EXPECT_TRUE(Server().TryingToConnect());
+    EXPECT_TRUE(t.log().Contains("\nUpdateUI() CS: WaitForKv, PS: TurnOnKv not disconnected"));
+    // Clockwise at 60 degrees a second: a quarter second turns it by -15 degrees.
+    const float before = t.Get("busyImage").GetLayout().rotation;
+    t.Run(0.25);
+    EXPECT_FLOAT_EQ(t.Get("busyImage").GetLayout().rotation - before, -15.0f);
+    // The classic link's connect routine was asked for.
+    EXPECT_FALSE(Messaging::IsReinitializing);
+}
+
+TEST_F(PairingScreen, ASecondConnectPressWhileSearchingWarnsAndChangesNothing)
+{
+    Open();
+    t.Frame();
+    Server().HandleConnectButton();
+    EXPECT_TRUE(Messaging::IsReinitializing);
+    Messaging::IsReinitializing = false;
+    Server().HandleConnectButton(); // the same frame, before the button is hidden
+    EXPECT_EQ(t.log().Count("\nDEVELOPER WARNING: This should be called only when Status is TurnOnKv. Ignoring."), 1u);
+    EXPECT_FALSE(Messaging::IsReinitializing);
+    EXPECT_EQ(BtAdvertise::CurrentStatus, Status::WaitForKv);
+}
+
+TEST_F(PairingScreen, ConnectWithAGlassAlreadyConnectedDoesNotRestartTheTransport)
+{
+    Open(PlatformProfile::Ios);
+    t.Frame();
+    Messaging::ServerBleConnected = true;
+    Server().HandleConnectButton();
+    EXPECT_FALSE(Messaging::IsReinitializing);
+    EXPECT_EQ(BtAdvertise::CurrentStatus, Status::WaitForKv);
+}
+
+TEST_F(PairingScreen, TheHowToPanelComesOnTheFirstFramePastItsPeriodAndAgainAfterClosing)
+{
+    struct Case {
+        PlatformProfile profile;
+        float period;
+    };
+    for (const Case c : { Case { PlatformProfile::Android, 15.0f }, Case { PlatformProfile::Ios, 20.0f } }) {
+        SCOPED_TRACE(c.period);
+        Open(c.profile);
+        t.Frame();
+        PressConnect();
+        EXPECT_FLOAT_EQ(Server().TimeBeforePopup(), c.period);
+        for (int round = 0; round < 2; ++round) {
+            EXPECT_EQ(Server().TimeTryingToConnect(), 0.0f);
+            // Exactly at the period (1/64 s steps add up exactly): not yet.
+            const int frames = static_cast<int>(c.period * 64);
+            for (int i = 0; i < frames; ++i)
+                t.Frame();
+            EXPECT_EQ(Server().TimeTryingToConnect(), c.period);
+            EXPECT_FALSE(Shown("suggestionScreen"));
+            EXPECT_TRUE(Shown("searchingScreen"));
+            t.Frame();
+            EXPECT_TRUE(Shown("suggestionScreen"));
+            EXPECT_FALSE(Shown("searchingScreen"));
+            EXPECT_FALSE(Server().TryingToConnect());
+            // The time reached is kept while the panel is up.
+            t.Run(3.0);
+            EXPECT_EQ(Server().TimeTryingToConnect(), c.period + 1.0f / 64);
+            ASSERT_TRUE(t.Click("ExitBluetoothHowToScreen"));
+            EXPECT_FALSE(Shown("suggestionScreen"));
+            EXPECT_TRUE(Shown("searchingScreen"));
+        }
+    }
+}
+
+TEST_F(PairingScreen, OtherPlatformsKeepAOneSecondPeriod)
+{
+    Open(PlatformProfile::Linux);
+    EXPECT_EQ(Server().TimeBeforePopup(), 1.0f);
+}
+
+TEST_F(PairingScreen, EachPairingScreenInitializesThePeripheralAtMostOnce)
+{
+    Open(PlatformProfile::Ios);
+    t.Frame();
+    PressConnect();
+    t.Run(0.1);
+    EXPECT_EQ(ble->Count("Initialize"), 1u);
+    EXPECT_TRUE(BtAdvertise::IsAdvertising());
+    EXPECT_EQ(serial->calls.size(), 0u) << "the classic link stays down on iOS";
+    Messaging::IsReinitializing = true; // asked again on the same object
+    t.Run(0.1);
+    EXPECT_EQ(ble->Count("Initialize"), 1u);
+
+    Open(PlatformProfile::Ios); // a second pairing screen object
+    t.Frame();
+    EXPECT_EQ(BtAdvertise::CurrentStatus, Status::TurnOnKv);
+    EXPECT_EQ(t.Text("readyText"), "READY");
+    PressConnect();
+    t.Run(0.1);
+    EXPECT_EQ(ble->Count("Initialize"), 2u);
+    EXPECT_EQ(ble->Count("StartAdvertising"), 1u) << "still advertising from the first";
+}
+
+TEST_F(PairingScreen, KvConnectedShowsConnectingLocksQuitAndAnswersWithTheVersion)
+{
+    Open(PlatformProfile::Ios);
+    t.Frame();
+    PressConnect();
+    t.Run(0.1);
+    ble->QueueWriteText("2222", "KvConnected");
+    t.Frame();
+    EXPECT_TRUE(Messaging::ServerBleConnected);
+    EXPECT_EQ(t.Text("readyText"), "CONNECTING...");
+    EXPECT_FALSE(t.Get("quitButton").GetComponent<platform::Button>()->interactable);
+    EXPECT_EQ(ble->UpdatedLines("2221"), std::vector<std::string> { "ver:VQ,2" });
+}
+
+TEST_F(PairingScreen, OnASecondPairingScreenKvConnectedStillConnectsButLeavesItsWidgets)
+{
+    Open(PlatformProfile::Ios);
+    t.Frame();
+    Open(PlatformProfile::Ios); // the first object, and its widgets, are gone
+    t.Frame();
+    Messaging::HandleBluetoothMessage(Shared::KvConnected);
+    EXPECT_EQ(t.log().Count("\nreadyText is not availible to update. The KvConnected message arrived after the "
+                            "scene shifted"),
+              1u);
+    EXPECT_TRUE(Messaging::ServerBleConnected);
+    EXPECT_EQ(ble->UpdatedLines("2221"), std::vector<std::string> { "ver:VQ,2" });
+    EXPECT_EQ(t.Text("readyText"), "READY");
+    EXPECT_TRUE(t.Get("quitButton").GetComponent<platform::Button>()->interactable);
+}
+
+TEST_F(PairingScreen, KvConnectedAfterEveryPairingScreenHasGoneIsStillSafe)
+{
+    Open(PlatformProfile::Android);
+    t.Frame();
+    t.LoadScreen(kPairingLoaderScreen);
+    EXPECT_FALSE(IntegratedBluetoothServer::unique);
+    Messaging::HandleBluetoothMessage(Shared::KvConnected);
+    Messaging::HandleBluetoothMessage(Shared::KvDisconnected);
+    IntegratedBluetoothServer::ShowDebugMessage("nobody there", true);
+    EXPECT_TRUE(t.log().Contains("readyText is not availible to update."));
+    EXPECT_TRUE(Messaging::ServerBleConnected);
+}
+
+TEST_F(PairingScreen, KvDisconnectedWithoutAGameChangesNothing)
+{
+    Open(PlatformProfile::Ios);
+    t.Frame();
+    Messaging::ServerBleConnected = true;
+    Messaging::HandleBluetoothMessage(Shared::KvDisconnected);
+    EXPECT_TRUE(Messaging::ServerBleConnected);
+    EXPECT_FALSE(Server().KvDisconnected());
+    EXPECT_EQ(BtAdvertise::CurrentStatus, Status::TurnOnKv);
+}
+
+TEST_F(PairingScreen, PauseResumeAndQuitTellAConnectedGlassOnly)
+{
+    Open(PlatformProfile::Ios);
+    t.Frame();
+    t.engine().NotifyPause(true);
+    t.engine().NotifyQuit();
+    EXPECT_TRUE(ble->UpdatedLines("2221").empty());
+    EXPECT_TRUE(t.log().Contains("\n***** IBS.OnApplicationPause(true)"));
+    EXPECT_TRUE(t.log().Contains("\n***** IBS.OnApplicationQuit()"));
+
+    Messaging::ServerBleConnected = true;
+    t.engine().NotifyPause(true);
+    t.engine().NotifyPause(false);
+    t.engine().NotifyQuit();
+    EXPECT_EQ(ble->UpdatedLines("2221"),
+              (std::vector<std::string> { "ParentDisconnected", "ParentDisconnected", "ParentDisconnected" }));
+}
+
+TEST_F(PairingScreen, TheDebugOverlayStaysHiddenUnlessAllowed)
+{
+    t.app().debugBuild = true;
+    Open();
+    t.Frame();
+    IntegratedBluetoothServer::ShowDebugMessage("hello", true);
+    EXPECT_FALSE(Shown("debugMessage"));
+
+    IntegratedBluetoothServer::USE_DEBUG_OVERLAY = true;
+    IntegratedBluetoothServer::ShowDebugMessage("hello", true);
+    EXPECT_TRUE(Shown("debugMessage"));
+    EXPECT_EQ(t.Text("debugMessage"), "hello");
+    IntegratedBluetoothServer::ShowDebugMessage("bye", false);
+    EXPECT_FALSE(Shown("debugMessage"));
+    EXPECT_EQ(t.Text("debugMessage"), "bye");
+
+    t.app().debugBuild = false; // a release build shows the overlay but keeps its text
+    IntegratedBluetoothServer::ShowDebugMessage("secret", true);
+    EXPECT_TRUE(Shown("debugMessage"));
+    EXPECT_EQ(t.Text("debugMessage"), "bye");
+}
+
+TEST_F(PairingScreen, TheLoadingScreenOpensPairingAfterOneAndAHalfSeconds)
+{
+    t.LoadScreen(kPairingLoaderScreen);
+    t.Frame(); // starts: the overlay shows and the 1.5 s begin
+    EXPECT_TRUE(Shown("HUD"));
+    t.Run(1.5 - testing::TestEngine::kStep);
+    EXPECT_EQ(t.engine().ActiveScreen(), kPairingLoaderScreen);
+    t.Frame(); // 1.5 s after the start
+    EXPECT_EQ(t.engine().ActiveScreen(), Utils::ParentPairingScene);
+}
+
+TEST_F(PairingScreen, QuitReturnsToTheChooser)
+{
+    Open();
+    t.Frame();
+    if (!platform::Engine::HasScreen(Utils::V2CorvaneIntroScene))
+        GTEST_SKIP() << "no chooser screen in this build yet";
+    ASSERT_TRUE(t.Click("quitButton"));
+    EXPECT_EQ(t.engine().ActiveScreen(), Utils::V2CorvaneIntroScene);
+}
+
+} // namespace
+} // namespace velquin
