@@ -197,12 +197,11 @@ void ScriptRunner::Tick(double now)
                     m_passedOver.push_back(std::move(line));
             }
             if (!done && now > m_deadline) {
-                std::string seen;
+                Fail("expected a line matching '" + command.text + "' within " + std::to_string(command.seconds) +
+                     " s; received instead: " + (m_passedOver.empty() ? "nothing" : std::to_string(m_passedOver.size()) + " lines"));
                 for (const auto& line : m_passedOver)
-                    seen += "\n    " + Transcript::Escape(line);
-                return Fail("expected a line matching '" + command.text + "' within " +
-                            std::to_string(command.seconds) + " s; received instead:" +
-                            (seen.empty() ? std::string(" nothing") : seen));
+                    m_transcript.Note("    " + line);
+                return;
             }
             break;
         case Kind::ExpectClosed:

@@ -33,7 +33,7 @@ constexpr const char* kUsage =
     "  (neither: interactive, one message a line from standard input)\n"
     "  --connect HOST:PORT   the phone's listener (default 127.0.0.1:47800)\n"
     "  --listen HOST:PORT    wait for the phone to connect out instead\n"
-    "  --transport serial    the link to use (serial; Bluetooth LE is not available yet)\n"
+    "  --transport serial    the classic serial link (the default)\n"
     "  --ble HOST:PORT       be the Bluetooth LE central of the phone's peripheral instead\n"
     "  --seconds S           end after S seconds\n"
     "  auto mode: --seed N --time-scale F --correct P --games N --user ID --glass-id ID --build TEXT\n";
