@@ -1,0 +1,101 @@
+// The whole classic link end to end: `velquin --headless` on the pairing screen and
+// `glass-sim --script` on loopback. The adult presses connect, the glass connects, the app opens
+// the game screen and tells the glass "MobileConnected" about a second later, and lines cross
+// both ways unchanged.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "foundation/Utils.h"
+#include "link/GlassSimProcess.h"
+#include "platform/Engine.h"
+#include "support/TestEngine.h"
+
+namespace velquin {
+namespace {
+
+using testing::GlassSimProcess;
+
+std::string ReadFile(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+/// Why the end-to-end run cannot happen in this build, or empty.
+std::string MissingPiece(const std::filesystem::path& folder)
+{
+    if (!platform::Engine::HasScreen(Utils::ParentPairingScene) || !platform::Engine::HasScreen(Utils::KvGameScene))
+        return "the pairing and game screens are not both built in";
+    GlassSimProcess help(VELQUIN_BINARY, { "--help" }, folder / "help.out");
+    help.Wait(10);
+    if (help.Output().find("--headless") == std::string::npos)
+        return "the host does not run headless yet";
+    return {};
+}
+
+TEST(GlassSimApp, TheGlassConnectsTheGameOpensAndLinesCrossUnchanged)
+{
+    testing::TestEngine t; // a fresh data folder
+    const auto folder = t.dataFolder();
+    if (const std::string missing = MissingPiece(folder); !missing.empty())
+        GTEST_SKIP() << "end-to-end link test pending: " << missing;
+
+    const std::string address = "127.0.0.1:" + std::to_string(GlassSimProcess::FreePort());
+    std::ofstream(folder / "app.ui") << "wait-for connectButton 20\n"
+                                        "click connectButton\n"
+                                        "wait-log \"GID: IT-GLASS\" 30\n"
+                                        "wait-log \"HandleBluetoothMessage(Target emotion confirmed\" 10\n"
+                                        "wait 1\n"
+                                        "quit\n";
+    std::ofstream(folder / "glass.script") << "connect 30\n"
+                                              "send KvConnected\n"
+                                              "expect 10 ver:VQ,2\n"
+                                              "expect 10 MobileConnected\n"
+                                              "send ver:KV,2\n"
+                                              "send glass:IT-GLASS\n"
+                                              "send  Face detected \n"
+                                              "raw Target emotion confirmed\\r\\n\n"
+                                              "expect 10 bld:*\n"
+                                              "wait 0.5\n"
+                                              "quit\n";
+    GlassSimProcess app(VELQUIN_BINARY,
+                        { "--headless", "--platform", "android", "--serial-listen", address, "--data-dir",
+                          (folder / "data").string(), "--start-screen", Utils::ParentPairingScene, "--ui-script",
+                          (folder / "app.ui").string(), "--log", (folder / "app.log").string(), "--seconds", "90" },
+                        folder / "app.out");
+    GlassSimProcess glass(VELQUIN_GLASS_SIM_BINARY, { "--script", (folder / "glass.script").string(), "--connect", address },
+                          folder / "glass.out");
+    ASSERT_TRUE(app.Started());
+    ASSERT_TRUE(glass.Started());
+
+    const int glassExit = glass.Wait(60);
+    const int appExit = app.Wait(30);
+    const std::string glassOut = glass.Output();
+    const std::string log = ReadFile(folder / "app.log") + app.Output();
+    EXPECT_EQ(glassExit, 0) << glassOut;
+    EXPECT_EQ(appExit, 0) << log.substr(log.size() > 6000 ? log.size() - 6000 : 0);
+
+    // The glass heard the phone's lines exactly.
+    EXPECT_NE(glassOut.find("<- ver:VQ,2\n"), std::string::npos) << glassOut;
+    EXPECT_NE(glassOut.find("<- MobileConnected\n"), std::string::npos) << glassOut;
+    EXPECT_NE(glassOut.find("<- bld:"), std::string::npos) << glassOut;
+    // About a second passed between the connection and "MobileConnected".
+    const double connected = GlassSimProcess::StampOf(glassOut, "## connected to");
+    const double told = GlassSimProcess::StampOf(glassOut, "<- MobileConnected");
+    EXPECT_GE(told - connected, 0.9) << glassOut;
+    EXPECT_LE(told - connected, 2.0) << glassOut;
+
+    // The phone got the glass's lines exactly, the identity ones on the game screen.
+    EXPECT_NE(log.find("HandleBluetoothMessage(KvConnected)"), std::string::npos);
+    EXPECT_NE(log.find("HandleBluetoothMessage( Face detected )"), std::string::npos);
+    EXPECT_NE(log.find("HandleBluetoothMessage(Target emotion confirmed\r)"), std::string::npos);
+    EXPECT_NE(log.find("GID: IT-GLASS"), std::string::npos) << "glass: is recorded only on the game screen";
+}
+
+} // namespace
+} // namespace velquin
