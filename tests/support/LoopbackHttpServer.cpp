@@ -6,6 +6,8 @@
 #include <cctype>
 #include <stdexcept>
 
+#include "platform/Engine.h"
+
 namespace velquin::testing {
 
 namespace {
@@ -58,9 +60,15 @@ std::string RecordedRequest::Header(std::string_view name) const
     return "";
 }
 
-LoopbackHttpServer::LoopbackHttpServer() : m_server(std::make_unique<httplib::Server>())
+LoopbackHttpServer::LoopbackHttpServer(KeepAlive keepAlive) : m_server(std::make_unique<httplib::Server>())
 {
     m_server->set_tcp_nodelay(true);
+    m_server->new_task_queue = [] { return new httplib::ThreadPool(8); };
+    // An idle kept-alive connection holds its worker (and so the server's stop) until it times out.
+    if (keepAlive == KeepAlive::Off)
+        m_server->set_keep_alive_max_count(1);
+    else
+        m_server->set_keep_alive_timeout(1);
     auto serve = [this](const std::string& method) {
         return [this, method](const httplib::Request& req, httplib::Response& res) {
             RecordedRequest recorded;
@@ -95,6 +103,9 @@ LoopbackHttpServer::LoopbackHttpServer() : m_server(std::make_unique<httplib::Se
         throw std::runtime_error("LoopbackHttpServer: cannot bind 127.0.0.1");
     // The socket listens already; connections made before the accept loop starts just queue.
     m_thread = std::thread([this] { m_server->listen_after_bind(); });
+    // stop() does nothing to a server whose loop has not begun: wait for it (bounded).
+    for (int i = 0; i < 5000 && !m_server->is_running(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
 LoopbackHttpServer::~LoopbackHttpServer()
@@ -177,6 +188,18 @@ Reply LoopbackHttpServer::Answer(RecordedRequest request)
                            [&] { return m_stopping || m_releaseGeneration != generation; });
     }
     return reply;
+}
+
+bool FramesUntil(const std::function<bool()>& done, std::chrono::milliseconds limit, double dt)
+{
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() >= deadline)
+            return false;
+        platform::Engine::Get().Frame(dt);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
 }
 
 } // namespace velquin::testing

@@ -2,6 +2,7 @@
 // method and path, the server records every request it received and can hold an answer back
 // for a while. It runs on its own threads; handlers run there too, so a handler touches nothing
 // of the engine. Accepted sockets have TCP_NODELAY set.
+// Requests run on a pool of eight threads; at most that many answers can be held back at once.
 //
 //   LoopbackHttpServer server;
 //   server.Serve("GET", "/texts.json", { 200, R"({"items":[]})" });
@@ -65,8 +66,13 @@ class LoopbackHttpServer {
 public:
     using Handler = std::function<Reply(const RecordedRequest&)>;
 
+    /// Off: every answer closes its connection, so the server stops at once. On: connections stay
+    /// open for further requests (for speed measurements); stopping then waits up to a second
+    /// for a client that keeps one idle.
+    enum class KeepAlive { Off, On };
+
     /// Binds 127.0.0.1 on a free port and starts serving.
-    LoopbackHttpServer();
+    explicit LoopbackHttpServer(KeepAlive keepAlive = KeepAlive::Off);
     /// Releases delayed answers, stops the server and joins its threads.
     ~LoopbackHttpServer();
     LoopbackHttpServer(const LoopbackHttpServer&) = delete;
@@ -106,5 +112,11 @@ private:
     std::size_t m_releaseGeneration { 0 };
     bool m_stopping { false };
 };
+
+/// Runs engine frames of `dt` seconds of virtual time, with a millisecond of real time between
+/// them so that a loopback transfer can move, until `done` returns true or `limit` of real time
+/// has passed. True when `done` became true.
+bool FramesUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(10),
+                 double dt = 1.0 / 64.0);
 
 } // namespace velquin::testing

@@ -1,0 +1,246 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+#include <string>
+
+#include "platform/CurlHttp.h"
+#include "platform/GameObject.h"
+#include "platform/Http.h"
+#include "support/LoopbackHttpServer.h"
+#include "support/TestEngine.h"
+
+namespace velquin {
+namespace {
+
+using platform::Http;
+using platform::HttpFields;
+using platform::HttpOutcome;
+using platform::HttpRequest;
+using testing::FramesUntil;
+using testing::LoopbackHttpServer;
+using testing::Reply;
+
+HttpOutcome Finish(const HttpRequest& request)
+{
+    EXPECT_TRUE(request.Valid());
+    EXPECT_TRUE(FramesUntil([&] { return request.Done(); })) << "request never finished";
+    return request.Outcome();
+}
+
+// A large body with every byte value, NULs included: the whole body comes back unchanged.
+TEST(HttpTest, GetKeepsTheWholeBodyAndReportsHeaders)
+{
+    testing::TestEngine t;
+    LoopbackHttpServer server;
+    std::string body;
+    for (int i = 0; i < 300000; ++i)
+        body += static_cast<char>(i % 256);
+    Reply reply(200, body, "application/octet-stream");
+    reply.headers = { { "X-Velquin-Test", "yes" } };
+    server.Serve("GET", "/file.bin", reply);
+
+    platform::HttpOptions options;
+    options.headers = { { "X-Asked-By", "test" } };
+    HttpOutcome outcome = Finish(Http::Current().Get(server.Url("/file.bin?a=1&b=two"), options));
+
+    EXPECT_FALSE(outcome.Failed());
+    EXPECT_EQ(outcome.status, 200);
+    EXPECT_EQ(outcome.error, "");
+    EXPECT_EQ(outcome.bytesReceived, body.size());
+    EXPECT_TRUE(outcome.text == body);
+    EXPECT_EQ(outcome.Header("x-velquin-test"), "yes");
+    EXPECT_EQ(outcome.Header("Content-Type"), "application/octet-stream");
+    EXPECT_EQ(outcome.Header("X-Absent"), "");
+
+    auto requests = server.Requests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].method, "GET");
+    EXPECT_EQ(requests[0].path, "/file.bin");
+    EXPECT_EQ(requests[0].query, "a=1&b=two");
+    EXPECT_EQ(requests[0].Header("x-asked-by"), "test");
+}
+
+TEST(HttpTest, FormPostKeepsFieldOrderAndPercentEncodes)
+{
+    testing::TestEngine t;
+    LoopbackHttpServer server;
+    server.Serve("POST", "/api/auth/token", { 200, "{}" });
+    const HttpFields fields = {
+        { "username", "ann@example.org" },
+        { "password", "p&ss=w rd+%\xC3\xA9" },
+        { "empty", "" },
+        { "a field", "1" },
+    };
+    HttpOutcome outcome = Finish(Http::Current().PostForm(server.Url("/api/auth/token"), fields));
+    EXPECT_FALSE(outcome.Failed());
+
+    auto requests = server.Requests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].method, "POST");
+    EXPECT_EQ(requests[0].Header("Content-Type"), "application/x-www-form-urlencoded");
+    EXPECT_EQ(requests[0].body,
+              "username=ann%40example.org&password=p%26ss%3Dw%20rd%2B%25%C3%A9&empty=&a%20field=1");
+    EXPECT_EQ(requests[0].form, fields);
+}
+
+// Larger than curl's 1 KiB threshold for "Expect: 100-continue": it is sent at once anyway.
+TEST(HttpTest, PutSendsTheRawBodyAndDeleteItsTarget)
+{
+    testing::TestEngine t;
+    LoopbackHttpServer server;
+    server.Serve("PUT", "/api/report", { 201, "created" });
+    server.Serve("DELETE", "/api/report/7", { 204, "" });
+    std::string json = "{\"text\":\"line one\\nline two\",\"pad\":\"" + std::string(4000, 'x') + "\"}\n";
+
+    HttpOutcome put = Finish(Http::Current().Put(server.Url("/api/report"), json, "application/json"));
+    HttpOutcome del = Finish(Http::Current().Delete(server.Url("/api/report/7?auth_token=abc")));
+
+    EXPECT_EQ(put.status, 201);
+    EXPECT_EQ(put.text, "created");
+    EXPECT_EQ(del.status, 204);
+    EXPECT_FALSE(del.Failed());
+    auto requests = server.Requests();
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[0].method, "PUT");
+    EXPECT_EQ(requests[0].body, json);
+    EXPECT_EQ(requests[0].Header("Content-Type"), "application/json");
+    EXPECT_EQ(requests[0].Header("Expect"), "");
+    EXPECT_EQ(requests[1].method, "DELETE");
+    EXPECT_EQ(requests[1].path, "/api/report/7");
+    EXPECT_EQ(requests[1].query, "auth_token=abc");
+    EXPECT_EQ(requests[1].body, "");
+}
+
+TEST(HttpTest, ErrorStatusesSetTheHttpErrorFlagAndKeepTheBody)
+{
+    struct Case {
+        int status;
+        bool httpError;
+    };
+    for (Case c : { Case { 200, false }, Case { 201, false }, Case { 399, false }, Case { 400, true },
+                    Case { 404, true }, Case { 500, true }, Case { 503, true } }) {
+        SCOPED_TRACE(c.status);
+        testing::TestEngine t;
+        LoopbackHttpServer server;
+        server.Serve("GET", "/x", { c.status, "body " + std::to_string(c.status) });
+        HttpOutcome outcome = Finish(Http::Current().Get(server.Url("/x")));
+        EXPECT_EQ(outcome.status, c.status);
+        EXPECT_EQ(outcome.httpError, c.httpError);
+        EXPECT_FALSE(outcome.networkError);
+        EXPECT_EQ(outcome.text, "body " + std::to_string(c.status));
+        if (c.httpError)
+            EXPECT_NE(outcome.error.find(std::to_string(c.status)), std::string::npos) << outcome.error;
+        else
+            EXPECT_EQ(outcome.error, "");
+    }
+}
+
+TEST(HttpTest, RefusedConnectionSetsTheNetworkErrorFlag)
+{
+    testing::TestEngine t;
+    std::string url;
+    {
+        LoopbackHttpServer gone; // a port that was free a moment ago and is closed now
+        url = gone.Url("/x");
+    }
+    HttpOutcome outcome = Finish(Http::Current().Get(url));
+    EXPECT_TRUE(outcome.networkError);
+    EXPECT_FALSE(outcome.httpError);
+    EXPECT_EQ(outcome.status, 0);
+    EXPECT_NE(outcome.error, "");
+}
+
+TEST(HttpTest, RequestsThatCannotBeCreatedAreInvalidAndFailed)
+{
+    testing::TestEngine t;
+    for (const char* url : { "", "file:///etc/passwd", "ftp://127.0.0.1/x", "not a url" }) {
+        SCOPED_TRACE(url);
+        HttpRequest request = Http::Current().Get(url);
+        EXPECT_FALSE(request.Valid());
+        EXPECT_TRUE(request.Done());
+        EXPECT_TRUE(request.Outcome().networkError);
+    }
+}
+
+TEST(HttpTest, StalledTransferFailsAfterTheStallTimeout)
+{
+    testing::TestEngine t;
+    LoopbackHttpServer server;
+    Reply slow(200, "late");
+    slow.delaySeconds = 5;
+    server.Serve("GET", "/slow", slow);
+    platform::HttpOptions options;
+    options.stallTimeoutSeconds = 1;
+    const auto start = std::chrono::steady_clock::now();
+    HttpOutcome outcome = Finish(Http::Current().Get(server.Url("/slow"), options));
+    EXPECT_TRUE(outcome.networkError);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(4));
+    server.ReleaseDelayed();
+}
+
+TEST(HttpTest, AbortEndsTheRequestAsANetworkError)
+{
+    testing::TestEngine t;
+    LoopbackHttpServer server;
+    Reply slow(200, "late");
+    slow.delaySeconds = 5;
+    server.Serve("GET", "/slow", slow);
+    HttpRequest request = Http::Current().Get(server.Url("/slow"));
+    ASSERT_TRUE(FramesUntil([&] { return server.RequestCount() > 0; }));
+    request.Abort();
+    HttpOutcome outcome = Finish(request);
+    EXPECT_TRUE(outcome.networkError);
+    EXPECT_EQ(outcome.error, "aborted");
+    EXPECT_EQ(platform::CurlHttp::Instance().Pending(), 0u);
+    server.ReleaseDelayed();
+}
+
+struct Fetcher : platform::Component {
+    std::string url;
+    std::vector<std::string> steps;
+    std::uint64_t resumedInFrame { 0 };
+    void Start() override { StartRoutine(Fetch()); }
+    platform::Routine Fetch()
+    {
+        steps.push_back("sent");
+        HttpOutcome outcome = co_await Http::Current().Get(url);
+        resumedInFrame = platform::Engine::Get().FrameCount();
+        steps.push_back(std::to_string(outcome.status) + " " + outcome.text);
+    }
+};
+
+TEST(HttpTest, RoutineResumesWithTheOutcome)
+{
+    testing::TestEngine t;
+    LoopbackHttpServer server;
+    server.Serve("GET", "/hello", { 200, "hello" });
+    auto& fetcher = t.engine().CreateObject("fetcher").AddComponent<Fetcher>();
+    fetcher.url = server.Url("/hello");
+    ASSERT_TRUE(FramesUntil([&] { return fetcher.steps.size() == 2; }));
+    EXPECT_EQ(fetcher.steps, (std::vector<std::string> { "sent", "200 hello" }));
+}
+
+// A routine whose owner goes away never resumes, even when its answer arrives later.
+TEST(HttpTest, RoutineOfADestroyedOwnerNeverResumes)
+{
+    testing::TestEngine t;
+    LoopbackHttpServer server;
+    Reply slow(200, "late");
+    slow.delaySeconds = 0.2;
+    server.Serve("GET", "/slow", slow);
+    auto& object = t.engine().CreateObject("fetcher");
+    auto& fetcher = object.AddComponent<Fetcher>();
+    fetcher.url = server.Url("/slow");
+    auto keep = std::static_pointer_cast<Fetcher>(fetcher.shared_from_this());
+    t.Frame();
+    ASSERT_EQ(keep->steps.size(), 1u);
+    t.engine().Destroy(object);
+    t.Frame();
+    EXPECT_TRUE(FramesUntil([] { return platform::CurlHttp::Instance().Pending() == 0; }));
+    t.Run(1.0);
+    EXPECT_EQ(keep->steps.size(), 1u);
+}
+
+} // namespace
+} // namespace velquin
