@@ -1,1 +1,312 @@
-int main() { return 0; }
+// velquin: the desktop host. Parses the command line, fills the application facts, opens the
+// window (or an offscreen one) and runs the frame loop: SDL events become engine input, the UI
+// script (if any) runs before each frame, the shown tree is drawn after it.
+#include <SDL.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "host/HostOptions.h"
+#include "host/Renderer.h"
+#include "host/TeeLog.h"
+#include "host/UiScript.h"
+#include "platform/App.h"
+#include "platform/Engine.h"
+#include "platform/Input.h"
+#include "platform/Log.h"
+#include "platform/Random.h"
+#include "platform/SystemLanguage.h"
+
+namespace {
+
+using namespace velquin;
+namespace fs = std::filesystem;
+
+constexpr int kExitOk = 0;
+constexpr int kExitStartFailed = 1;
+constexpr int kExitUsage = 2;
+constexpr int kExitScriptFailed = 3;
+
+fs::path DefaultDataFolder()
+{
+    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg)
+        return fs::path(xdg) / "velquin";
+    if (const char* home = std::getenv("HOME"); home && *home)
+        return fs::path(home) / ".local/share/velquin";
+    return fs::temp_directory_path() / "velquin";
+}
+
+void FillAppFacts(const host::HostOptions& o)
+{
+    auto& app = platform::App();
+    app.platform = o.platform;
+    app.editor = o.editor;
+    app.debugBuild = o.debugBuild;
+    app.systemLanguage = !o.language.empty()
+                             ? o.language
+                             : std::string(platform::SystemLanguageName(platform::SystemLanguageFromEnvironment()));
+    app.dataFolder = o.dataDir.empty() ? DefaultDataFolder() : fs::path(o.dataDir);
+    std::error_code ec;
+    fs::create_directories(app.dataFolder, ec);
+    if (!o.resourcesDir.empty())
+        app.resourceFolder = o.resourcesDir;
+    else if (const char* packed = std::getenv("VELQUIN_PACKED_RESOURCES"); packed && *packed)
+        app.resourceFolder = packed;
+    else
+        app.resourceFolder = VELQUIN_PACKED_RESOURCES;
+    const auto now = std::chrono::steady_clock::now().time_since_epoch().count() ^
+                     std::chrono::system_clock::now().time_since_epoch().count();
+    platform::Random::Seed(static_cast<std::uint64_t>(now));
+}
+
+long ResidentKilobytes()
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmRSS:", 0) == 0)
+            return std::strtol(line.c_str() + 6, nullptr, 10);
+    return -1;
+}
+
+// The arrow keys held down tilt the phone toward their side.
+struct Tilt {
+    int x { 0 };
+    int y { 0 };
+    void Apply() const
+    {
+        if (x == 0 && y == 0)
+            platform::Input::SetAcceleration({ 0, -1, 0 });
+        else
+            platform::Input::SetAcceleration({ 0.7f * static_cast<float>(x), y == 0 ? -0.7f : 0.7f * static_cast<float>(y), -0.3f });
+    }
+};
+
+class Host {
+public:
+    int Run();
+
+private:
+    bool HandleEvents();
+    void Touch(int id, platform::Vec2 at, platform::TouchPhase phase);
+
+    host::Renderer m_renderer;
+    host::UiScript m_script;
+    bool m_hasScript { false };
+    bool m_paused { false };
+    bool m_mouseDown { false };
+    Tilt m_tilt;
+    std::vector<std::string> m_pendingShots;
+};
+
+void Host::Touch(int id, platform::Vec2 at, platform::TouchPhase phase)
+{
+    platform::Touch touch;
+    touch.id = id;
+    touch.position = at;
+    touch.phase = phase;
+    platform::Engine::Get().QueueTouch(touch);
+}
+
+bool Host::HandleEvents()
+{
+    auto& engine = platform::Engine::Get();
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) {
+        switch (e.type) {
+        case SDL_QUIT:
+            return false;
+        case SDL_WINDOWEVENT:
+            if ((e.window.event == SDL_WINDOWEVENT_MINIMIZED || e.window.event == SDL_WINDOWEVENT_HIDDEN) && !m_paused) {
+                m_paused = true;
+                engine.NotifyPause(true);
+            } else if ((e.window.event == SDL_WINDOWEVENT_RESTORED || e.window.event == SDL_WINDOWEVENT_SHOWN) &&
+                       m_paused) {
+                m_paused = false;
+                engine.NotifyPause(false);
+            }
+            break;
+        case SDL_MOUSEBUTTONDOWN:
+            if (e.button.button == SDL_BUTTON_LEFT) {
+                m_mouseDown = true;
+                Touch(0, m_renderer.WindowToCanvas(static_cast<float>(e.button.x), static_cast<float>(e.button.y)),
+                      platform::TouchPhase::Began);
+            }
+            break;
+        case SDL_MOUSEMOTION:
+            if (m_mouseDown)
+                Touch(0, m_renderer.WindowToCanvas(static_cast<float>(e.motion.x), static_cast<float>(e.motion.y)),
+                      platform::TouchPhase::Moved);
+            break;
+        case SDL_MOUSEBUTTONUP:
+            if (e.button.button == SDL_BUTTON_LEFT && m_mouseDown) {
+                m_mouseDown = false;
+                Touch(0, m_renderer.WindowToCanvas(static_cast<float>(e.button.x), static_cast<float>(e.button.y)),
+                      platform::TouchPhase::Ended);
+            }
+            break;
+        case SDL_FINGERDOWN:
+        case SDL_FINGERMOTION:
+        case SDL_FINGERUP: {
+            const auto phase = e.type == SDL_FINGERDOWN ? platform::TouchPhase::Began
+                             : e.type == SDL_FINGERUP   ? platform::TouchPhase::Ended
+                                                        : platform::TouchPhase::Moved;
+            // Finger ids after the mouse's 0.
+            Touch(1 + static_cast<int>(e.tfinger.fingerId & 0xFFFF), m_renderer.NormalizedToCanvas(e.tfinger.x, e.tfinger.y),
+                  phase);
+            break;
+        }
+        case SDL_TEXTINPUT:
+            engine.QueueText(e.text.text);
+            break;
+        case SDL_KEYDOWN:
+        case SDL_KEYUP: {
+            const bool down = e.type == SDL_KEYDOWN;
+            const auto key = e.key.keysym.sym;
+            if (down && key == SDLK_BACKSPACE)
+                engine.QueueKey(platform::Engine::Key::Backspace);
+            else if (down && (key == SDLK_RETURN || key == SDLK_KP_ENTER))
+                engine.QueueKey(platform::Engine::Key::Enter);
+            else if (key == SDLK_LEFT || key == SDLK_RIGHT || key == SDLK_UP || key == SDLK_DOWN) {
+                const int sign = down ? 1 : 0;
+                if (key == SDLK_LEFT) m_tilt.x = -sign;
+                if (key == SDLK_RIGHT) m_tilt.x = sign;
+                if (key == SDLK_UP) m_tilt.y = sign;
+                if (key == SDLK_DOWN) m_tilt.y = -sign;
+                m_tilt.Apply();
+            }
+            break;
+        }
+        default:
+            break;
+        }
+    }
+    return true;
+}
+
+int Host::Run()
+{
+    const auto& o = host::Options();
+    auto log = std::make_unique<host::TeeLog>(o.logFile);
+    host::TeeLog* tee = log.get();
+    platform::SetLog(std::move(log));
+    FillAppFacts(o);
+
+    if (!o.uiScript.empty()) {
+        if (auto error = m_script.LoadFile(o.uiScript)) {
+            std::cerr << "velquin: ui-script " << *error << "\n";
+            return kExitUsage;
+        }
+        m_hasScript = true;
+        host::UiScript::Hooks hooks;
+        hooks.findLog = [tee](std::string_view text, std::size_t& cursor) { return tee->FindFrom(text, cursor); };
+        hooks.screenshot = [this](const std::string& file) { m_pendingShots.push_back(file); };
+        m_script.SetHooks(std::move(hooks));
+    }
+    if (!platform::Engine::HasScreen(o.startScreen)) {
+        std::cerr << "velquin: no screen named '" << o.startScreen << "'\n";
+        return kExitUsage;
+    }
+
+    host::Renderer::Config config;
+    config.canvasWidth = o.width;
+    config.canvasHeight = o.height;
+    config.headless = o.headless;
+    config.imagesFolder = platform::App().resourceFolder / "Images";
+    if (!m_renderer.Open(config)) {
+        std::cerr << "velquin: " << m_renderer.Error() << "\n";
+        return kExitStartFailed;
+    }
+    SDL_StartTextInput();
+
+    platform::Engine::Reset();
+    auto& engine = platform::Engine::Get();
+    engine.LoadScreen(o.startScreen);
+
+    using Clock = std::chrono::steady_clock;
+    constexpr double kFramePeriod = 1.0 / 60.0;
+    auto last = Clock::now();
+    bool firstPresented = false;
+    int status = kExitOk;
+    // The first frame opens the start screen and lasts no time.
+    double dt = 0;
+    for (;;) {
+        if (!HandleEvents())
+            break;
+        if (m_hasScript) {
+            const auto s = m_script.Advance(engine);
+            if (s == host::UiScript::Status::Failed) {
+                std::cerr << "velquin: " << m_script.Failure() << "\n";
+                status = kExitScriptFailed;
+                break;
+            }
+            if (s == host::UiScript::Status::Quit)
+                break;
+        }
+        if (o.seconds > 0 && engine.Time() >= o.seconds - 1e-9)
+            break;
+
+        engine.Frame(dt);
+        m_renderer.Draw(engine);
+        for (const auto& shot : m_pendingShots)
+            if (!m_renderer.SavePng(shot))
+                std::cerr << "velquin: " << m_renderer.Error() << "\n";
+        m_pendingShots.clear();
+        m_renderer.Present();
+        if (!firstPresented) {
+            firstPresented = true;
+            if (o.measureStartup)
+                std::cout << "measure: first-frame-presented" << std::endl;
+        }
+
+        if (o.fixedDt > 0) {
+            dt = o.fixedDt;
+        } else {
+            auto now = Clock::now();
+            const double elapsed = std::chrono::duration<double>(now - last).count();
+            if (elapsed < kFramePeriod)
+                std::this_thread::sleep_for(std::chrono::duration<double>(kFramePeriod - elapsed));
+            now = Clock::now();
+            // A long stall (a debugger, a suspended machine) counts as a short frame.
+            dt = std::min(std::chrono::duration<double>(now - last).count(), 0.1);
+            last = now;
+        }
+    }
+
+    if (!o.screenshot.empty()) {
+        // The last drawn frame: draw it again, since the back buffer after a present is undefined.
+        m_renderer.Draw(engine);
+        if (!m_renderer.SavePng(o.screenshot))
+            std::cerr << "velquin: " << m_renderer.Error() << "\n";
+    }
+    if (o.measureStartup)
+        std::cout << "measure: rss-kb=" << ResidentKilobytes() << std::endl;
+    engine.NotifyQuit();
+    platform::Engine::Reset();
+    return status;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    for (int i = 1; i < argc; ++i)
+        if (std::string_view(argv[i]) == "--help" || std::string_view(argv[i]) == "-h") {
+            std::cout << velquin::host::Usage();
+            return kExitOk;
+        }
+    if (auto error = velquin::host::ParseCommandLine(argc, argv)) {
+        std::cerr << "velquin: " << *error << "\n" << velquin::host::Usage();
+        return kExitUsage;
+    }
+    Host host;
+    return host.Run();
+}

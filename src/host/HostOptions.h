@@ -1,0 +1,45 @@
+// The desktop host's command line, parsed once at start-up. Subsystems that are configured from
+// the command line (listen addresses, service roots, language) read their flag here; the host
+// copies the application facts (platform, flags, folders) into platform::App() as well.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "platform/App.h"
+
+namespace velquin::host {
+
+struct HostOptions {
+    platform::PlatformProfile platform { platform::PlatformProfile::Android };
+    std::string dataDir;       ///< empty: $XDG_DATA_HOME/velquin or ~/.local/share/velquin
+    std::string resourcesDir;  ///< empty: the packed resources ($VELQUIN_PACKED_RESOURCES or built in)
+    std::string serialListen;  ///< HOST:PORT, empty: the link's default
+    std::string bleListen;     ///< HOST:PORT, empty: the link's default
+    std::string serverRoot;    ///< URL, empty: the service's default
+    std::string resourceBase;  ///< URL, empty: the remote resource folder's default
+    std::string language;      ///< empty: the machine's language
+    bool debugBuild { false };
+    bool editor { false };
+    std::string startScreen { "V2-CorvaneIntro" };
+    std::string logFile;
+    bool headless { false };
+    int width { 1080 };  ///< canvas size in pixels
+    int height { 1920 };
+    double seconds { 0 };  ///< quit after this much app time; 0: never
+    double fixedDt { 0 };  ///< 0: real time at 60 Hz
+    std::string uiScript;
+    std::string screenshot; ///< PNG written at exit
+    bool measureStartup { false }; ///< print the first-frame and memory figures
+};
+
+/// The options the host was started with (defaults before ParseCommandLine succeeded).
+const HostOptions& Options();
+
+/// Parses `argv` into Options(). On a bad argument returns the message to show, else nothing.
+std::optional<std::string> ParseCommandLine(int argc, const char* const* argv);
+
+/// The usage text.
+const char* Usage();
+
+} // namespace velquin::host

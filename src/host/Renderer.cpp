@@ -1,0 +1,457 @@
+#include "host/Renderer.h"
+
+#include <SDL_image.h>
+#include <SDL_ttf.h>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "host/SpriteCache.h"
+#include "host/TextRenderer.h"
+#include "platform/Engine.h"
+#include "platform/GameObject.h"
+#include "platform/Widgets.h"
+
+namespace velquin::host {
+
+using platform::Color;
+using platform::GameObject;
+
+namespace {
+// The host's own colours, for what screens do not colour themselves.
+constexpr Color kLetterbox = Color::Rgb(27, 31, 34);
+constexpr Color kCanvas = Color::Rgb(246, 244, 239);
+constexpr Color kControlOn = Color::Rgb(31, 95, 107);
+constexpr Color kControlOff = Color::Rgb(184, 192, 196);
+constexpr Color kFieldBorder = Color::Rgb(205, 210, 212);
+constexpr Color kFieldText = Color::Rgb(38, 50, 56);
+constexpr Color kPlaceholder = Color::Rgb(140, 150, 156);
+constexpr Color kWhite = Color::Rgb(255, 255, 255);
+
+Uint8 Channel(float v) { return static_cast<Uint8>(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f); }
+
+bool Rotated(float degrees) { return std::fabs(std::fmod(degrees, 360.0f)) > 0.01f; }
+
+SDL_FRect Snap(const SDL_FRect& r)
+{
+    const float x = std::round(r.x), y = std::round(r.y);
+    return { x, y, std::round(r.x + r.w) - x, std::round(r.y + r.h) - y };
+}
+} // namespace
+
+Renderer::Renderer() = default;
+
+Renderer::~Renderer()
+{
+    m_text.reset();
+    m_sprites.reset();
+    for (auto& [key, shape] : m_shapes)
+        if (shape.texture)
+            SDL_DestroyTexture(shape.texture);
+    if (m_renderer)
+        SDL_DestroyRenderer(m_renderer);
+    if (m_window)
+        SDL_DestroyWindow(m_window);
+    if (m_sdlStarted) {
+        IMG_Quit();
+        TTF_Quit();
+        SDL_Quit();
+    }
+}
+
+bool Renderer::Open(const Config& config)
+{
+    m_config = config;
+    if (config.headless) {
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
+        SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
+    }
+    // Touches are handled as touches; no mouse events are made up from them, nor touches from the mouse.
+    SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
+    SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+        m_error = std::string("SDL_Init: ") + SDL_GetError();
+        return false;
+    }
+    m_sdlStarted = true;
+    if (TTF_Init() != 0) {
+        m_error = std::string("TTF_Init: ") + TTF_GetError();
+        return false;
+    }
+    IMG_Init(IMG_INIT_PNG);
+
+    int w = config.canvasWidth, h = config.canvasHeight;
+    Uint32 flags = SDL_WINDOW_SHOWN;
+    if (!config.headless) {
+        SDL_Rect usable {};
+        if (SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.w > 0 && usable.h > 0) {
+            const float fit = std::min({ 1.0f, 0.92f * static_cast<float>(usable.h) / static_cast<float>(h),
+                                         0.92f * static_cast<float>(usable.w) / static_cast<float>(w) });
+            w = std::max(1, static_cast<int>(static_cast<float>(w) * fit));
+            h = std::max(1, static_cast<int>(static_cast<float>(h) * fit));
+        }
+        flags |= SDL_WINDOW_RESIZABLE;
+    }
+    m_window = SDL_CreateWindow(config.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, flags);
+    if (!m_window) {
+        m_error = std::string("SDL_CreateWindow: ") + SDL_GetError();
+        return false;
+    }
+    if (!config.headless)
+        m_renderer = SDL_CreateRenderer(m_window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+    if (!m_renderer)
+        m_renderer = SDL_CreateRenderer(m_window, -1, SDL_RENDERER_SOFTWARE);
+    if (!m_renderer) {
+        m_error = std::string("SDL_CreateRenderer: ") + SDL_GetError();
+        return false;
+    }
+    SDL_SetRenderDrawBlendMode(m_renderer, SDL_BLENDMODE_BLEND);
+    m_text = std::make_unique<TextRenderer>(m_renderer);
+    m_text->Open();
+    m_sprites = std::make_unique<SpriteCache>(m_renderer, config.imagesFolder);
+    UpdateView();
+    return true;
+}
+
+void Renderer::UpdateView()
+{
+    int ow = 0, oh = 0;
+    SDL_GetRendererOutputSize(m_renderer, &ow, &oh);
+    const float cw = static_cast<float>(m_config.canvasWidth), ch = static_cast<float>(m_config.canvasHeight);
+    m_scale = std::min(static_cast<float>(ow) / cw, static_cast<float>(oh) / ch);
+    if (m_scale <= 0)
+        m_scale = 1;
+    m_offsetX = std::round((static_cast<float>(ow) - cw * m_scale) / 2);
+    m_offsetY = std::round((static_cast<float>(oh) - ch * m_scale) / 2);
+}
+
+SDL_FRect Renderer::ToWindow(const platform::Rect& rect) const
+{
+    const float w = std::fabs(rect.size.x), h = std::fabs(rect.size.y);
+    const float left = rect.centre.x - w / 2 + static_cast<float>(m_config.canvasWidth) / 2;
+    const float top = static_cast<float>(m_config.canvasHeight) / 2 - (rect.centre.y + h / 2);
+    return { m_offsetX + left * m_scale, m_offsetY + top * m_scale, w * m_scale, h * m_scale };
+}
+
+platform::Vec2 Renderer::WindowToCanvas(float x, float y) const
+{
+    int ww = 0, wh = 0, ow = 0, oh = 0;
+    SDL_GetWindowSize(m_window, &ww, &wh);
+    SDL_GetRendererOutputSize(m_renderer, &ow, &oh);
+    // Window points to output pixels (they differ on high-density displays).
+    const float px = ww > 0 ? x * static_cast<float>(ow) / static_cast<float>(ww) : x;
+    const float py = wh > 0 ? y * static_cast<float>(oh) / static_cast<float>(wh) : y;
+    return { (px - m_offsetX) / m_scale - static_cast<float>(m_config.canvasWidth) / 2,
+             static_cast<float>(m_config.canvasHeight) / 2 - (py - m_offsetY) / m_scale };
+}
+
+platform::Vec2 Renderer::NormalizedToCanvas(float x, float y) const
+{
+    int ww = 0, wh = 0;
+    SDL_GetWindowSize(m_window, &ww, &wh);
+    return WindowToCanvas(x * static_cast<float>(ww), y * static_cast<float>(wh));
+}
+
+void Renderer::Draw(const platform::Engine& engine)
+{
+    UpdateView();
+    SDL_SetRenderDrawColor(m_renderer, Channel(kLetterbox.r), Channel(kLetterbox.g), Channel(kLetterbox.b), 255);
+    SDL_RenderClear(m_renderer);
+    const SDL_Rect canvas { static_cast<int>(m_offsetX), static_cast<int>(m_offsetY),
+                            static_cast<int>(std::round(static_cast<float>(m_config.canvasWidth) * m_scale)),
+                            static_cast<int>(std::round(static_cast<float>(m_config.canvasHeight) * m_scale)) };
+    SDL_RenderSetClipRect(m_renderer, &canvas);
+    SDL_SetRenderDrawColor(m_renderer, Channel(kCanvas.r), Channel(kCanvas.g), Channel(kCanvas.b), 255);
+    SDL_RenderFillRect(m_renderer, &canvas);
+    m_focused = engine.FocusedInput().Get();
+    m_time = engine.Time();
+    engine.ForEachRoot([&](GameObject& root) { DrawObject(root, 1.0f, 0.0f); });
+    SDL_RenderSetClipRect(m_renderer, nullptr);
+
+    ++m_frame;
+    m_text->EndFrame(m_frame);
+    m_sprites->EndFrame(m_frame);
+    if (m_frame % 120 == 0)
+        for (auto it = m_shapes.begin(); it != m_shapes.end();) {
+            if (m_frame - it->second.lastUsed > 240) {
+                SDL_DestroyTexture(it->second.texture);
+                it = m_shapes.erase(it);
+            } else {
+                ++it;
+            }
+        }
+}
+
+void Renderer::Present() { SDL_RenderPresent(m_renderer); }
+
+bool Renderer::SavePng(const std::string& file)
+{
+    const int w = static_cast<int>(std::round(static_cast<float>(m_config.canvasWidth) * m_scale));
+    const int h = static_cast<int>(std::round(static_cast<float>(m_config.canvasHeight) * m_scale));
+    const SDL_Rect area { static_cast<int>(m_offsetX), static_cast<int>(m_offsetY), w, h };
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
+    if (!surface)
+        return false;
+    bool ok = SDL_RenderReadPixels(m_renderer, &area, SDL_PIXELFORMAT_ARGB8888, surface->pixels, surface->pitch) == 0;
+    if (ok) {
+        std::error_code ec;
+        const std::filesystem::path path(file);
+        if (path.has_parent_path())
+            std::filesystem::create_directories(path.parent_path(), ec);
+        ok = IMG_SavePNG(surface, file.c_str()) == 0;
+    }
+    if (!ok)
+        m_error = std::string("screenshot ") + file + ": " + SDL_GetError();
+    SDL_FreeSurface(surface);
+    return ok;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Shapes
+
+SDL_Texture* Renderer::ShapeTexture(int w, int h, int radius, int ring)
+{
+    w = std::clamp(w, 1, 8192);
+    h = std::clamp(h, 1, 8192);
+    const std::uint64_t key = (static_cast<std::uint64_t>(w) << 48) | (static_cast<std::uint64_t>(h) << 32) |
+                              (static_cast<std::uint64_t>(radius & 0xFFFF) << 16) | static_cast<std::uint64_t>(ring & 0xFFFF);
+    if (auto it = m_shapes.find(key); it != m_shapes.end()) {
+        it->second.lastUsed = m_frame;
+        return it->second.texture;
+    }
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
+    if (!surface)
+        return nullptr;
+    // Signed distance to a rounded box centred in the texture; coverage is 0.5 - distance.
+    auto distance = [](float px, float py, float hw, float hh, float r) {
+        const float qx = std::fabs(px) - (hw - r), qy = std::fabs(py) - (hh - r);
+        const float ox = std::max(qx, 0.0f), oy = std::max(qy, 0.0f);
+        return std::sqrt(ox * ox + oy * oy) + std::min(std::max(qx, qy), 0.0f) - r;
+    };
+    const float hw = static_cast<float>(w) / 2, hh = static_cast<float>(h) / 2;
+    const float r = std::min({ static_cast<float>(radius), hw, hh });
+    const float inset = static_cast<float>(ring);
+    const float ri = std::max(0.0f, r - inset);
+    for (int y = 0; y < h; ++y) {
+        auto* row = reinterpret_cast<Uint32*>(static_cast<Uint8*>(surface->pixels) + y * surface->pitch);
+        for (int x = 0; x < w; ++x) {
+            const float px = static_cast<float>(x) + 0.5f - hw, py = static_cast<float>(y) + 0.5f - hh;
+            float coverage = std::clamp(0.5f - distance(px, py, hw, hh, r), 0.0f, 1.0f);
+            if (ring > 0 && hw > inset && hh > inset)
+                coverage -= std::clamp(0.5f - distance(px, py, hw - inset, hh - inset, ri), 0.0f, 1.0f);
+            const auto a = static_cast<Uint32>(std::clamp(coverage, 0.0f, 1.0f) * 255.0f + 0.5f);
+            row[x] = (a << 24) | 0x00FFFFFFu;
+        }
+    }
+    SDL_Texture* texture = SDL_CreateTextureFromSurface(m_renderer, surface);
+    SDL_FreeSurface(surface);
+    if (texture)
+        SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
+    m_shapes[key] = { texture, m_frame };
+    return texture;
+}
+
+void Renderer::DrawTexture(SDL_Texture* texture, const SDL_FRect& rect, Color color, float opacity, float rotation)
+{
+    if (!texture)
+        return;
+    SDL_SetTextureColorMod(texture, Channel(color.r), Channel(color.g), Channel(color.b));
+    SDL_SetTextureAlphaMod(texture, Channel(color.a * opacity));
+    if (Rotated(rotation))
+        SDL_RenderCopyExF(m_renderer, texture, nullptr, &rect, -rotation, nullptr, SDL_FLIP_NONE);
+    else
+        SDL_RenderCopyF(m_renderer, texture, nullptr, &rect);
+}
+
+void Renderer::DrawShape(const SDL_FRect& rect, float radius, int ring, Color color, float opacity, float rotation)
+{
+    const SDL_FRect r = Snap(rect);
+    DrawTexture(ShapeTexture(static_cast<int>(r.w), static_cast<int>(r.h), static_cast<int>(std::round(radius)), ring),
+                r, color, opacity, rotation);
+}
+
+void Renderer::FillRoundedRect(const SDL_FRect& rect, float radius, Color color, float opacity, float rotation)
+{
+    const SDL_FRect r = Snap(rect);
+    if (r.w < 1 || r.h < 1 || color.a * opacity <= 0.002f)
+        return;
+    const int rad = static_cast<int>(std::round(std::min({ radius, r.w / 2, r.h / 2 })));
+    if (Rotated(rotation)) {
+        DrawShape(r, static_cast<float>(rad), 0, color, opacity, rotation);
+        return;
+    }
+    SDL_SetRenderDrawColor(m_renderer, Channel(color.r), Channel(color.g), Channel(color.b), Channel(color.a * opacity));
+    if (rad < 1) {
+        SDL_RenderFillRectF(m_renderer, &r);
+        return;
+    }
+    // Nine pieces that do not overlap, so a translucent fill stays even: four corners from a
+    // disc texture, two strips and a band.
+    const float R = static_cast<float>(rad);
+    const SDL_FRect rects[] = { { r.x + R, r.y, r.w - 2 * R, R }, { r.x + R, r.y + r.h - R, r.w - 2 * R, R },
+                                { r.x, r.y + R, r.w, r.h - 2 * R } };
+    for (const auto& piece : rects)
+        if (piece.w > 0 && piece.h > 0)
+            SDL_RenderFillRectF(m_renderer, &piece);
+    SDL_Texture* disc = ShapeTexture(2 * rad, 2 * rad, rad, 0);
+    if (!disc)
+        return;
+    SDL_SetTextureColorMod(disc, Channel(color.r), Channel(color.g), Channel(color.b));
+    SDL_SetTextureAlphaMod(disc, Channel(color.a * opacity));
+    const SDL_Rect src[] = { { 0, 0, rad, rad }, { rad, 0, rad, rad }, { 0, rad, rad, rad }, { rad, rad, rad, rad } };
+    const SDL_FRect dst[] = { { r.x, r.y, R, R }, { r.x + r.w - R, r.y, R, R }, { r.x, r.y + r.h - R, R, R },
+                              { r.x + r.w - R, r.y + r.h - R, R, R } };
+    for (int i = 0; i < 4; ++i)
+        SDL_RenderCopyF(m_renderer, disc, &src[i], &dst[i]);
+}
+
+void Renderer::StrokeRoundedRect(const SDL_FRect& rect, float radius, float borderWidth, Color color, float opacity,
+                                 float rotation)
+{
+    const SDL_FRect r = Snap(rect);
+    const int bw = std::max(1, static_cast<int>(std::round(borderWidth)));
+    if (r.w < 1 || r.h < 1 || color.a * opacity <= 0.002f)
+        return;
+    int rad = static_cast<int>(std::round(std::min({ radius, r.w / 2, r.h / 2 })));
+    if (Rotated(rotation)) {
+        DrawShape(r, static_cast<float>(rad), bw, color, opacity, rotation);
+        return;
+    }
+    rad = std::max(rad, bw);
+    const float R = static_cast<float>(rad), B = static_cast<float>(bw);
+    SDL_SetRenderDrawColor(m_renderer, Channel(color.r), Channel(color.g), Channel(color.b), Channel(color.a * opacity));
+    const SDL_FRect edges[] = { { r.x + R, r.y, r.w - 2 * R, B }, { r.x + R, r.y + r.h - B, r.w - 2 * R, B },
+                                { r.x, r.y + R, B, r.h - 2 * R }, { r.x + r.w - B, r.y + R, B, r.h - 2 * R } };
+    for (const auto& edge : edges)
+        if (edge.w > 0 && edge.h > 0)
+            SDL_RenderFillRectF(m_renderer, &edge);
+    SDL_Texture* ring = ShapeTexture(2 * rad, 2 * rad, rad, bw);
+    if (!ring)
+        return;
+    SDL_SetTextureColorMod(ring, Channel(color.r), Channel(color.g), Channel(color.b));
+    SDL_SetTextureAlphaMod(ring, Channel(color.a * opacity));
+    const SDL_Rect src[] = { { 0, 0, rad, rad }, { rad, 0, rad, rad }, { 0, rad, rad, rad }, { rad, rad, rad, rad } };
+    const SDL_FRect dst[] = { { r.x, r.y, R, R }, { r.x + r.w - R, r.y, R, R }, { r.x, r.y + r.h - R, R, R },
+                              { r.x + r.w - R, r.y + r.h - R, R, R } };
+    for (int i = 0; i < 4; ++i)
+        SDL_RenderCopyF(m_renderer, ring, &src[i], &dst[i]);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The tree
+
+void Renderer::DrawText(const GameObject& object, const std::string& text, float fontSize, bool bold, int align,
+                        Color color, float opacity, float rotation, float padding)
+{
+    const SDL_FRect rect = ToWindow(object.WorldRect());
+    const auto& layout = object.GetLayout();
+    const float k = layout.size.x > 0 ? rect.w / layout.size.x : m_scale;
+    const auto* label = object.GetComponent<platform::Label>();
+    const bool wrap = label && label->wrap;
+    const int wrapWidth = wrap ? std::max(1, static_cast<int>(rect.w - 2 * padding * k)) : 0;
+    const auto t = m_text->Get(text, static_cast<int>(std::round(fontSize * k)), bold,
+                               static_cast<platform::TextAlign>(align), wrapWidth);
+    if (!t.texture)
+        return;
+    const float w = static_cast<float>(t.width), h = static_cast<float>(t.height);
+    float x = rect.x + (rect.w - w) / 2;
+    if (align == static_cast<int>(platform::TextAlign::Left))
+        x = rect.x + padding * k;
+    else if (align == static_cast<int>(platform::TextAlign::Right))
+        x = rect.x + rect.w - padding * k - w;
+    const SDL_FRect dest { std::round(x), std::round(rect.y + (rect.h - h) / 2), w, h };
+    SDL_SetTextureColorMod(t.texture, Channel(color.r), Channel(color.g), Channel(color.b));
+    SDL_SetTextureAlphaMod(t.texture, Channel(color.a * opacity));
+    if (Rotated(rotation)) {
+        // About the object's centre, not the text's.
+        const SDL_FPoint pivot { rect.x + rect.w / 2 - dest.x, rect.y + rect.h / 2 - dest.y };
+        SDL_RenderCopyExF(m_renderer, t.texture, nullptr, &dest, -rotation, &pivot, SDL_FLIP_NONE);
+    } else {
+        SDL_RenderCopyF(m_renderer, t.texture, nullptr, &dest);
+    }
+    if (m_focused == &object && std::fmod(m_time, 1.0) < 0.5) {
+        const SDL_FRect caret { dest.x + w + 2 * k, rect.y + (rect.h - fontSize * k * 1.1f) / 2, std::max(1.0f, 3 * k),
+                                fontSize * k * 1.1f };
+        SDL_SetRenderDrawColor(m_renderer, Channel(color.r), Channel(color.g), Channel(color.b), Channel(opacity));
+        SDL_RenderFillRectF(m_renderer, &caret);
+    }
+}
+
+void Renderer::DrawObject(const GameObject& object, float parentOpacity, float parentRotation)
+{
+    if (!object.ActiveSelf() || object.IsDestroyed())
+        return;
+    const float opacity = parentOpacity * std::clamp(object.Opacity(), 0.0f, 1.0f);
+    if (opacity <= 0.002f)
+        return;
+    const auto& layout = object.GetLayout();
+    const float rotation = parentRotation + layout.rotation;
+    const SDL_FRect rect = ToWindow(object.WorldRect());
+    const float k = layout.size.x > 0 ? rect.w / layout.size.x : m_scale; // window pixels per unit
+
+    const auto* panel = object.GetComponent<platform::Panel>();
+    if (panel && panel->Enabled()) {
+        FillRoundedRect(rect, panel->cornerRadius * k, panel->background, opacity, rotation);
+        if (panel->borderWidth > 0)
+            StrokeRoundedRect(rect, panel->cornerRadius * k, panel->borderWidth * k, panel->border, opacity, rotation);
+    }
+    if (const auto* image = object.GetComponent<platform::Image>(); image && image->Enabled()) {
+        if (image->sprite.empty()) {
+            FillRoundedRect(rect, 0, image->color, opacity, rotation);
+        } else {
+            const auto natural = m_sprites->Natural(image->sprite);
+            if (natural.width > 0 && natural.height > 0) {
+                SDL_FRect dest = rect;
+                if (image->preserveAspect) {
+                    const float fit = std::min(rect.w / static_cast<float>(natural.width),
+                                               rect.h / static_cast<float>(natural.height));
+                    dest.w = static_cast<float>(natural.width) * fit;
+                    dest.h = static_cast<float>(natural.height) * fit;
+                    dest.x = rect.x + (rect.w - dest.w) / 2;
+                    dest.y = rect.y + (rect.h - dest.h) / 2;
+                }
+                dest = Snap(dest);
+                DrawTexture(m_sprites->Get(image->sprite, static_cast<int>(dest.w), static_cast<int>(dest.h)), dest,
+                            image->color, opacity, rotation);
+            }
+        }
+    }
+    if (const auto* input = object.GetComponent<platform::TextInput>(); input && input->Enabled()) {
+        if (!panel) {
+            FillRoundedRect(rect, 16 * k, kWhite, opacity, rotation);
+            StrokeRoundedRect(rect, 16 * k, (m_focused == &object ? 4.0f : 2.0f) * k,
+                              m_focused == &object ? kControlOn : kFieldBorder, opacity, rotation);
+        }
+        DrawText(object, input->DisplayText(), input->fontSize, false, static_cast<int>(platform::TextAlign::Left),
+                 input->text.empty() ? kPlaceholder : kFieldText, opacity, rotation, 24);
+    }
+    if (const auto* toggle = object.GetComponent<platform::Toggle>(); toggle && toggle->Enabled()) {
+        const float trackH = std::min(rect.h * 0.8f, 64 * k), trackW = trackH * 1.75f;
+        const float x = rect.w > trackW * 1.5f ? rect.x : rect.x + (rect.w - trackW) / 2;
+        const SDL_FRect track { x, rect.y + (rect.h - trackH) / 2, trackW, trackH };
+        FillRoundedRect(track, trackH / 2, toggle->isOn ? kControlOn : kControlOff, opacity, rotation);
+        const float knob = trackH - 8 * k;
+        const SDL_FRect dot { toggle->isOn ? track.x + trackW - 4 * k - knob : track.x + 4 * k, track.y + 4 * k, knob, knob };
+        FillRoundedRect(dot, knob / 2, kWhite, opacity, rotation);
+    }
+    if (const auto* slider = object.GetComponent<platform::Slider>(); slider && slider->Enabled()) {
+        const float range = slider->maxValue - slider->minValue;
+        const float t = range != 0 ? std::clamp((slider->value - slider->minValue) / range, 0.0f, 1.0f) : 0.0f;
+        const float knob = std::min(rect.h, 44 * k), trackH = std::max(2.0f, 10 * k);
+        const SDL_FRect track { rect.x + knob / 2, rect.y + (rect.h - trackH) / 2, rect.w - knob, trackH };
+        FillRoundedRect(track, trackH / 2, kControlOff, opacity, rotation);
+        FillRoundedRect({ track.x, track.y, track.w * t, trackH }, trackH / 2, kControlOn, opacity, rotation);
+        const SDL_FRect dot { track.x + track.w * t - knob / 2, rect.y + (rect.h - knob) / 2, knob, knob };
+        FillRoundedRect(dot, knob / 2, kWhite, opacity, rotation);
+        StrokeRoundedRect(dot, knob / 2, 2 * k, kControlOn, opacity, rotation);
+    }
+    if (const auto* label = object.GetComponent<platform::Label>(); label && label->Enabled())
+        DrawText(object, label->text, label->fontSize, label->bold, static_cast<int>(label->align), label->color,
+                 opacity, rotation, 0);
+
+    for (const auto& child : object.Children())
+        DrawObject(*child, opacity, rotation);
+}
+
+} // namespace velquin::host

@@ -1,0 +1,101 @@
+// The host's drawing: a window (or an offscreen one, headless) in portrait that shows the canvas
+// (the --size in pixels) scaled to fit and letterboxed, and draws the shown screen's tree each
+// frame with SDL2's renderer: panels, images, labels, text inputs, toggles and sliders, with the
+// opacity of the subtree, scale and rotation. Text, sprites and shapes are rasterised once at
+// their drawn size and kept, so an unchanged frame only copies textures.
+//
+// Rotation turns each object about its own centre by the sum of its ancestors' rotations and its
+// own; positions follow GameObject::WorldRect (which ignores rotation).
+#pragma once
+
+#include <SDL.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "platform/Types.h"
+
+namespace velquin::platform {
+class Engine;
+class GameObject;
+}
+
+namespace velquin::host {
+
+class SpriteCache;
+class TextRenderer;
+
+class Renderer {
+public:
+    struct Config {
+        int canvasWidth { 1080 };
+        int canvasHeight { 1920 };
+        bool headless { false }; ///< offscreen video driver, software renderer, window = canvas
+        std::filesystem::path imagesFolder;
+        std::string title { "Velquin" };
+    };
+
+    Renderer();
+    ~Renderer();
+    Renderer(const Renderer&) = delete;
+    Renderer& operator=(const Renderer&) = delete;
+
+    /// Initialises SDL video, the fonts and the image loader and opens the window. On failure
+    /// returns false and Error() says why.
+    bool Open(const Config& config);
+    const std::string& Error() const { return m_error; }
+
+    /// Draws the shown tree of `engine` into the back buffer.
+    void Draw(const platform::Engine& engine);
+    /// Shows the back buffer.
+    void Present();
+    /// Writes the canvas area of the back buffer as a PNG; call between Draw and Present.
+    bool SavePng(const std::string& file);
+
+    /// Canvas coordinates (origin at the centre, y up) of a window pixel.
+    platform::Vec2 WindowToCanvas(float x, float y) const;
+    /// Canvas coordinates of a normalised (0 to 1) window position, as touch events give it.
+    platform::Vec2 NormalizedToCanvas(float x, float y) const;
+    SDL_Window* Window() const { return m_window; }
+
+private:
+    struct Shape {
+        SDL_Texture* texture { nullptr };
+        std::uint64_t lastUsed { 0 };
+    };
+    void UpdateView();
+    SDL_FRect ToWindow(const platform::Rect& rect) const;
+    void DrawObject(const platform::GameObject& object, float opacity, float rotation);
+    /// A rounded rectangle; a border of `borderWidth` window pixels is drawn inside its edge.
+    void FillRoundedRect(const SDL_FRect& rect, float radius, platform::Color color, float opacity, float rotation);
+    void StrokeRoundedRect(const SDL_FRect& rect, float radius, float borderWidth, platform::Color color,
+                           float opacity, float rotation);
+    /// A white texture whose alpha is the coverage of a w x h rounded rectangle (or its ring).
+    SDL_Texture* ShapeTexture(int w, int h, int radius, int ring);
+    void DrawShape(const SDL_FRect& rect, float radius, int ring, platform::Color color, float opacity,
+                   float rotation);
+    void DrawTexture(SDL_Texture* texture, const SDL_FRect& rect, platform::Color color, float opacity,
+                     float rotation);
+    void DrawText(const platform::GameObject& object, const std::string& text, float fontSize, bool bold,
+                  int align, platform::Color color, float opacity, float rotation, float padding);
+
+    SDL_Window* m_window { nullptr };
+    SDL_Renderer* m_renderer { nullptr };
+    std::unique_ptr<TextRenderer> m_text;
+    std::unique_ptr<SpriteCache> m_sprites;
+    std::map<std::uint64_t, Shape> m_shapes;
+    Config m_config {};
+    std::string m_error;
+    float m_scale { 1 };  ///< window pixels per canvas pixel
+    float m_offsetX { 0 };
+    float m_offsetY { 0 };
+    std::uint64_t m_frame { 0 };
+    double m_time { 0 };
+    const platform::GameObject* m_focused { nullptr };
+    bool m_sdlStarted { false };
+};
+
+} // namespace velquin::host

@@ -1,0 +1,271 @@
+#include "host/TextRenderer.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "platform/Log.h"
+
+namespace velquin::host {
+
+namespace {
+
+constexpr const char* kFontFiles[] = {
+    "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
+    "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf",
+    "/usr/share/fonts/truetype/dejavu/DejaVuSans-Oblique.ttf",
+    "/usr/share/fonts/truetype/dejavu/DejaVuSans-BoldOblique.ttf",
+    "/usr/share/fonts/truetype/wqy/wqy-microhei.ttc",
+};
+
+struct Glyph {
+    std::uint32_t cp { 0 };
+    std::uint32_t offset { 0 }; ///< into the cleaned text
+    std::uint8_t length { 0 };
+    bool italic { false };
+    int face { 0 };
+};
+
+bool IsSpace(std::uint32_t cp) { return cp == ' ' || cp == '\t'; }
+
+// Characters after or before which a line may break without a space (CJK scripts).
+bool BreaksAnywhere(std::uint32_t cp)
+{
+    return (cp >= 0x2E80 && cp <= 0x9FFF) || (cp >= 0xAC00 && cp <= 0xD7AF) ||
+           (cp >= 0xF900 && cp <= 0xFAFF) || (cp >= 0xFF00 && cp <= 0xFFEF) || (cp >= 0x20000 && cp <= 0x2FFFF);
+}
+
+// Decodes UTF-8 and strips the italics markup; an invalid byte becomes U+FFFD.
+std::vector<Glyph> Decode(std::string_view text, std::string& clean)
+{
+    std::vector<Glyph> glyphs;
+    bool italic = false;
+    for (std::size_t i = 0; i < text.size();) {
+        if (text.compare(i, 3, "<i>") == 0) { italic = true; i += 3; continue; }
+        if (text.compare(i, 4, "</i>") == 0) { italic = false; i += 4; continue; }
+        const auto c = static_cast<unsigned char>(text[i]);
+        std::size_t len = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
+        std::uint32_t cp = 0;
+        bool valid = len > 0 && i + len <= text.size();
+        if (valid) {
+            cp = len == 1 ? c : len == 2 ? (c & 0x1F) : len == 3 ? (c & 0x0F) : (c & 0x07);
+            for (std::size_t k = 1; k < len; ++k) {
+                const auto cc = static_cast<unsigned char>(text[i + k]);
+                if ((cc & 0xC0) != 0x80) { valid = false; break; }
+                cp = (cp << 6) | (cc & 0x3F);
+            }
+        }
+        Glyph g;
+        g.italic = italic;
+        g.offset = static_cast<std::uint32_t>(clean.size());
+        if (valid) {
+            g.cp = cp;
+            clean.append(text.substr(i, len));
+            g.length = static_cast<std::uint8_t>(len);
+            i += len;
+        } else {
+            g.cp = 0xFFFD;
+            clean.append("\xEF\xBF\xBD");
+            g.length = 3;
+            i += 1;
+        }
+        glyphs.push_back(g);
+    }
+    return glyphs;
+}
+
+} // namespace
+
+TextRenderer::~TextRenderer()
+{
+    for (auto& [key, entry] : m_cache)
+        if (entry.text.texture)
+            SDL_DestroyTexture(entry.text.texture);
+    for (auto& [key, font] : m_fonts)
+        if (font)
+            TTF_CloseFont(font);
+}
+
+bool TextRenderer::Open()
+{
+    m_open = FontFor(Regular, 32) != nullptr;
+    if (!m_open)
+        platform::GetLog().Write(std::string("\nDEVELOPER WARNING: cannot open the font ") + kFontFiles[0] +
+                                 " (" + TTF_GetError() + "); run scripts/setup");
+    return m_open;
+}
+
+TTF_Font* TextRenderer::FontFor(Face face, int pixelSize)
+{
+    const auto key = std::make_pair(static_cast<int>(face), pixelSize);
+    if (auto it = m_fonts.find(key); it != m_fonts.end())
+        return it->second;
+    TTF_Font* font = TTF_OpenFont(kFontFiles[face], pixelSize);
+    if (!font && face != Regular && face != Cjk)
+        font = FontFor(Regular, pixelSize); // a missing style falls back to the regular face
+    m_fonts[key] = font;
+    return font;
+}
+
+TextRenderer::Text TextRenderer::Get(std::string_view text, int pixelSize, bool bold, platform::TextAlign align,
+                                     int wrapWidth)
+{
+    if (text.empty() || pixelSize < 1 || !m_open)
+        return {};
+    pixelSize = std::min(pixelSize, 512);
+    m_key.assign(text);
+    m_key += '\x1f';
+    m_key += std::to_string(pixelSize);
+    m_key += bold ? 'b' : 'r';
+    m_key += static_cast<char>('0' + static_cast<int>(align));
+    m_key += std::to_string(wrapWidth);
+    if (auto it = m_cache.find(m_key); it != m_cache.end()) {
+        it->second.lastUsed = m_frame;
+        return it->second.text;
+    }
+    Entry entry;
+    entry.text = Render(text, pixelSize, bold, align, wrapWidth);
+    entry.lastUsed = m_frame;
+    m_cache.emplace(m_key, entry);
+    return entry.text;
+}
+
+void TextRenderer::EndFrame(std::uint64_t frame)
+{
+    m_frame = frame;
+    if (frame % 120 != 0)
+        return;
+    for (auto it = m_cache.begin(); it != m_cache.end();) {
+        if (frame - it->second.lastUsed > 240) {
+            if (it->second.text.texture)
+                SDL_DestroyTexture(it->second.text.texture);
+            it = m_cache.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+TextRenderer::Text TextRenderer::Render(std::string_view text, int pixelSize, bool bold, platform::TextAlign align,
+                                        int wrapWidth)
+{
+    std::string clean;
+    std::vector<Glyph> glyphs = Decode(text, clean);
+    TTF_Font* regular = FontFor(Regular, pixelSize);
+    TTF_Font* cjk = FontFor(Cjk, pixelSize);
+    if (!regular)
+        return {};
+    for (auto& g : glyphs) {
+        const Face base = bold ? (g.italic ? BoldItalic : Bold) : (g.italic ? Italic : Regular);
+        g.face = base;
+        if (g.cp >= 0x20 && !IsSpace(g.cp) && cjk && !TTF_GlyphIsProvided32(FontFor(base, pixelSize), g.cp) &&
+            TTF_GlyphIsProvided32(cjk, g.cp))
+            g.face = Cjk;
+    }
+
+    // Width of glyphs [begin, end), measured per run of one face.
+    std::string scratch;
+    auto measure = [&](std::size_t begin, std::size_t end) {
+        int total = 0;
+        for (std::size_t i = begin; i < end;) {
+            std::size_t j = i;
+            while (j < end && glyphs[j].face == glyphs[i].face)
+                ++j;
+            scratch.assign(clean, glyphs[i].offset, glyphs[j - 1].offset + glyphs[j - 1].length - glyphs[i].offset);
+            int w = 0, h = 0;
+            TTF_SizeUTF8(FontFor(static_cast<Face>(glyphs[i].face), pixelSize), scratch.c_str(), &w, &h);
+            total += w;
+            i = j;
+        }
+        return total;
+    };
+
+    // Lines as glyph ranges, trailing spaces excluded.
+    struct Line { std::size_t begin, end; int width; };
+    std::vector<Line> lines;
+    std::size_t lineBegin = 0, lineEnd = 0; // [begin, end) without trailing spaces
+    int lineWidth = 0;
+    std::size_t i = 0;
+    auto flush = [&](std::size_t next) {
+        lines.push_back({ lineBegin, lineEnd, lineWidth });
+        lineBegin = lineEnd = next;
+        lineWidth = 0;
+    };
+    while (i < glyphs.size()) {
+        if (glyphs[i].cp == '\n') {
+            flush(i + 1);
+            ++i;
+            continue;
+        }
+        // A piece: one CJK character, or a word; then the spaces after it.
+        std::size_t wordEnd = i;
+        if (BreaksAnywhere(glyphs[i].cp) || IsSpace(glyphs[i].cp)) {
+            wordEnd = i + (IsSpace(glyphs[i].cp) ? 0 : 1);
+        } else {
+            while (wordEnd < glyphs.size() && glyphs[wordEnd].cp != '\n' && !IsSpace(glyphs[wordEnd].cp) &&
+                   !BreaksAnywhere(glyphs[wordEnd].cp))
+                ++wordEnd;
+        }
+        std::size_t pieceEnd = wordEnd;
+        while (pieceEnd < glyphs.size() && IsSpace(glyphs[pieceEnd].cp))
+            ++pieceEnd;
+        if (wrapWidth > 0 && lineEnd > lineBegin && wordEnd > i) {
+            const int widthWithWord = measure(lineBegin, wordEnd);
+            if (widthWithWord > wrapWidth)
+                flush(i);
+        }
+        if (wordEnd > i || lineEnd > lineBegin) {
+            lineEnd = wordEnd > i ? wordEnd : lineEnd;
+            lineWidth = measure(lineBegin, lineEnd);
+        }
+        if (lineEnd == lineBegin && wordEnd == i)
+            lineBegin = lineEnd = pieceEnd; // spaces at the start of a wrapped line are dropped
+        i = pieceEnd;
+    }
+    flush(glyphs.size());
+
+    const int lineSkip = TTF_FontLineSkip(regular);
+    const int ascent = TTF_FontAscent(regular);
+    int width = 1;
+    for (const auto& line : lines)
+        width = std::max(width, line.width);
+    const int height = std::max(1, lineSkip * static_cast<int>(lines.size()));
+    SDL_Surface* target = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_ARGB8888);
+    if (!target)
+        return {};
+    SDL_FillRect(target, nullptr, 0x00FFFFFFu);
+    const SDL_Color white { 255, 255, 255, 255 };
+    int y = 0;
+    for (const auto& line : lines) {
+        int x = align == platform::TextAlign::Left ? 0
+              : align == platform::TextAlign::Right ? width - line.width
+                                                    : (width - line.width) / 2;
+        for (std::size_t k = line.begin; k < line.end;) {
+            std::size_t j = k;
+            while (j < line.end && glyphs[j].face == glyphs[k].face)
+                ++j;
+            scratch.assign(clean, glyphs[k].offset, glyphs[j - 1].offset + glyphs[j - 1].length - glyphs[k].offset);
+            TTF_Font* font = FontFor(static_cast<Face>(glyphs[k].face), pixelSize);
+            if (SDL_Surface* run = TTF_RenderUTF8_Blended(font, scratch.c_str(), white)) {
+                SDL_SetSurfaceBlendMode(run, SDL_BLENDMODE_NONE);
+                SDL_Rect at { x, y + ascent - TTF_FontAscent(font), run->w, run->h };
+                SDL_BlitSurface(run, nullptr, target, &at);
+                int w = 0, h = 0;
+                TTF_SizeUTF8(font, scratch.c_str(), &w, &h);
+                x += w;
+                SDL_FreeSurface(run);
+            }
+            k = j;
+        }
+        y += lineSkip;
+    }
+    Text result;
+    result.texture = SDL_CreateTextureFromSurface(m_renderer, target);
+    result.width = width;
+    result.height = height;
+    SDL_FreeSurface(target);
+    if (result.texture)
+        SDL_SetTextureBlendMode(result.texture, SDL_BLENDMODE_BLEND);
+    return result;
+}
+
+} // namespace velquin::host

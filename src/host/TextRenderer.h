@@ -1,0 +1,61 @@
+// Text for the host's renderer: lays out a label's UTF-8 text ("<i>" italics, bold, alignment,
+// word wrap at a width) in DejaVu Sans, with the WenQuanYi Micro Hei font for the characters that
+// DejaVu lacks (Chinese), and keeps each result as a white texture that the caller tints. An
+// unchanged label is never laid out or rasterised twice. Not a rich-text engine: one size and
+// one weight a label; "<i>" is the only markup.
+#pragma once
+
+#include <SDL.h>
+#include <SDL_ttf.h>
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+#include "platform/Widgets.h"
+
+namespace velquin::host {
+
+class TextRenderer {
+public:
+    struct Text {
+        SDL_Texture* texture { nullptr };
+        int width { 0 };  ///< pixels
+        int height { 0 };
+    };
+
+    explicit TextRenderer(SDL_Renderer* renderer) : m_renderer(renderer) { }
+    ~TextRenderer();
+    TextRenderer(const TextRenderer&) = delete;
+    TextRenderer& operator=(const TextRenderer&) = delete;
+
+    /// False (and a warning in the log) when DejaVu Sans cannot be opened.
+    bool Open();
+
+    /// The texture of `text` at `pixelSize`, wrapped at `wrapWidth` pixels (0: one line per
+    /// "\n"); lines are aligned by `align` inside the texture. White; tint with colour mods.
+    Text Get(std::string_view text, int pixelSize, bool bold, platform::TextAlign align, int wrapWidth);
+
+    /// Frees textures not used in the last `frames` calls of EndFrame.
+    void EndFrame(std::uint64_t frame);
+
+private:
+    enum Face { Regular, Bold, Italic, BoldItalic, Cjk, FaceCount };
+    TTF_Font* FontFor(Face face, int pixelSize);
+    Text Render(std::string_view text, int pixelSize, bool bold, platform::TextAlign align, int wrapWidth);
+
+    struct Entry {
+        Text text;
+        std::uint64_t lastUsed { 0 };
+    };
+    SDL_Renderer* m_renderer { nullptr };
+    std::map<std::pair<int, int>, TTF_Font*> m_fonts; ///< (face, size)
+    std::unordered_map<std::string, Entry> m_cache;
+    std::string m_key;
+    std::uint64_t m_frame { 0 };
+    bool m_open { false };
+};
+
+} // namespace velquin::host

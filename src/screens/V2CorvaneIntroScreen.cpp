@@ -1,0 +1,89 @@
+// The app chooser ("V2-CorvaneIntro"): a header, the three apps as large card buttons (Kelvo,
+// Orvid, Tamsel), and the signed-in bar at the bottom. The buttons are named after the handlers
+// they will call; until navigation binds them they only log.
+#include <string>
+
+#include "account/PersistentVariables.h"
+#include "foundation/Shared.h"
+#include "foundation/Utils.h"
+#include "platform/Engine.h"
+#include "screens/Theme.h"
+
+namespace velquin {
+
+namespace {
+
+using platform::GameObject;
+using platform::TextAlign;
+
+constexpr float kCardWidth = 960;
+constexpr float kCardHeight = 320;
+constexpr const char* kNoUserName = "Parent account";
+
+// One app: a card-shaped button with its icon, title, one-line description and a chevron.
+void AddAppButton(GameObject& canvas, const std::string& handler, float y, const std::string& icon,
+                  const std::string& title, const std::string& description)
+{
+    GameObject& card = Theme::Place(canvas, handler, { 0, y }, { kCardWidth, kCardHeight });
+    auto& panel = card.AddComponent<platform::Panel>(Theme::Surface, Theme::CardRadius);
+    panel.border = Theme::Border;
+    panel.borderWidth = 2;
+    auto& button = card.AddComponent<platform::Button>();
+    button.onClick.Add(handler, [handler] { Shared::AlwaysTrace("V2-CorvaneIntro: " + handler + " pressed"); });
+
+    const float left = -kCardWidth / 2;
+    Theme::Place(card, "Icon", { left + 48 + 96, 0 }, { 192, 192 })
+        .AddComponent<platform::Image>(icon).blocksTouches = false;
+    const float textLeft = left + 48 + 192 + 44;
+    const float textWidth = kCardWidth / 2 - 100 - textLeft;
+    const float textX = textLeft + textWidth / 2;
+    Theme::AddLabel(card, "Title", title, { textX, 38 }, { textWidth, 70 }, Theme::HeadingSize, Theme::Text,
+                    TextAlign::Left, true);
+    Theme::AddLabel(card, "Description", description, { textX, -36 }, { textWidth, 60 }, Theme::CaptionSize + 2,
+                    Theme::TextMuted, TextAlign::Left);
+    Theme::Place(card, "Chevron", { kCardWidth / 2 - 72, 0 }, { 40, 56 })
+        .AddComponent<platform::Image>("common/chevron").blocksTouches = false;
+}
+
+void BuildV2CorvaneIntro()
+{
+    auto& engine = platform::Engine::Get();
+    GameObject& canvas = engine.CreateObject("Canvas");
+    canvas.GetLayout().size = { 1080, 1920 };
+    canvas.AddComponent<platform::Panel>(Theme::Background);
+
+    // Header: the product's mark and name, then the question this screen asks.
+    Theme::Place(canvas, "Logo", { -540 + Theme::Margin + 44, 830 }, { 88, 88 })
+        .AddComponent<platform::Image>("common/velquin_logo");
+    Theme::AddLabel(canvas, "AppName", "Velquin", { -540 + Theme::Margin + 112 + 200, 830 }, { 400, 70 }, 46,
+                    Theme::PrimaryDark, TextAlign::Left, true);
+    Theme::AddLabel(canvas, "Heading", "Choose an app", { 0, 640 }, { 960, 90 }, Theme::TitleSize, Theme::Text,
+                    TextAlign::Left, true);
+    Theme::AddLabel(canvas, "Subheading", "What would you like to do today?", { 0, 556 }, { 960, 60 },
+                    Theme::BodySize, Theme::TextMuted, TextAlign::Left);
+
+    AddAppButton(canvas, "HandleKelvo", 310, "chooser/kelvo", "Kelvo", "Emotion game on smart glasses");
+    AddAppButton(canvas, "HandleOrvid", -40, "chooser/orvid", "Orvid", "Watch a short preview of Orvid");
+    AddAppButton(canvas, "HandleTamsel", -390, "chooser/tamsel", "Tamsel", "Watch a short preview of Tamsel");
+
+    // The signed-in bar.
+    GameObject& bar = Theme::Place(canvas, "SignedInBar", { 0, -780 }, { kCardWidth, 170 });
+    bar.AddComponent<platform::Panel>(Theme::SurfaceTint, Theme::CardRadius);
+    Theme::Place(bar, "Avatar", { -kCardWidth / 2 + 48 + 50, 0 }, { 100, 100 })
+        .AddComponent<platform::Image>("common/avatar");
+    const std::string name = PersistentVariables::current_user && !PersistentVariables::current_user->displayName.empty()
+                                 ? PersistentVariables::current_user->displayName
+                                 : std::string(kNoUserName);
+    const float textLeft = -kCardWidth / 2 + 48 + 100 + 36;
+    const float textWidth = kCardWidth / 2 - 48 - textLeft;
+    Theme::AddLabel(bar, "SignedInAsText", "Signed in as ", { textLeft + textWidth / 2, 28 }, { textWidth, 46 },
+                    Theme::CaptionSize, Theme::TextMuted, TextAlign::Left);
+    Theme::AddLabel(bar, "UserNameText", name, { textLeft + textWidth / 2, -24 }, { textWidth, 60 }, Theme::BodySize + 4,
+                    Theme::Text, TextAlign::Left, true);
+}
+
+platform::ScreenRegistration s_registration(Utils::V2CorvaneIntroScene, BuildV2CorvaneIntro);
+
+} // namespace
+
+} // namespace velquin
