@@ -1,20 +1,225 @@
-// The controller of the game screen. (Being built: only what other subsystems call so far.)
+// The controller of the game screen, on which the adult steers one game of Kelvo on the glass.
+// It reads the glass-result mailbox once a frame and runs the round (make-a-face, face seen,
+// target emotion recognised, answer, prompt and the next-round cool-down), skips, quits and
+// restarts; it counts answers, awards gems and shows the summary; it watches the link.
+//
+// It receives no link lines itself (the dispatcher fills the mailbox) and sends its commands
+// through Messaging. Widgets come from the screen's builder; the controller only drives them.
+// The code is split by duty: GameManager.cpp (round flow), GameManagerScoring.cpp (score, gems,
+// summary, identity reports), GameManagerLinkWatch.cpp (link watch).
 #pragma once
 
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "link/ParentAppMessageHandler.h"
 #include "platform/Component.h"
+#include "platform/GameObject.h"
+#include "platform/Routine.h"
+#include "platform/Types.h"
+#include "platform/Widgets.h"
 
 namespace velquin {
 
+class GameTimer;
+
 class GameManager : public platform::Component {
 public:
+    using Message = ParentAppMessageHandler::Message;
+
+    // Switches and texts. The three label texts are refreshed from the localized text store at
+    // the start of each round; the values here are their defaults.
+    static bool SHOULD_COOLDOWN_NEXT_ROUND;
+    static std::int32_t NEXT_ROUND_COOLDOWN_SECS;
+    static bool GAME_TIMELIMIT_ACTIVE;
+    static bool HR_DISPLAY_SHOWN;
+    static std::string SKIP_ROUND_TEXT;
+    static std::string NEXT_ROUND_TEXT;
+    static std::string NEXT_ROUND_WITH_TIMER_TEXT;
+    static bool m_bLocalTraceFlag;
+
     /// The live controller while the game screen is shown; nullptr otherwise.
     static GameManager* instance;
 
+    // Configuration of the controller (the screen's builder may override these).
+    bool debug { true };
+    Message ParentAppDebugMessage { Message::MAKE_A_FACE };
+    platform::Color faceDetectedColor { 251.0f / 255, 193.0f / 255, 40.0f / 255, 0.4f };
+    platform::Color emotionOnColor { 56.0f / 255, 181.0f / 255, 73.0f / 255, 0.5f };
+    platform::Color correctColor { 56.0f / 255, 181.0f / 255, 73.0f / 255, 1.0f };
+    std::int32_t gemsEarnedBonus { 10 };
+
+    // Round state.
+    bool promptShown { false };
+    bool scoreUpdated { false };
+    std::int32_t nextRoundCounter { 0 };
+    std::string strOldHeartRate;
+
+    // Widgets of the game screen.
+    platform::ObjectRef HUD;
+    platform::ObjectRef makeFaceScreen;
+    platform::ObjectRef makeAFace;
+    platform::ObjectRef emoticonObject;
+    platform::ObjectRef cursor;
+    platform::ObjectRef background;
+    platform::ObjectRef awaitingResponseObject;
+    platform::ObjectRef checkmarkObject;
+    platform::Ref<platform::ImageChooser> checkMarkLoader;
+    platform::ObjectRef incorrectScreen;
+    platform::ObjectRef childCorrectObject;
+    platform::ObjectRef childIncorrectObject;
+    platform::ObjectRef promptScreen;
+    platform::ObjectRef nextRoundButtonObject;
+    platform::Ref<platform::Button> nextRoundButton;
+    platform::Ref<platform::Label> nextRoundBtnText;
+    platform::Ref<platform::ImageChooser> nextRoundButtonLoader;
+    platform::ObjectRef gemsButtonObject;
+    platform::Ref<platform::Button> gemsButton;
+    platform::ObjectRef gemCounter;
+    platform::ObjectRef correctCounter;
+    platform::ObjectRef incorrectCounter;
+    platform::ObjectRef hrDisplay;
+    platform::ObjectRef gameTimerObject;
+    platform::ObjectRef quitButton;
+    platform::ObjectRef quitScreen;
+    platform::ObjectRef gameSummaryScreen;
+    platform::ObjectRef exitTextForIos;
+    platform::ObjectRef gemScreen;
+    platform::Ref<platform::Button> feedbackPrompt1;
+    platform::Ref<platform::Button> feedbackPrompt2;
+    platform::Ref<platform::Button> feedbackPrompt3;
+    platform::ObjectRef bluetoothLostObject;
+    platform::Ref<platform::Label> connectionLostText;
+    platform::ObjectRef pairingButtonObject;
+    platform::ObjectRef reconnectButton;
+
+    // Labels taken from the counters when the screen starts.
+    platform::Ref<platform::Label> makeAFaceText;
+    platform::Ref<platform::Label> gems;
+    platform::Ref<platform::Label> numberCorrect;
+    platform::Ref<platform::Label> numberIncorrect;
+
+    void Awake() override;
+    void Start() override;
+    void Update() override;
+    void OnDestroy() override;
+
+    // Round flow: buttons.
+
+    /// The next-round button: skips while the prompt is not shown, else starts the next round.
+    void ClickOnNextRoundButton();
+    /// The quit button: opens the quit panel; the clock keeps running.
+    void Quit();
+    /// Closes the quit panel and lets the round go on.
+    void CancelQuit();
+    /// Ends the game from the quit panel: clears the screen and sends "qui:".
+    void EndGame();
+    /// Play again: clears the screen, sends "res:", zeroes the counters, next round in 0.7 s.
+    void ReInitializeGame();
+
+    // Round flow: timed calls and steps.
+
+    void EnableNextButton();
+    /// Sends GlobalVariables.emotionMessage.
+    void SendEmotion();
+    /// Vibrates the phone once.
+    void Vibrate();
+    /// Starts a new round at once: sends the new "emo:" line.
+    void NextRound();
+    /// One second of the next-round countdown.
+    void NextRoundCountdown();
+    /// Skips the round: "skp:" now, the new "emo:" line one second later.
+    void SkipRound();
+    /// Shows the round's prompt once and starts the next-round countdown.
+    void SelectPrompt();
+    /// Hides every panel of the round.
+    void ClearScreen();
+    /// Waits 0.7 s, then asks for the next make-a-face step.
+    platform::Routine PrepareNextRound();
+
+    // Scoring, gems and summary.
+
+    /// Counts this round's answer once.
+    void UpdateScore();
     /// Shows the three counters.
-    void RefreshScore() { }
-    /// Start the identity reports on the live controller, if there is one.
-    static void ReportSessionUser() { }
-    static void ReportGlassDeviceUser() { }
+    void RefreshScore();
+    /// Zeroes the counters, time and round; resets the clock to its full limit, paused.
+    void ResetStats();
+    /// The gems button: opens the gem panel.
+    void ChangeToGemScreen();
+    /// The gem panel's way back to the round: hides it and shows again what opening it hid.
+    void CloseGemScreen();
+    /// Resets the gem panel's three choices.
+    void RestorePrompts();
+    /// A choice of the gem panel: locks the other two.
+    void clickOnFeedback();
+    /// Awards gemsEarnedBonus gems of `gemType`: counter, "gem:" line and report.
+    void ClickOnGemButton(int gemType);
+    void ShowGameSummary();
+    void ShowGameSummaryDisconnnected();
+    void ShowGameSummaryCore();
+    void SetGameStats();
+    /// Starts the session-user report on the live controller, if there is one.
+    static void ReportSessionUser();
+    /// Starts the glass-device-user report on the live controller, if there is one.
+    static void ReportGlassDeviceUser();
+
+    // Link watch.
+
+    /// Records whether a glass is connected; stops checking after the first miss.
+    void CheckDeviceConnected();
+    /// The pairing button of the link-lost panel: waits 10 s for the glass.
+    void ClickToPair();
+    /// A connect button: makes the phone discoverable again (switching Bluetooth on first).
+    void ClickToConnect();
+    /// The link is back: the link-lost panel confirms it.
+    void Reconnect();
+    platform::Routine WaitForReconnection();
+    platform::Routine ConnectToBluetooth();
+
+    // Helpers the screen's parts share.
+
+    /// The clock on gameTimerObject, or nullptr.
+    GameTimer* Timer() const;
+    /// The localized text of `key` when a text store exists, else `strDefault`.
+    static std::string Localized(const std::string& key, const std::string& strDefault);
+    /// The heart-rate text shown for `strHeartRate`: the rounded number from 40 to 99, else "--".
+    static std::string HeartRateDisplay(const std::string& strHeartRate);
+    /// The summary's accuracy in percent, one decimal place at most.
+    static float Accuracy(std::int32_t nCorrect, std::int32_t nIncorrect);
+    /// A number as the summary writes it: no trailing zeros (100, 66.7, 0).
+    static std::string GeneralNumber(float value);
+    /// Play time as minutes and two-digit seconds ("1:05").
+    static std::string TimeText(float seconds);
+
+private:
+    bool Simulated(Message message) const { return debug && ParentAppDebugMessage == message; }
+    void Consume(const char* strNewResult);
+    void StopPendingRound();
+    void CrossFadeCursor(platform::Color target);
+    void SetNextRoundInteractable(bool interactable);
+    void SetGemsInteractable(bool interactable);
+    void SetQuitInteractable(bool interactable);
+    void SetNextRoundLabel(const std::string& text);
+    void ChooseNextRoundImage(int k);
+    static std::string CountdownLabel(std::int32_t seconds);
+
+    void MakeAFaceStep();
+    void FaceDetectedStep();
+    void EmotionConfirmedStep();
+    void CorrectAnswerStep();
+    void FaceLostStep();
+    void IncorrectAnswerStep();
+    void LinkLostStep();
+    void LinkBackStep();
+    void HeartRateStep();
+    void ConnectedStep();
+
+    bool m_bCursorFading { false };
+    platform::Color m_cursorTarget {};
+    /// What opening the gem panel hid, shown again by its way back.
+    std::vector<platform::ObjectRef> m_hiddenByGemScreen;
 };
 
 } // namespace velquin

@@ -1,0 +1,278 @@
+// GameManager: answers and gems counted and shown, the gem panel, the game summary and the two
+// identity reports.
+#include <charconv>
+#include <cmath>
+#include <system_error>
+
+#include "foundation/GlobalVariables.h"
+#include "foundation/Shared.h"
+#include "foundation/Utils.h"
+#include "game/GameManager.h"
+#include "game/GameTimer.h"
+#include "link/Messaging.h"
+#include "platform/Engine.h"
+#include "reporting/Reporting.h"
+
+namespace velquin {
+
+using platform::Engine;
+
+namespace {
+
+void SetLabel(const platform::Ref<platform::Label>& label, const std::string& text)
+{
+    if (label)
+        label->SetText(text);
+}
+
+/// The label of the shown widget `name`, or of its first descendant that has one.
+platform::Label* FindLabel(const char* name)
+{
+    platform::GameObject* object = Engine::Get().Find(name);
+    return object ? object->GetComponentInChildren<platform::Label>() : nullptr;
+}
+
+void SetHighlight(const platform::Ref<platform::Button>& button, bool on)
+{
+    if (!button)
+        return;
+    if (auto* panel = button->Object().GetComponent<platform::Panel>())
+        panel->borderWidth = on ? 10.0f : 0.0f;
+}
+
+void SetInteractable(const platform::Ref<platform::Button>& button, bool interactable)
+{
+    if (button)
+        button->interactable = interactable;
+}
+
+} // namespace
+
+void GameManager::UpdateScore()
+{
+    if (scoreUpdated)
+        return;
+    scoreUpdated = true;
+    if (GlobalVariables::childWasCorrect) {
+        SetLabel(gems, std::to_string(GlobalVariables::totalGems));
+        GlobalVariables::numberCorrect += 1;
+        SetLabel(numberCorrect, std::to_string(GlobalVariables::numberCorrect));
+    } else {
+        GlobalVariables::numberIncorrect += 1;
+        SetLabel(numberIncorrect, std::to_string(GlobalVariables::numberIncorrect));
+    }
+}
+
+void GameManager::RefreshScore()
+{
+    SetLabel(gems, std::to_string(GlobalVariables::totalGems));
+    SetLabel(numberCorrect, std::to_string(GlobalVariables::numberCorrect));
+    SetLabel(numberIncorrect, std::to_string(GlobalVariables::numberIncorrect));
+}
+
+void GameManager::ResetStats()
+{
+    GlobalVariables::totalGems = 0;
+    GlobalVariables::numberCorrect = 0;
+    GlobalVariables::numberIncorrect = 0;
+    GlobalVariables::time = 0.0f;
+    GlobalVariables::roundNumber = 0;
+    RefreshScore();
+    if (GAME_TIMELIMIT_ACTIVE)
+        if (GameTimer* timer = Timer())
+            timer->ResetCountDown(0);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Gem panel
+
+void GameManager::ChangeToGemScreen()
+{
+    SetInteractable(gemsButton, false);
+    // Remember what the round shows, so that the way back can show it again.
+    m_hiddenByGemScreen.clear();
+    auto remember = [this](platform::GameObject& object) {
+        if (object.ActiveSelf())
+            m_hiddenByGemScreen.push_back(object.GetRef());
+    };
+    for (const platform::ObjectRef* panel : { &HUD, &promptScreen, &incorrectScreen, &makeFaceScreen })
+        if (*panel)
+            for (const auto& child : (*panel)->Children())
+                remember(*child);
+    for (const platform::ObjectRef* object :
+         { &makeFaceScreen, &gameSummaryScreen, &incorrectScreen, &checkmarkObject, &emoticonObject })
+        if (*object)
+            remember(**object);
+
+    ClearScreen();
+    RestorePrompts();
+    if (gemScreen)
+        gemScreen->SetActive(true);
+}
+
+void GameManager::CloseGemScreen()
+{
+    if (gemScreen)
+        gemScreen->SetActive(false);
+    for (const auto& ref : m_hiddenByGemScreen)
+        if (platform::GameObject* object = ref.Get(); object && object != gemScreen.Get()) {
+            object->SetActive(true);
+            // Opening the panel faded some of them out; the round shows them whole again.
+            if (object->Opacity() < 1.0f)
+                Engine::Get().FadeIn(*object, 0.3);
+        }
+    m_hiddenByGemScreen.clear();
+    SetInteractable(gemsButton, true);
+}
+
+void GameManager::RestorePrompts()
+{
+    for (const auto* button : { &feedbackPrompt1, &feedbackPrompt2, &feedbackPrompt3 }) {
+        SetHighlight(*button, false);
+        SetInteractable(*button, true);
+    }
+}
+
+void GameManager::clickOnFeedback()
+{
+    platform::GameObject* selected = Engine::Get().SelectedControl().Get();
+    if (!selected)
+        return;
+    const std::string& name = selected->Name();
+    if (name == "Feedback1") {
+        SetInteractable(feedbackPrompt2, false);
+        SetInteractable(feedbackPrompt3, false);
+    } else if (name == "Feedback2") {
+        SetInteractable(feedbackPrompt1, false);
+        SetInteractable(feedbackPrompt3, false);
+    } else if (name == "Feedback3") {
+        SetInteractable(feedbackPrompt2, false);
+        SetInteractable(feedbackPrompt1, false);
+    }
+}
+
+void GameManager::ClickOnGemButton(int gemType)
+{
+    GlobalVariables::totalGems += gemsEarnedBonus;
+    SetLabel(gems, std::to_string(GlobalVariables::totalGems));
+    Shared::OptionalTrace(m_bLocalTraceFlag, "clickOnGemButton()--type=" + std::to_string(gemType) + ", bonus=" +
+                                                 std::to_string(gemsEarnedBonus) + ", total=" +
+                                                 std::to_string(GlobalVariables::totalGems));
+    Messaging::SendBluetoothMessage(std::string(Shared::GemIs) + std::to_string(gemType) +
+                                    std::to_string(gemsEarnedBonus));
+    if (auto routine = Reporting::SendGemAwardEventReport(gemsEarnedBonus, std::to_string(gemType),
+                                                          GlobalVariables::roundNumber, nullptr);
+        routine.Valid())
+        StartRoutine(std::move(routine));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Summary
+
+void GameManager::ShowGameSummaryCore()
+{
+    Shared::OptionalTrace(m_bLocalTraceFlag, "ShowGameSummaryCore()");
+    Shared::OptionalTrace(m_bLocalTraceFlag,
+        "gameSummaryScreen name ==" + (gameSummaryScreen ? gameSummaryScreen->Name() : std::string()));
+    CancelInvoke("SendEmotion");
+    CancelInvoke("NextRoundCountdown");
+    StopPendingRound();
+    Messaging::SendBluetoothMessage(Shared::Quit);
+    if (GameTimer* timer = Timer())
+        timer->PauseCountDown();
+    if (quitScreen)
+        quitScreen->SetActive(false);
+    if (quitButton)
+        if (auto* button = quitButton->GetComponent<platform::Button>())
+            button->interactable = true;
+    if (gameSummaryScreen)
+        Engine::Get().FadeIn(*gameSummaryScreen, 0.7);
+    SetGameStats();
+}
+
+void GameManager::ShowGameSummary()
+{
+    ShowGameSummaryCore();
+    Shared::OptionalTrace(m_bLocalTraceFlag, "ShowGameSummary()");
+    if (exitTextForIos)
+        exitTextForIos->SetActive(false);
+}
+
+void GameManager::ShowGameSummaryDisconnnected()
+{
+    ShowGameSummaryCore();
+    Shared::OptionalTrace(m_bLocalTraceFlag, "ShowGameSummaryDisconnnected() Android");
+}
+
+void GameManager::SetGameStats()
+{
+    platform::Label* totalTime = FindLabel("Total Time");
+    platform::Label* totalGems = FindLabel("Total Gems");
+    platform::Label* accuracy = FindLabel("Accuracy");
+    platform::Label* correct = FindLabel("CorrectCounter (1)");
+    platform::Label* incorrect = FindLabel("IncorrectCounter (1)");
+
+    const float a = Accuracy(GlobalVariables::numberCorrect, GlobalVariables::numberIncorrect);
+    if (totalGems)
+        totalGems->SetText(Localized("game_summary_gem_label", "Total Gems: ") +
+                           std::to_string(GlobalVariables::totalGems));
+    if (totalTime)
+        totalTime->SetText(Localized("game_summary_time_label", "Total Time: ") + TimeText(GlobalVariables::time));
+    if (correct)
+        correct->SetText(std::to_string(GlobalVariables::numberCorrect));
+    if (incorrect)
+        incorrect->SetText(std::to_string(GlobalVariables::numberIncorrect));
+    if (accuracy)
+        accuracy->SetText(Localized("game_summary_accuracy_label", "Accuracy: ") + GeneralNumber(a) + "%");
+}
+
+float GameManager::Accuracy(std::int32_t nCorrect, std::int32_t nIncorrect)
+{
+    const std::int64_t n = static_cast<std::int64_t>(nCorrect) + nIncorrect;
+    float a = 0.0f;
+    if (n >= 1)
+        a = static_cast<float>(nCorrect) / static_cast<float>(n) * 100.0f;
+    // Halves go to the even neighbour (the default rounding mode).
+    return std::nearbyint(a * 10.0f) / 10.0f;
+}
+
+std::string GameManager::GeneralNumber(float value)
+{
+    char buffer[32];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general);
+    if (result.ec != std::errc())
+        return "0";
+    return std::string(buffer, result.ptr);
+}
+
+std::string GameManager::TimeText(float seconds)
+{
+    // Whole seconds first, so that 119.6 s reads 2:00 and never 1:60.
+    const double whole = std::nearbyint(std::max(0.0, static_cast<double>(seconds)));
+    const auto total = static_cast<std::int64_t>(whole);
+    std::string s = std::to_string(total % 60);
+    if (s.size() < 2)
+        s.insert(0, "0");
+    return std::to_string(total / 60) + ":" + s;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Identity reports
+
+void GameManager::ReportSessionUser()
+{
+    if (!instance)
+        return;
+    if (auto routine = Reporting::SendSessionUser(Utils::SessionId(), Utils::CurrentUserId); routine.Valid())
+        instance->StartRoutine(std::move(routine));
+}
+
+void GameManager::ReportGlassDeviceUser()
+{
+    if (!instance)
+        return;
+    if (auto routine = Reporting::SendGlassDeviceUser(Utils::GlassId, Utils::CurrentUserId); routine.Valid())
+        instance->StartRoutine(std::move(routine));
+}
+
+} // namespace velquin

@@ -1,0 +1,386 @@
+// The game screen "KelvoGame", on which the adult steers one game of Kelvo: the HUD with its
+// top bar (quit, clock, heart rate, counters), the make-a-face panel, the incorrect-answer
+// panel, the prompt panel, the gem panel, the bottom bar (next round, gems), and the panels that
+// cover the round (welcome, quit, continue, summary, link lost); then the controller and its
+// fields; then the buttons' bindings.
+#include "screens/KelvoGameScreen.h"
+
+#include <functional>
+#include <string>
+
+#include "account/PersistentVariables.h"
+#include "foundation/Utils.h"
+#include "game/ChidIncorrectScreen.h"
+#include "game/ContinueScreenHandler.h"
+#include "game/GameManager.h"
+#include "game/GameTimer.h"
+#include "game/IntialScreen.h"
+#include "game/MakeAFaceScreen.h"
+#include "platform/Engine.h"
+#include "platform/Widgets.h"
+
+#if __has_include("screens/PromptPanel.h")
+#include "screens/PromptPanel.h"
+#define VELQUIN_HAS_PROMPT_PANEL 1
+#endif
+
+namespace velquin {
+
+namespace {
+
+using platform::Button;
+using platform::Color;
+using platform::GameObject;
+using platform::Label;
+
+// A bright, calm page: white cards, dark ink, one blue for what the adult acts on, big type.
+constexpr Color kPage = Color::Rgb(232, 244, 250);
+constexpr Color kCard = Color::Rgb(255, 255, 255);
+constexpr Color kBar = Color::Rgb(255, 255, 255, 0.92f);
+constexpr Color kInk = Color::Rgb(38, 50, 56);
+constexpr Color kSoftInk = Color::Rgb(84, 110, 122);
+constexpr Color kAccent = Color::Rgb(30, 136, 229);
+constexpr Color kOnAccent = Color::Rgb(255, 255, 255);
+constexpr Color kDanger = Color::Rgb(229, 57, 53);
+constexpr Color kHighlight = Color::Rgb(255, 179, 0);
+constexpr Color kShade = Color::Rgb(16, 24, 32, 0.6f);
+
+GameObject& Place(GameObject& object, float x, float y, float w, float h)
+{
+    object.GetLayout().position = { x, y };
+    object.GetLayout().size = { w, h };
+    return object;
+}
+
+GameObject& AddBox(GameObject& parent, const std::string& name, float x, float y, float w, float h)
+{
+    return Place(parent.CreateChild(name), x, y, w, h);
+}
+
+Label& AddLabel(GameObject& parent, const std::string& name, const std::string& text, float x, float y, float w,
+                float h, float fontSize, Color color = kInk, bool bold = false)
+{
+    auto& label = AddBox(parent, name, x, y, w, h).AddComponent<Label>(text, fontSize);
+    label.color = color;
+    label.bold = bold;
+    return label;
+}
+
+platform::Image& AddPicture(GameObject& parent, const std::string& name, const std::string& sprite, float x, float y,
+                            float w, float h)
+{
+    auto& image = AddBox(parent, name, x, y, w, h).AddComponent<platform::Image>(sprite);
+    image.blocksTouches = false;
+    return image;
+}
+
+GameObject& AddCard(GameObject& parent, const std::string& name, float x, float y, float w, float h,
+                    Color colour = kCard, float radius = 48)
+{
+    GameObject& card = AddBox(parent, name, x, y, w, h);
+    card.AddComponent<platform::Panel>(colour, radius);
+    return card;
+}
+
+/// A rounded button with a centred label; `action` is its click action, named `handler`.
+Button& AddButton(GameObject& parent, const std::string& name, const std::string& text, float x, float y, float w,
+                  float h, bool primary, const std::string& handler, std::function<void()> action,
+                  Color colour = kAccent)
+{
+    GameObject& object = AddBox(parent, name, x, y, w, h);
+    auto& panel = object.AddComponent<platform::Panel>(primary ? colour : kCard, h / 2);
+    if (!primary) {
+        panel.border = colour;
+        panel.borderWidth = 5;
+    }
+    auto& button = object.AddComponent<Button>();
+    button.onClick.Add(handler, std::move(action));
+    AddLabel(object, "Text", text, 0, 0, w - 40, h, 52, primary ? kOnAccent : colour, true);
+    return button;
+}
+
+/// A full-screen shade with a card in its middle: the panels that cover the round.
+GameObject& AddCover(GameObject& hud, const std::string& name, float cardHeight, GameObject*& card)
+{
+    GameObject& cover = AddBox(hud, name, 0, 0, 1080, 1920);
+    cover.AddComponent<platform::Panel>(kShade, 0);
+    card = &AddCard(cover, "Card", 0, 0, 940, cardHeight);
+    cover.SetActive(false);
+    return cover;
+}
+
+/// A counter of the top bar: an icon and its number.
+GameObject& AddCounter(GameObject& parent, const std::string& name, const std::string& sprite, float x, float y)
+{
+    GameObject& counter = AddBox(parent, name, x, y, 200, 110);
+    AddPicture(counter, "Icon", sprite, -50, 0, 84, 84);
+    AddLabel(counter, "Text", "0", 48, 0, 110, 100, 60, kInk, true);
+    return counter;
+}
+
+/// Hides the panel `object` is in when it is tapped (for panels the controller never closes).
+std::function<void()> HideOnTap(GameObject& panel)
+{
+    platform::ObjectRef ref = panel.GetRef();
+    return [ref] {
+        if (ref)
+            ref->SetActive(false);
+    };
+}
+
+/// Back to the screen the game was opened from (the app chooser), if one is known.
+void LeaveGame()
+{
+    if (!PersistentVariables::prev_scene.empty() && PersistentVariables::prev_scene != Utils::KvGameScene)
+        platform::Screens::Load(PersistentVariables::prev_scene);
+}
+
+void BuildKelvoGame()
+{
+    auto& engine = platform::Engine::Get();
+    GameObject& root = engine.CreateObject("GameManager");
+    auto& gm = root.AddComponent<GameManager>();
+    // The shipped screen reacts to the glass only; simulated events are for development.
+    gm.debug = false;
+    gm.ParentAppDebugMessage = GameManager::Message::OTHER;
+
+    GameObject& hud = Place(engine.CreateObject("HUD"), 0, 0, 1080, 1920);
+    gm.HUD = hud.GetRef();
+
+    // 0: the page, never hidden.
+    AddBox(hud, "Backdrop", 0, 0, 1080, 1920).AddComponent<platform::Panel>(kPage, 0);
+
+    // Top bar: quit, clock, heart rate, counters.
+    GameObject& top = AddBox(hud, "Persistent Objects", 0, 840, 1080, 240);
+    top.AddComponent<platform::Panel>(kBar, 0);
+    Button& quit = AddButton(top, "quitButton", "Quit", -390, 50, 240, 110, false, "Quit", [&gm] { gm.Quit(); }, kDanger);
+    quit.interactable = false;
+    gm.quitButton = quit.Object().GetRef();
+    GameObject& clock = AddBox(top, "gameTimerObject", 20, 50, 320, 120);
+    clock.AddComponent<platform::Panel>(Color::Rgb(38, 50, 56), 60);
+    auto& timer = clock.AddComponent<GameTimer>();
+    Label& clockText = AddLabel(clock, "gameTimerText", "5:00", 0, 0, 300, 110, 72, kOnAccent, true);
+    timer.gameTimerText = clockText.GetRef<Label>();
+    gm.gameTimerObject = clock.GetRef();
+    GameObject& hr = AddBox(top, "hrDisplay", 380, 50, 240, 110);
+    AddPicture(hr, "Icon", "game/heart.svg", -70, 0, 80, 80);
+    AddLabel(hr, "Text", "--", 40, 0, 140, 100, 60, kInk, true);
+    hr.SetActive(false);
+    gm.hrDisplay = hr.GetRef();
+    gm.gemCounter = AddCounter(top, "gemCounter", "game/gem_counter.svg", -300, -65).GetRef();
+    gm.correctCounter = AddCounter(top, "correctCounter", "game/check_correct.svg", 0, -65).GetRef();
+    gm.incorrectCounter = AddCounter(top, "incorrectCounter", "game/check_incorrect.svg", 300, -65).GetRef();
+
+    // Make-a-face panel: the target picture inside the face indicator, the instruction, the
+    // waiting sign and the answer mark.
+    GameObject& makeFace = AddBox(hud, "Make Face Screen", 0, 150, 1080, 1180);
+    gm.makeFaceScreen = makeFace.GetRef();
+    GameObject& faceLayout = AddBox(makeFace, "VerticalLayout", 0, 0, 1080, 1180);
+    AddBox(makeFace, "HorizontalLayout", 0, 0, 0, 0);
+    GameObject& background = AddBox(faceLayout, "background", 0, 0, 980, 1140);
+    background.AddComponent<platform::Image>().color = Color { 1, 1, 1, 1 };
+    gm.background = background.GetRef();
+    auto& cursor = AddPicture(faceLayout, "cursor", "game/face_indicator.svg", 0, 80, 820, 820);
+    cursor.color = Color { 1, 1, 1, 0 };
+    cursor.Object().SetActive(false);
+    gm.cursor = cursor.Object().GetRef();
+    auto& emoticon = AddPicture(faceLayout, "emoticonObject", "game/emotion_happy.svg", 0, 80, 600, 750);
+    gm.emoticonObject = emoticon.Object().GetRef();
+    GameObject& makeAFace = AddBox(faceLayout, "makeAFace", 0, -470, 940, 140);
+    auto& makeAFaceLabel = makeAFace.AddComponent<Label>("Ask your child to make this face", 56);
+    makeAFaceLabel.color = kInk;
+    makeAFaceLabel.bold = true;
+    makeAFace.SetActive(false);
+    gm.makeAFace = makeAFace.GetRef();
+    GameObject& awaiting = AddBox(faceLayout, "awaitingResponseObject", 0, -470, 940, 140);
+    AddPicture(awaiting, "Icon", "game/hourglass.svg", -380, 0, 110, 110);
+    AddLabel(awaiting, "Text", "Face made! Waiting for the answer", 60, 0, 800, 130, 50, kInk, true);
+    awaiting.SetActive(false);
+    gm.awaitingResponseObject = awaiting.GetRef();
+    GameObject& check = AddBox(faceLayout, "checkmarkObject", 330, 420, 220, 220);
+    check.AddComponent<platform::Image>("game/check_correct.svg").blocksTouches = false;
+    auto& checkChooser = check.AddComponent<platform::ImageChooser>();
+    checkChooser.images = { "game/check_incorrect.svg", "game/check_correct.svg" };
+    check.SetActive(false);
+    gm.checkmarkObject = check.GetRef();
+    gm.checkMarkLoader = checkChooser.GetRef<platform::ImageChooser>();
+    auto& faceScreen = makeFace.AddComponent<MakeAFaceScreen>();
+    for (const char* word : { "happy", "sad", "surprised", "angry", "fear", "contempt", "disgust" })
+        faceScreen.publicEmoticonList.push_back({ word, std::string("game/emotion_") + word + ".svg" });
+    faceScreen.emoticonObject = emoticon.Object().GetRef();
+    makeFace.SetActive(false);
+
+    // Incorrect-answer panel: the asked-for face beside the one the child picked.
+    GameObject& incorrect = AddBox(hud, "Incorrect Screen", 0, 230, 1080, 900);
+    gm.incorrectScreen = incorrect.GetRef();
+    auto& incorrectScreen = incorrect.AddComponent<ChidIncorrectScreen>();
+    GameObject& asked = AddCard(incorrect, "childCorrectObject", -250, 0, 460, 640, Color::Rgb(232, 245, 233));
+    AddLabel(asked, "Caption", "Asked for", 0, 250, 420, 90, 50, Color::Rgb(46, 125, 50), true);
+    AddPicture(asked, "CorrectEmotion", "game/emotion_happy.svg", 0, -40, 380, 475);
+    GameObject& picked = AddCard(incorrect, "childIncorrectObject", 250, 0, 460, 640, Color::Rgb(255, 235, 238));
+    AddLabel(picked, "Caption", "Child picked", 0, 250, 420, 90, 50, Color::Rgb(198, 40, 40), true);
+    AddPicture(picked, "IncorrectEmotion", "game/emotion_sad.svg", 0, -40, 380, 475);
+    gm.childCorrectObject = asked.GetRef();
+    gm.childIncorrectObject = picked.GetRef();
+    incorrectScreen.correctEmotionObject = asked.GetRef();
+    incorrectScreen.incorrectEmotionObject = picked.GetRef();
+    incorrect.SetActive(false);
+
+    // Prompt panel: the sentence for the adult to read, filled by the prompt panel's builder.
+    GameObject& prompt = AddBox(hud, "Prompt Screen", 0, -520, 1000, 420);
+    gm.promptScreen = prompt.GetRef();
+#ifdef VELQUIN_HAS_PROMPT_PANEL
+    BuildPromptPanel(prompt);
+#endif
+
+    // Gem panel: what the child did well, then the gem to award.
+    GameObject& gemPanel = AddCard(hud, "gemScreen", 0, 60, 1000, 1360);
+    gm.gemScreen = gemPanel.GetRef();
+    AddLabel(gemPanel, "Title", "Award gems", 0, 590, 900, 110, 72, kInk, true);
+    AddLabel(gemPanel, "Question", "What did your child do well?", 0, 480, 900, 90, 48, kSoftInk);
+    Button* choices[3] = {};
+    const char* choiceTexts[3] = { "Made the face", "Picked the right face", "Kept trying" };
+    for (int i = 0; i < 3; ++i) {
+        const std::string name = "Feedback" + std::to_string(i + 1);
+        Button& choice = AddButton(gemPanel, name, choiceTexts[i], 0, 350 - i * 150.0f, 820, 120, false,
+                                   "clickOnFeedback", [&gm] { gm.clickOnFeedback(); });
+        auto* panel = choice.Object().GetComponent<platform::Panel>();
+        panel->border = kHighlight;
+        panel->borderWidth = 0;
+        // The highlight of the chosen answer comes on before the others lock.
+        platform::Ref<platform::Panel> outline = panel->GetRef<platform::Panel>();
+        choice.onClick.Clear();
+        choice.onClick.Add("Highlight", [outline] {
+            if (outline)
+                outline->borderWidth = 10;
+        });
+        choice.onClick.Add("clickOnFeedback", [&gm] { gm.clickOnFeedback(); });
+        choices[i] = &choice;
+    }
+    gm.feedbackPrompt1 = choices[0]->GetRef<Button>();
+    gm.feedbackPrompt2 = choices[1]->GetRef<Button>();
+    gm.feedbackPrompt3 = choices[2]->GetRef<Button>();
+    AddLabel(gemPanel, "Award", "Tap a gem to award 10", 0, -110, 900, 90, 48, kSoftInk);
+    for (int type = 1; type <= 3; ++type) {
+        GameObject& award = AddCard(gemPanel, "ClickOnGemButton" + std::to_string(type), (type - 2) * 300.0f, -290,
+                                    250, 250, Color::Rgb(240, 245, 250), 40);
+        AddPicture(award, "Icon", "game/gem_type" + std::to_string(type) + ".svg", 0, 0, 190, 190);
+        auto& button = award.AddComponent<Button>();
+        button.onClick.Add("ClickOnGemButton", [&gm, type] { gm.ClickOnGemButton(type); });
+        button.onClick.Add("CloseGemScreen", [&gm] { gm.CloseGemScreen(); });
+    }
+    AddButton(gemPanel, "CloseGemScreen", "Back to the round", 0, -560, 700, 120, false, "CloseGemScreen",
+              [&gm] { gm.CloseGemScreen(); });
+    gemPanel.SetActive(false);
+
+    // Bottom bar: next round and gems.
+    GameObject& bottom = AddBox(hud, "VerticalLayout", 0, -850, 1080, 220);
+    GameObject& next = AddBox(bottom, "nextRoundButtonObject", -140, 0, 680, 170);
+    next.AddComponent<platform::Image>("game/next_round_wait.svg").preserveAspect = false;
+    auto& nextChooser = next.AddComponent<platform::ImageChooser>();
+    nextChooser.images = { "game/next_round_plain.svg", "game/next_round_ready.svg", "game/next_round_wait.svg" };
+    nextChooser.index = 2;
+    auto& nextButton = next.AddComponent<Button>();
+    nextButton.interactable = false;
+    nextButton.onClick.Add("ClickOnNextRoundButton", [&gm] { gm.ClickOnNextRoundButton(); });
+    Label& nextText = AddLabel(next, "nextRoundBtnText", "SKIP ROUND", 0, 4, 620, 150, 58, kOnAccent, true);
+    next.SetActive(false);
+    gm.nextRoundButtonObject = next.GetRef();
+    gm.nextRoundButton = nextButton.GetRef<Button>();
+    gm.nextRoundBtnText = nextText.GetRef<Label>();
+    gm.nextRoundButtonLoader = nextChooser.GetRef<platform::ImageChooser>();
+    GameObject& gemsObject = AddBox(bottom, "gemsButtonObject", 360, 0, 280, 170);
+    gemsObject.AddComponent<platform::Panel>(kHighlight, 85);
+    AddPicture(gemsObject, "Icon", "game/gem_counter.svg", -70, 0, 100, 100);
+    AddLabel(gemsObject, "Text", "Gems", 45, 0, 160, 150, 54, kInk, true);
+    auto& gemsButton = gemsObject.AddComponent<Button>();
+    gemsButton.interactable = false;
+    gemsButton.onClick.Add("ChangeToGemScreen", [&gm] { gm.ChangeToGemScreen(); });
+    gemsObject.SetActive(false);
+    gm.gemsButtonObject = gemsObject.GetRef();
+    gm.gemsButton = gemsButton.GetRef<Button>();
+    AddBox(hud, "HorizontalLayout", 0, 0, 0, 0);
+
+    // Welcome panel: starts the game once the glass is connected.
+    GameObject& welcome = AddBox(hud, "Welcome Screen", 0, 0, 1080, 1920);
+    welcome.AddComponent<platform::Panel>(kPage, 0);
+    auto& intro = welcome.AddComponent<IntialScreen>();
+    GameObject& welcomeCard = AddCard(welcome, "Card", 0, 60, 960, 1300);
+    AddPicture(welcomeCard, "Picture", "game/emotion_happy.svg", 0, 330, 400, 500);
+    AddLabel(welcomeCard, "Title", "Let's play Kelvo!", 0, 0, 900, 120, 80, kInk, true);
+    AddLabel(welcomeCard, "Text",
+             "Your child makes the face shown here, then picks the matching face on the glass. "
+             "Tap Start when your child is ready.",
+             0, -210, 860, 300, 48, kSoftInk);
+    Button& start = AddButton(welcomeCard, "continueButton", "Start", 0, -500, 640, 150, true, "beginGame",
+                              [&intro] { intro.beginGame(); });
+    start.interactable = false;
+    intro.continueButton = start.GetRef<Button>();
+    intro.quitButton = quit.GetRef<Button>();
+
+    // Quit panel.
+    GameObject* card = nullptr;
+    GameObject& quitPanel = AddCover(hud, "quitScreen", 760, card);
+    AddLabel(*card, "Title", "End this game?", 0, 220, 860, 120, 76, kInk, true);
+    AddLabel(*card, "Text", "The glass will stop the game too.", 0, 90, 860, 100, 48, kSoftInk);
+    Button& endGame = AddButton(*card, "EndGame", "End game", 0, -90, 700, 140, true, "EndGame",
+                                [&gm] { gm.EndGame(); }, kDanger);
+    endGame.onClick.Add("LeaveGame", [] { LeaveGame(); });
+    AddButton(*card, "CancelQuit", "Keep playing", 0, -270, 700, 140, false, "CancelQuit", [&gm] { gm.CancelQuit(); });
+    gm.quitScreen = quitPanel.GetRef();
+
+    // Continue panel of the clock.
+    GameObject& contPanel = AddCover(hud, "ContScreen", 820, card);
+    AddLabel(*card, "Title", "Time is up!", 0, 250, 860, 120, 80, kInk, true);
+    AddLabel(*card, "Text", "Play one more minute?", 0, 120, 860, 100, 52, kSoftInk);
+    Button& more = AddButton(*card, "ContinueScript", "One more minute", 0, -70, 720, 150, true, "ContinueScript",
+                             [] { ContinueScreenHandler::ContinueScript(); });
+    more.onClick.Add("Hide", HideOnTap(contPanel));
+    Button& stop = AddButton(*card, "EndGameScript", "End game", 0, -260, 720, 150, false, "EndGameScript",
+                             [] { ContinueScreenHandler::EndGameScript(); }, kDanger);
+    stop.onClick.Add("Hide", HideOnTap(contPanel));
+    contPanel.AddComponent<ContinueScreenHandler>();
+    timer.ContScreen = contPanel.GetRef();
+
+    // Summary.
+    GameObject& summary = AddCover(hud, "gameSummaryScreen", 1240, card);
+    AddLabel(*card, "Title", "Great game!", 0, 500, 860, 130, 84, kInk, true);
+    AddLabel(*card, "Total Time", "Total Time: 0:00", 0, 340, 860, 100, 60, kInk);
+    AddLabel(*card, "Total Gems", "Total Gems: 0", 0, 220, 860, 100, 60, kInk);
+    GameObject& summaryCorrect = AddCounter(*card, "CorrectCounter (1)", "game/check_correct.svg", -170, 80);
+    GameObject& summaryIncorrect = AddCounter(*card, "IncorrectCounter (1)", "game/check_incorrect.svg", 170, 80);
+    (void)summaryCorrect;
+    (void)summaryIncorrect;
+    AddLabel(*card, "Accuracy", "Accuracy: 0%", 0, -60, 860, 110, 64, kAccent, true);
+    AddButton(*card, "ReInitializeGame", "Play again", 0, -280, 720, 150, true, "ReInitializeGame",
+              [&gm] { gm.ReInitializeGame(); });
+    AddButton(*card, "LeaveGame", "Done", 0, -460, 720, 140, false, "LeaveGame", [] { LeaveGame(); });
+    gm.gameSummaryScreen = summary.GetRef();
+
+    // Link-lost panel.
+    GameObject& lost = AddCover(hud, "bluetoothLostObject", 1000, card);
+    AddPicture(*card, "Icon", "game/link_lost.svg", 0, 330, 220, 220);
+    Label& lostText = AddLabel(*card, "connectionLostText", "Oops Connection Lost!", 0, 140, 860, 120, 68, kInk, true);
+    AddLabel(*card, "Text", "Check that the glass is on and close by.", 0, 30, 860, 90, 44, kSoftInk);
+    Button& pair = AddButton(*card, "pairingButtonObject", "Tap to Pair", 0, -120, 720, 150, true, "ClickToPair",
+                             [&gm] { gm.ClickToPair(); });
+    gm.pairingButtonObject = pair.Object().GetRef();
+    Button& reconnect = AddButton(*card, "reconnectButton", "Continue", 0, -300, 720, 150, true, "Hide",
+                                  HideOnTap(lost), Color::Rgb(56, 181, 73));
+    reconnect.Object().SetActive(false);
+    gm.reconnectButton = reconnect.Object().GetRef();
+    AddButton(*card, "ClickToConnect", "Make phone visible", 0, -420, 720, 120, false, "ClickToConnect",
+              [&gm] { gm.ClickToConnect(); });
+    gm.connectionLostText = lostText.GetRef<Label>();
+    gm.bluetoothLostObject = lost.GetRef();
+
+    Label& exitText = AddLabel(hud, "exitTextForIos", "Press the Home button to leave the game.", 0, -700, 900, 80,
+                               40, kSoftInk);
+    gm.exitTextForIos = exitText.Object().GetRef();
+}
+
+platform::ScreenRegistration s_registration(Utils::KvGameScene, BuildKelvoGame);
+
+} // namespace
+
+} // namespace velquin

@@ -1,0 +1,385 @@
+// The round flow of the game screen, on the virtual clock: what the glass receives, what the
+// adult sees and when the next-round button unlocks.
+#include <gtest/gtest.h>
+
+#include "game/SendEmotionToGlass.h"
+#include "game/GameFixture.h"
+
+namespace velquin::testing {
+namespace {
+
+using RoundTest = GameFixture;
+
+TEST_F(RoundTest, StartSendsTheFirstRoundAndOpensMakeAFace)
+{
+    OpenScreen();
+    t.Frame();
+    EXPECT_TRUE(Shown("Welcome Screen"));
+    EXPECT_FALSE(Shown("makeAFace"));
+    EXPECT_TRUE(Interactable("continueButton"));
+    EXPECT_FALSE(Interactable("quitButton"));
+
+    ASSERT_TRUE(t.Click("continueButton"));
+    // The welcome panel fades out over 0.7 s before anything is sent.
+    t.Run(0.5);
+    EXPECT_TRUE(Sent().empty());
+    ASSERT_TRUE(t.RunUntil([&] { return Shown("makeAFace"); }, 1.0));
+
+    const auto lines = Sent();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0], GlobalVariables::emotionMessage);
+    EXPECT_EQ(lines[0], "emo:" + GlobalVariables::correctEmotion + "," + GlobalVariables::incorrectEmotion);
+    EXPECT_FALSE(Shown("Welcome Screen"));
+    EXPECT_TRUE(Interactable("quitButton"));
+    EXPECT_EQ(GlobalVariables::roundNumber, 1);
+    EXPECT_EQ(GlobalVariables::currentScreen, "Make a Face Screen");
+    EXPECT_EQ(t.Get("emoticonObject").GetComponent<platform::Image>()->sprite,
+              "game/emotion_" + GlobalVariables::correctEmotion + ".svg");
+    EXPECT_EQ(NextRoundLabel(), "SKIP ROUND");
+    EXPECT_FALSE(Interactable("nextRoundButtonObject"));
+    EXPECT_TRUE(Shown("gemsButtonObject"));
+    EXPECT_FALSE(Interactable("gemsButtonObject"));
+    EXPECT_FALSE(Shown("hrDisplay"));
+    EXPECT_TRUE(Shown("gameTimerObject"));
+}
+
+TEST_F(RoundTest, StartButtonIsLockedWithoutAGlass)
+{
+    serial->connected = false;
+    OpenScreen();
+    t.Run(1.0);
+    EXPECT_FALSE(GlobalVariables::deviceConnected);
+    EXPECT_FALSE(Interactable("continueButton"));
+    EXPECT_FALSE(t.Click("continueButton"));
+}
+
+TEST_F(RoundTest, AWholeRoundWithACorrectAnswerAndTheCountdown)
+{
+    StartGame();
+    Sent();
+
+    // The skip button unlocks 5 s after the round opened, unless a face is seen.
+    t.Run(5.0 - kStep);
+    EXPECT_FALSE(Interactable("nextRoundButtonObject"));
+    t.Frame();
+    EXPECT_TRUE(Interactable("nextRoundButtonObject"));
+
+    Glass(Shared::FaceDetected);
+    t.Frame();
+    EXPECT_TRUE(GlobalVariables::faceDetected);
+    EXPECT_TRUE(Shown("cursor"));
+    EXPECT_FALSE(Interactable("nextRoundButtonObject"));
+    EXPECT_EQ(t.Get("background").GetComponent<platform::Image>()->color, (platform::Color { 1, 1, 1, 1 }));
+
+    Glass(Shared::EmotionConfirmed);
+    t.Frame();
+    EXPECT_TRUE(Shown("awaitingResponseObject"));
+    EXPECT_FALSE(Shown("makeAFace"));
+    EXPECT_EQ(Mailbox(), "Other");
+    EXPECT_EQ(t.Get("background").GetComponent<platform::Image>()->color, (platform::Color { 0, 1, 1, 1 }));
+    t.Frame();
+    EXPECT_EQ(media->vibrations, 1);
+
+    Glass(Shared::CorrectAnswer);
+    t.Frame();
+    EXPECT_EQ(GlobalVariables::numberCorrect, 1);
+    EXPECT_EQ(t.Text("correctCounter"), "1");
+    EXPECT_TRUE(GlobalVariables::childWasCorrect);
+    EXPECT_FALSE(Shown("awaitingResponseObject"));
+    EXPECT_TRUE(Shown("checkmarkObject"));
+    EXPECT_EQ(t.Get("checkmarkObject").GetComponent<platform::ImageChooser>()->index, 1);
+    EXPECT_TRUE(gm().promptShown);
+
+    // NEXT ROUND (20) at once, one less each second, unlocked exactly 20 s after the answer.
+    EXPECT_EQ(NextRoundLabel(), "NEXT ROUND (20)");
+    for (int left = 19; left >= 1; --left) {
+        t.Run(1.0);
+        EXPECT_EQ(NextRoundLabel(), "NEXT ROUND (" + std::to_string(left) + ")");
+        EXPECT_FALSE(Interactable("nextRoundButtonObject"));
+    }
+    t.Run(1.0 - kStep);
+    EXPECT_FALSE(Interactable("nextRoundButtonObject"));
+    t.Frame();
+    EXPECT_EQ(NextRoundLabel(), "NEXT ROUND");
+    EXPECT_TRUE(Interactable("nextRoundButtonObject"));
+    EXPECT_TRUE(Sent().empty());
+
+    // After the prompt the button starts the next round: only a new "emo:" line.
+    const std::string previousTarget = GlobalVariables::correctEmotion;
+    ASSERT_TRUE(t.Click("nextRoundButtonObject"));
+    auto lines = Sent();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_TRUE(IsEmo(lines[0])) << lines[0];
+    EXPECT_NE(GlobalVariables::correctEmotion, previousTarget);
+    t.Run(0.7);
+    t.Frame();
+    EXPECT_TRUE(Shown("makeAFace"));
+    EXPECT_EQ(GlobalVariables::roundNumber, 2);
+    EXPECT_FALSE(Shown("checkmarkObject"));
+    EXPECT_TRUE(Sent().empty());
+}
+
+TEST_F(RoundTest, SkipSendsSkpThenTheNewEmotionOneSecondLater)
+{
+    StartGame();
+    t.Run(5.0);
+    Sent();
+    ASSERT_TRUE(t.Click("nextRoundButtonObject"));
+    auto lines = Sent();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0], "skp:");
+    EXPECT_FALSE(Interactable("quitButton"));
+
+    t.Run(1.0 - kStep);
+    EXPECT_TRUE(Sent().empty());
+    t.Frame();
+    lines = Sent();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0], GlobalVariables::emotionMessage);
+    EXPECT_TRUE(IsEmo(lines[0]));
+    // The round reopened 0.7 s after the tap, before the line left.
+    EXPECT_EQ(GlobalVariables::roundNumber, 2);
+    EXPECT_TRUE(Shown("makeAFace"));
+    EXPECT_TRUE(Interactable("quitButton"));
+}
+
+TEST_F(RoundTest, OnlyTheFirstAnswerOfARoundCounts)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::string> answers;
+        int correct;
+        int incorrect;
+    };
+    const Case cases[] = {
+        { "correct twice", { Shared::CorrectAnswer, Shared::CorrectAnswer }, 1, 0 },
+        { "incorrect then correct", { Shared::IncorrectAnswer, Shared::CorrectAnswer }, 0, 1 },
+        { "incorrect twice", { Shared::IncorrectAnswer, Shared::IncorrectAnswer }, 0, 1 },
+        { "correct then incorrect", { Shared::CorrectAnswer, Shared::IncorrectAnswer }, 1, 0 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GlobalVariables::numberCorrect = 0;
+        GlobalVariables::numberIncorrect = 0;
+        StartGame();
+        Glass(Shared::EmotionConfirmed);
+        t.Frame();
+        for (const std::string& answer : c.answers) {
+            Glass(answer);
+            t.Run(0.25);
+        }
+        EXPECT_EQ(GlobalVariables::numberCorrect, c.correct);
+        EXPECT_EQ(GlobalVariables::numberIncorrect, c.incorrect);
+        EXPECT_EQ(t.Text("correctCounter"), std::to_string(c.correct));
+        EXPECT_EQ(t.Text("incorrectCounter"), std::to_string(c.incorrect));
+    }
+}
+
+TEST_F(RoundTest, IncorrectAnswerShowsBothFaces)
+{
+    StartGame();
+    Glass(Shared::EmotionConfirmed);
+    t.Frame();
+    Glass(Shared::IncorrectAnswer);
+    t.Frame();
+    EXPECT_EQ(Mailbox(), "Options Screen");
+    EXPECT_FALSE(GlobalVariables::childWasCorrect);
+    EXPECT_FALSE(Shown("emoticonObject"));
+    EXPECT_TRUE(Shown("Incorrect Screen"));
+    EXPECT_EQ(t.Get("checkmarkObject").GetComponent<platform::ImageChooser>()->index, 0);
+    EXPECT_EQ(t.Get("CorrectEmotion").GetComponent<platform::Image>()->sprite,
+              "game/emotion_" + GlobalVariables::correctEmotion + ".svg");
+    EXPECT_EQ(t.Get("IncorrectEmotion").GetComponent<platform::Image>()->sprite,
+              "game/emotion_" + GlobalVariables::incorrectEmotion + ".svg");
+    EXPECT_EQ(NextRoundLabel(), "NEXT ROUND (20)");
+}
+
+TEST_F(RoundTest, FaceLostUnlocksTheButtonThreeSecondsLaterUnlessTheFaceComesBack)
+{
+    StartGame();
+    // A face held in the mailbox keeps the button locked past the 5 s unlock.
+    Glass(Shared::FaceDetected);
+    t.Run(6.0);
+    EXPECT_FALSE(Interactable("nextRoundButtonObject"));
+
+    Glass(Shared::FaceLost);
+    t.Frame();
+    EXPECT_FALSE(Shown("cursor"));
+    t.Run(3.0 - kStep);
+    EXPECT_FALSE(Interactable("nextRoundButtonObject"));
+    t.Frame();
+    EXPECT_TRUE(Interactable("nextRoundButtonObject"));
+
+    // The face is seen again within the 3 s: the pending unlocks are cancelled.
+    Glass(Shared::FaceDetected);
+    t.Frame();
+    EXPECT_FALSE(Interactable("nextRoundButtonObject"));
+    Glass(Shared::FaceLost);
+    t.Run(1.0);
+    Glass(Shared::FaceDetected);
+    t.Run(5.0);
+    EXPECT_FALSE(Interactable("nextRoundButtonObject"));
+}
+
+TEST_F(RoundTest, MakeAFaceWaitsForTheFirstAnnouncedTarget)
+{
+    GlobalVariables::targetEmotionSet = false;
+    OpenScreen();
+    ParentAppMessageHandler::ParentAppResult = Shared::MakeFaceScreen;
+    t.Run(1.0);
+    EXPECT_FALSE(Shown("makeAFace"));
+    EXPECT_EQ(GlobalVariables::roundNumber, 0);
+}
+
+TEST_F(RoundTest, ARoundLeftOpenByAnEarlierScreenDoesNotOpenBehindTheWelcomePanel)
+{
+    GlobalVariables::targetEmotionSet = true;
+    ParentAppMessageHandler::ParentAppResult = Shared::MakeFaceScreen;
+    OpenScreen();
+    t.Run(1.0);
+    EXPECT_FALSE(Shown("makeAFace"));
+    EXPECT_EQ(GlobalVariables::roundNumber, 0);
+    EXPECT_TRUE(timer().paused);
+}
+
+TEST_F(RoundTest, QuitPanelBlocksTheNextRoundAndEndGameDropsAPendingSkip)
+{
+    StartGame();
+    t.Run(5.0);
+    ASSERT_TRUE(t.Click("nextRoundButtonObject")); // skip: "emo:" is due in 1 s
+    t.Run(0.75);
+    Sent();
+    ASSERT_TRUE(t.Click("quitButton"));
+    EXPECT_TRUE(Shown("quitScreen"));
+    EXPECT_FALSE(Interactable("quitButton"));
+    EXPECT_FALSE(Interactable("nextRoundButtonObject"));
+    // A tap that reaches the handler while the quit panel shows is ignored.
+    gm().ClickOnNextRoundButton();
+    EXPECT_TRUE(Sent().empty());
+
+    t.Run(0.1);
+    ASSERT_TRUE(t.Click("EndGame"));
+    EXPECT_EQ(Sent(), std::vector<std::string> { "qui:" });
+    t.Run(2.0);
+    EXPECT_TRUE(Sent().empty());
+    // The round that the skip was preparing does not open on the cleared screen.
+    EXPECT_FALSE(Shown("Make Face Screen"));
+    EXPECT_FALSE(Shown("quitScreen"));
+    EXPECT_TRUE(Shown("Backdrop"));
+}
+
+TEST_F(RoundTest, EndGameAfterTheRoundWasAskedForOpensNoRound)
+{
+    StartGame();
+    t.Run(5.0);
+    ASSERT_TRUE(t.Click("nextRoundButtonObject"));
+    t.Run(0.75); // the skip's preparation has asked for the next make-a-face step
+    ASSERT_EQ(Mailbox(), Shared::MakeFaceScreen);
+    t.Run(0.1);
+    ASSERT_TRUE(t.Click("quitButton"));
+    ASSERT_TRUE(t.Click("EndGame"));
+    t.Run(1.0);
+    EXPECT_FALSE(Shown("makeAFace"));
+}
+
+TEST_F(RoundTest, CancelQuitLetsTheRoundGoOn)
+{
+    StartGame();
+    ASSERT_TRUE(t.Click("quitButton"));
+    t.Run(0.5);
+    ASSERT_TRUE(t.Click("CancelQuit"));
+    EXPECT_FALSE(Shown("quitScreen"));
+    EXPECT_TRUE(Interactable("quitButton"));
+    // Before the prompt the button unlocks 3 s after the panel closed.
+    t.Run(3.0 - kStep);
+    EXPECT_FALSE(Interactable("nextRoundButtonObject"));
+    t.Frame();
+    EXPECT_TRUE(Interactable("nextRoundButtonObject"));
+    EXPECT_FALSE(timer().paused);
+}
+
+TEST_F(RoundTest, RestartSendsResThenTheNewRoundWithItsTimings)
+{
+    StartGame();
+    AnswerCorrectly();
+    gm().ShowGameSummary();
+    t.Run(1.0);
+    Sent();
+
+    ASSERT_TRUE(t.Click("ReInitializeGame"));
+    EXPECT_EQ(Sent(), std::vector<std::string> { "res:" });
+    EXPECT_EQ(GlobalVariables::numberCorrect, 0);
+    EXPECT_EQ(GlobalVariables::numberIncorrect, 0);
+    EXPECT_EQ(GlobalVariables::totalGems, 0);
+    EXPECT_EQ(GlobalVariables::roundNumber, 0);
+    EXPECT_EQ(t.Text("gameTimerText"), "5:00");
+    EXPECT_EQ(t.Text("correctCounter"), "0");
+    EXPECT_FALSE(Shown("gameSummaryScreen"));
+    EXPECT_FALSE(Interactable("quitButton"));
+
+    t.Run(0.7 - kStep);
+    EXPECT_TRUE(Sent().empty());
+    t.Frame();
+    auto lines = Sent();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_TRUE(IsEmo(lines[0]));
+
+    t.Run(0.7 - kStep);
+    EXPECT_EQ(GlobalVariables::roundNumber, 0);
+    t.Frame(); // the routine asks for the round after the frame's steps ran
+    t.Frame();
+    EXPECT_EQ(GlobalVariables::roundNumber, 1);
+    EXPECT_TRUE(Shown("makeAFace"));
+}
+
+TEST_F(RoundTest, HeartRateShowsWholeBeatsFrom40To99)
+{
+    struct Case {
+        const char* text;
+        const char* shown;
+    };
+    const Case cases[] = {
+        { "39.4", "--" }, { "39.6", "40" }, { "99.4", "99" }, { "99.5", "--" }, { "72.5", "72" },
+        { "73.5", "74" }, { "40", "40" },   { "abc", "--" },  { "", "--" },     { "72bpm", "--" },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(GameManager::HeartRateDisplay(c.text), c.shown) << c.text;
+
+    GameManager::HR_DISPLAY_SHOWN = true;
+    StartGame();
+    EXPECT_TRUE(Shown("hrDisplay"));
+    Glass("HR:39.6");
+    t.Frame();
+    EXPECT_EQ(t.Text("hrDisplay"), "40");
+    Glass("HR:99.5");
+    t.Frame();
+    EXPECT_EQ(t.Text("hrDisplay"), "--");
+}
+
+TEST(EmotionChoiceTest, SuccessiveTargetsDifferAndDistractorsAreOfTheOtherKind)
+{
+    TestEngine t;
+    std::string previous = SendEmotionToGlass::lastEmotion;
+    int seen[4] = {};
+    for (int i = 0; i < 400; ++i) {
+        const std::string line = SendEmotionToGlass::generateEmotion();
+        const std::string& target = GlobalVariables::correctEmotion;
+        const std::string& distractor = GlobalVariables::incorrectEmotion;
+        ASSERT_EQ(line, "emo:" + target + "," + distractor);
+        ASSERT_NE(target, previous);
+        const bool pleasant = target == "happy" || target == "surprised";
+        ASSERT_TRUE(pleasant || target == "sad" || target == "angry") << target;
+        if (pleasant)
+            ASSERT_TRUE(distractor == "sad" || distractor == "angry") << line;
+        else
+            ASSERT_TRUE(distractor == "happy" || distractor == "surprised") << line;
+        for (int k = 0; k < 4; ++k)
+            seen[k] += target == SendEmotionToGlass::emotionList[static_cast<std::size_t>(k)];
+        previous = target;
+    }
+    for (int k = 0; k < 4; ++k)
+        EXPECT_GT(seen[k], 40) << SendEmotionToGlass::emotionList[static_cast<std::size_t>(k)];
+}
+
+} // namespace
+} // namespace velquin::testing
