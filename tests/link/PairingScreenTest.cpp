@@ -188,10 +188,12 @@ TEST_F(PairingScreen, KvConnectedShowsConnectingLocksQuitAndAnswersWithTheVersio
     PressConnect();
     t.Run(0.1);
     ble->QueueWriteText("2222", "KvConnected");
-    t.Frame();
+    ble->Deliver(); // outside a frame: the link handler opens the game screen in the next one
     EXPECT_TRUE(Messaging::ServerBleConnected);
     EXPECT_EQ(t.Text("readyText"), "CONNECTING...");
-    EXPECT_FALSE(t.Get("quitButton").GetComponent<platform::Button>()->interactable);
+    auto* quit = t.Get("quitButton").GetComponent<platform::Button>();
+    ASSERT_NE(quit, nullptr);
+    EXPECT_FALSE(quit->interactable);
     EXPECT_EQ(ble->UpdatedLines("2221"), std::vector<std::string> { "ver:VQ,2" });
 }
 
@@ -208,7 +210,9 @@ TEST_F(PairingScreen, OnASecondPairingScreenKvConnectedStillConnectsButLeavesIts
     EXPECT_TRUE(Messaging::ServerBleConnected);
     EXPECT_EQ(ble->UpdatedLines("2221"), std::vector<std::string> { "ver:VQ,2" });
     EXPECT_EQ(t.Text("readyText"), "READY");
-    EXPECT_TRUE(t.Get("quitButton").GetComponent<platform::Button>()->interactable);
+    auto* quit = t.Get("quitButton").GetComponent<platform::Button>();
+    ASSERT_NE(quit, nullptr);
+    EXPECT_TRUE(quit->interactable);
 }
 
 TEST_F(PairingScreen, KvConnectedAfterEveryPairingScreenHasGoneIsStillSafe)

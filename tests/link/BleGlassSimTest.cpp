@@ -1,0 +1,102 @@
+// glass-sim as the Bluetooth LE central of a phone in this test: the pairing screen on the iOS
+// profile with the real socket plugin, the glass a separate process on loopback.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include "foundation/Utils.h"
+#include "link/BtAdvertise.h"
+#include "link/GlassSimProcess.h"
+#include "link/Messaging.h"
+#include "platform/SocketBlePlugin.h"
+#include "support/TestEngine.h"
+
+namespace velquin {
+namespace {
+
+using testing::GlassSimProcess;
+
+class BleGlassSim : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!std::filesystem::exists(VELQUIN_GLASS_SIM_BINARY))
+            GTEST_SKIP() << "no glass-sim at " << VELQUIN_GLASS_SIM_BINARY;
+        t.app().platform = platform::PlatformProfile::Ios;
+        plugin = std::make_shared<platform::SocketBlePlugin>("127.0.0.1:0");
+        platform::BlePlugin::SetCurrent(plugin);
+    }
+
+    std::filesystem::path File(const std::string& name, const std::string& text = {})
+    {
+        const auto path = t.dataFolder() / name;
+        if (!text.empty())
+            std::ofstream(path, std::ios::binary) << text;
+        return path;
+    }
+
+    std::string Read(const std::filesystem::path& path)
+    {
+        std::ifstream in(path, std::ios::binary);
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+
+    /// Phone frames of 1/64 s, paced by the wall clock, until `done` (bounded).
+    bool PhoneUntil(const std::function<bool()>& done, double seconds = 10)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > deadline)
+                return false;
+            t.Frame();
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        return true;
+    }
+
+    testing::TestEngine t;
+    std::shared_ptr<platform::SocketBlePlugin> plugin;
+};
+
+TEST_F(BleGlassSim, TheGlassConnectsAnnouncesItselfAndGetsTheVersionThenMobileConnected)
+{
+    t.LoadScreen(Utils::ParentPairingScene);
+    t.Frame();
+    EXPECT_EQ(t.Text("readyText"), "READY");
+    ASSERT_TRUE(t.Click("connectButton"));
+    EXPECT_EQ(t.Text("readyText"), "SEARCHING...");
+    ASSERT_TRUE(PhoneUntil([&] { return plugin->IsListening() && BtAdvertise::IsAdvertising(); }));
+    EXPECT_EQ(plugin->AdvertisedName(), "Kelvo Companion");
+
+    const auto script = File("glass.script", "connect 5\n"
+                                             "send KvConnected\n"
+                                             "expect 5 ver:VQ,2\n"
+                                             "expect 5 MobileConnected\n"
+                                             "send ver:KV,2\n"
+                                             "wait 0.2\n"
+                                             "quit\n");
+    const auto output = File("glass-sim.out");
+    GlassSimProcess glass(VELQUIN_GLASS_SIM_BINARY,
+                          { "--ble", "127.0.0.1:" + std::to_string(plugin->ListenPort()), "--script",
+                            script.string() },
+                          output);
+    ASSERT_TRUE(glass.Started());
+    ASSERT_TRUE(PhoneUntil([&] { return Messaging::ServerBleConnected; })) << Read(output);
+    EXPECT_TRUE(t.log().Contains("HandleBluetoothMessage(KvConnected)"));
+    ASSERT_TRUE(PhoneUntil([&] { return glass.Ended(); }, 15)) << Read(output);
+    EXPECT_EQ(glass.Wait(0), 0) << Read(output);
+    EXPECT_EQ(t.engine().ActiveScreen(), Utils::KvGameScene);
+    EXPECT_TRUE(t.log().Contains("HandleBluetoothMessage(ver:KV,2)")) << t.log().Joined();
+}
+
+} // namespace
+} // namespace velquin
