@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cstdlib>
 
+#include "platform/Log.h"
 #include "platform/StaticReset.h"
 
 namespace velquin::platform {
@@ -12,8 +13,13 @@ namespace {
 LinkSettings MakeDefaults()
 {
     LinkSettings settings;
-    if (const char* peers = std::getenv("VELQUIN_SERIAL_PEERS"))
-        settings.serialPeers = ParseSerialPeers(peers);
+    if (const char* peers = std::getenv("VELQUIN_SERIAL_PEERS")) {
+        std::vector<std::string> bad;
+        settings.serialPeers = ParseSerialPeers(peers, &bad);
+        for (const auto& entry : bad)
+            GetLog().Write("\nDEVELOPER WARNING: Serial: VELQUIN_SERIAL_PEERS entry '" + entry +
+                           "' skipped: expected Name=HOST:PORT.");
+    }
     return settings;
 }
 

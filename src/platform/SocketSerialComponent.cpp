@@ -25,6 +25,13 @@ SocketSerialComponent::SocketSerialComponent() = default;
 
 SocketSerialComponent::~SocketSerialComponent() = default;
 
+std::shared_ptr<SocketSerialComponent> SocketSerialComponent::Install()
+{
+    auto component = std::make_shared<SocketSerialComponent>();
+    SerialComponent::SetCurrent(component);
+    return component;
+}
+
 bool SocketSerialComponent::ToLinkBytes(const std::string& text, std::string& bytes)
 {
     bytes.clear();

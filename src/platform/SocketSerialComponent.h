@@ -8,8 +8,8 @@
 // from inside an operation. No threads. Lines cross the socket one byte per character
 // (ISO 8859-1) framed by LineFraming; app text is UTF-8 on this side.
 //
-// Create it with std::make_shared (the pump holds a weak handle) and install it with
-// SerialComponent::SetCurrent.
+// The host installs it on the Android profile (after setting LinkSettings from --serial-listen):
+//   platform::SocketSerialComponent::Install();
 #pragma once
 
 #include <cstdint>
@@ -29,6 +29,9 @@ class SocketSerialComponent final : public SerialComponent,
 public:
     SocketSerialComponent();
     ~SocketSerialComponent() override;
+
+    /// Creates one and makes it the process's serial component.
+    static std::shared_ptr<SocketSerialComponent> Install();
 
     void StartFun() override;
     std::string SendMessage(const std::string& line) override;

@@ -47,6 +47,7 @@ TEST(GlassSimApp, TheGlassConnectsTheGameOpensAndLinesCrossUnchanged)
 
     const std::string address = "127.0.0.1:" + std::to_string(GlassSimProcess::FreePort());
     std::ofstream(folder / "app.ui") << "wait-for connectButton 20\n"
+                                        "wait 0.5\n"
                                         "click connectButton\n"
                                         "wait-log \"GID: IT-GLASS\" 30\n"
                                         "wait-log \"HandleBluetoothMessage(Target emotion confirmed\" 10\n"

@@ -152,6 +152,7 @@ TEST_F(GlassSim, AutoPlaysRoundsFollowsThePhoneAndComesBackAfterADrop)
     Messaging::SendBluetoothMessage("qui:"); // the one game asked for is over
     ASSERT_TRUE(PhoneUntil([&] { return glass->Ended(); }));
     EXPECT_EQ(glass->Wait(0), 0);
+    EXPECT_TRUE(PhoneUntil([&] { return Received(Shared::KvDisconnected); }, 3)) << "the glass says goodbye";
 
     // Face seen about a second (here a tenth) after the round began.
     const std::string out = glass->Output();

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/LineFraming.h"
+#include "platform/LinkSettings.h"
 #include "platform/SocketSerialComponent.h"
 
 namespace velquin {
@@ -79,6 +80,24 @@ TEST(SerialFraming, AppTextCrossesTheLinkOneBytePerCharacter)
     EXPECT_FALSE(C::ToLinkBytes("\xC4\x80", bytes));   // U+0100
     EXPECT_FALSE(C::ToLinkBytes("\xE2\x82\xAC", bytes)); // the euro sign
     EXPECT_FALSE(C::ToLinkBytes("\xC3", bytes));       // cut short
+}
+
+TEST(SerialFraming, AddressesAndPeersOfTheSettingsAreParsedOrRefused)
+{
+    const auto ok = platform::ParseSocketAddress("127.0.0.1:47800");
+    ASSERT_TRUE(ok);
+    EXPECT_EQ(ok->host, "127.0.0.1");
+    EXPECT_EQ(ok->port, 47800);
+    for (const char* bad : { "", "127.0.0.1", ":47800", "127.0.0.1:", "127.0.0.1:65536", "127.0.0.1:80x", "host:-1" })
+        EXPECT_FALSE(platform::ParseSocketAddress(bad)) << bad;
+
+    std::vector<std::string> rejected;
+    const auto peers = platform::ParseSerialPeers(" Kelvo Glass=127.0.0.1:47810 ,127.0.0.1:47811,Bad=nowhere,", &rejected);
+    ASSERT_EQ(peers.size(), 2u);
+    EXPECT_EQ(peers[0].name, "Kelvo Glass");
+    EXPECT_EQ(peers[0].address, "127.0.0.1:47810");
+    EXPECT_EQ(peers[1].name, "127.0.0.1:47811");
+    EXPECT_EQ(rejected, std::vector<std::string> { "Bad=nowhere" });
 }
 
 } // namespace

@@ -126,6 +126,12 @@ void AutoGlass::StartRound(double now)
     }
 }
 
+void AutoGlass::Leave()
+{
+    if (m_link.IsConnected())
+        Send(vocabulary::KvDisconnected);
+}
+
 void AutoGlass::Tick(double now)
 {
     if (!m_link.IsConnected())

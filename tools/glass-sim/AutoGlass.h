@@ -37,6 +37,8 @@ public:
     void OnEvent(const LinkEvent& event, double now);
     /// Sends what is due by `now` (seconds on the transcript's clock).
     void Tick(double now);
+    /// Says goodbye ("KvDisconnected") when the simulator is ending on its own or is asked to.
+    void Leave();
     /// True once the asked-for number of games has been played.
     bool Finished() const { return m_options.games > 0 && m_gamesPlayed >= m_options.games; }
 

@@ -6,6 +6,7 @@
 namespace velquin::glasssim::vocabulary {
 
 inline constexpr const char* KvConnected = Shared::KvConnected;
+inline constexpr const char* KvDisconnected = Shared::KvDisconnected;
 inline constexpr const char* MobileConnected = Shared::MobileConnected;
 inline constexpr const char* ParentDisconnected = Shared::ParentDisconnected;
 inline constexpr const char* FaceDetected = Shared::FaceDetected;

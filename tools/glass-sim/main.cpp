@@ -236,6 +236,8 @@ int main(int argc, char** argv)
             break;
         }
     }
+    if (mode == Mode::Auto)
+        autoGlass.Leave();
     // Let what was queued reach the phone before the link closes.
     for (int i = 0; i < 10 && link.IsConnected(); ++i) {
         events.clear();
