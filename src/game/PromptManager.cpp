@@ -6,6 +6,7 @@
 
 #include "foundation/Settings.h"
 #include "foundation/Shared.h"
+#include "localization/LocalizationManager.h"
 #include "platform/Files.h"
 #include "platform/Resources.h"
 #include "platform/StaticReset.h"
@@ -27,18 +28,14 @@ platform::StaticReset s_reset([] {
 // The active language of the localized text store, while one lives.
 std::optional<platform::SystemLanguage> StoreLanguage()
 {
-    return std::nullopt;
+    if (!LocalizationManager::instance)
+        return std::nullopt;
+    return LocalizationManager::GetActiveLanguage();
 }
 
 platform::SystemLanguage StandardizedDeviceLanguage()
 {
-    using platform::SystemLanguage;
-    const SystemLanguage language = platform::CurrentSystemLanguage();
-    if (language == SystemLanguage::ChineseSimplified || language == SystemLanguage::ChineseTraditional)
-        return SystemLanguage::Chinese;
-    if (language == SystemLanguage::Unknown)
-        return SystemLanguage::English;
-    return language;
+    return LocalizationManager::StandardizeSystemLanguage(platform::CurrentSystemLanguage());
 }
 
 std::string LanguageName(platform::SystemLanguage language)

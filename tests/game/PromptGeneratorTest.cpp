@@ -12,16 +12,16 @@ namespace velquin {
 namespace {
 
 using nlohmann::ordered_json;
-using testing::BaseGrammar;
-using testing::Template;
+using prompttest::BaseGrammar;
+using prompttest::Template;
 
 class PromptGeneratorTest : public ::testing::Test {
 protected:
-    PromptGeneratorTest() { testing::GoOffline(); }
+    PromptGeneratorTest() { prompttest::GoOffline(); }
 
     PromptManager& Load(const ordered_json& grammar)
     {
-        PromptManager& manager = testing::MakePromptManager();
+        PromptManager& manager = prompttest::MakePromptManager();
         EXPECT_TRUE(manager.LoadJsonData(grammar.dump()));
         return manager;
     }

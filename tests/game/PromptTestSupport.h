@@ -12,10 +12,10 @@
 #include "platform/Http.h"
 #include "support/TestEngine.h"
 
-namespace velquin::testing {
+namespace velquin::prompttest {
 
 /// Every request fails at once as a network error, as on a phone without a connection.
-class OfflineHttp final : public platform::Http {
+class PromptOfflineHttp final : public platform::Http {
 public:
     int requests { 0 };
     platform::HttpRequest Get(const std::string&, const platform::HttpOptions& = {}) override { return Fail(); }
@@ -37,9 +37,9 @@ private:
 };
 
 /// Installs an offline client and returns it.
-inline std::shared_ptr<OfflineHttp> GoOffline()
+inline std::shared_ptr<PromptOfflineHttp> GoOffline()
 {
-    auto client = std::make_shared<OfflineHttp>();
+    auto client = std::make_shared<PromptOfflineHttp>();
     platform::Http::SetCurrent(client);
     return client;
 }
@@ -77,4 +77,4 @@ inline nlohmann::ordered_json Template(const std::string& text, const std::strin
     return { { "template", text }, { "classType", classType }, { "emotions", emotions }, { "difficultyCode", difficulty } };
 }
 
-} // namespace velquin::testing
+} // namespace velquin::prompttest
