@@ -13,6 +13,7 @@
 #include "game/SendEmotionToGlass.h"
 #include "game/ShowPromptScreen.h"
 #include "link/Messaging.h"
+#include "localization/LocalizationManager.h"
 #include "platform/Engine.h"
 #include "platform/Media.h"
 #include "platform/StaticReset.h"
@@ -542,8 +543,8 @@ void GameManager::ChooseNextRoundImage(int k)
 
 std::string GameManager::Localized(const std::string& key, const std::string& strDefault)
 {
-    // The localized text store joins here once it exists; until then every text is its default.
-    (void)key;
+    if (LocalizationManager* store = LocalizationManager::instance.Get())
+        return store->TryGetLocalizedValue(key, strDefault);
     return strDefault;
 }
 
