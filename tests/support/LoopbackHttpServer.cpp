@@ -158,7 +158,7 @@ void LoopbackHttpServer::ReleaseDelayed()
 {
     {
         std::lock_guard lock(m_mutex);
-        ++m_releaseGeneration;
+        m_released = true;
     }
     m_changed.notify_all();
 }
@@ -183,9 +183,8 @@ Reply LoopbackHttpServer::Answer(RecordedRequest request)
         reply = { 404, "Not Found" };
     if (reply.delaySeconds > 0) {
         std::unique_lock lock(m_mutex);
-        std::size_t generation = m_releaseGeneration;
         m_changed.wait_for(lock, std::chrono::duration<double>(reply.delaySeconds),
-                           [&] { return m_stopping || m_releaseGeneration != generation; });
+                           [&] { return m_stopping || m_released; });
     }
     return reply;
 }

@@ -94,7 +94,7 @@ public:
     std::size_t RequestCount() const;
     /// Blocks up to `timeout` real time until at least `count` requests arrived.
     bool WaitForRequests(std::size_t count, std::chrono::milliseconds timeout) const;
-    /// Lets every answer now held back go at once.
+    /// Lets every answer now held back go at once, and holds none back from now on.
     void ReleaseDelayed();
 
 private:
@@ -109,7 +109,7 @@ private:
     mutable std::condition_variable m_changed;
     std::map<std::pair<std::string, std::string>, Handler> m_handlers;
     std::vector<RecordedRequest> m_requests;
-    std::size_t m_releaseGeneration { 0 };
+    bool m_released { false };
     bool m_stopping { false };
 };
 
