@@ -9,6 +9,7 @@
 #include "foundation/Settings.h"
 #include "game/PromptManager.h"
 #include "game/PromptTestSupport.h"
+#include "localization/LocalizationManager.h"
 #include "platform/Files.h"
 #include "support/LoopbackHttpServer.h"
 #include "support/TestEngine.h"
@@ -281,6 +282,37 @@ TEST_F(PromptLoadingTest, LaterManagersStayIdle)
     EXPECT_EQ(server.RequestCount(), 2u);
     EXPECT_FALSE(second.IsRoutineRunning("WaitForRequest"));
     EXPECT_EQ(PromptManager::instance.Get(), &first);
+}
+
+// With a localized text store, the manager starts in the store's language and follows it when
+// it changes, loading only the new language's file.
+TEST_F(PromptLoadingTest, FollowsTheLanguageOfTheLocalizedTextStore)
+{
+    Pack(kEnglish, Grammar("en-packed"));
+    Pack("kelvo-prompts__German", Grammar("de-packed"));
+    Pack("kelvo-prompts__French", Grammar("fr-packed"));
+    t.engine().CreateObject("Store").AddComponent<LocalizationManager>();
+    ASSERT_TRUE(LocalizationManager::instance);
+    LocalizationManager::usingLanguage = platform::SystemLanguage::German;
+
+    PromptManager& manager = prompttest::MakePromptManager();
+    EXPECT_EQ(manager.usingLanguage, platform::SystemLanguage::German);
+    EXPECT_EQ(Code(manager), "de-packed");
+    FinishDownloads(manager);
+
+    LocalizationManager::usingLanguage = platform::SystemLanguage::French;
+    t.Frame();
+    EXPECT_EQ(manager.usingLanguage, platform::SystemLanguage::French);
+    EXPECT_EQ(Code(manager), "fr-packed");
+    FinishDownloads(manager);
+    t.Run(0.25);
+    std::vector<std::string> grammarRequests;
+    for (const std::string& path : RequestedPaths())
+        if (path.starts_with("/kelvo-prompts__"))
+            grammarRequests.push_back(path);
+    EXPECT_EQ(grammarRequests.back(), "/kelvo-prompts__French.json");
+    EXPECT_EQ(std::count(grammarRequests.begin(), grammarRequests.end(), "/kelvo-prompts__French.json"), 1);
+    EXPECT_EQ(std::count(grammarRequests.begin(), grammarRequests.end(), "/kelvo-prompts__English.json"), 1);
 }
 
 } // namespace
