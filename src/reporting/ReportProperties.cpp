@@ -6,6 +6,7 @@
 #include "foundation/Culture.h"
 #include "foundation/Shared.h"
 #include "foundation/Utils.h"
+#include "platform/CurlHttp.h"
 #include "platform/Files.h"
 #include "platform/StaticReset.h"
 #include "reporting/DurableFile.h"
@@ -39,35 +40,6 @@ std::string FormValue(const std::string& value)
     if (const auto number = Culture::ParseInt32(value))
         return std::to_string(*number);
     return value;
-}
-
-/// application/x-www-form-urlencoded, UTF-8, encoded as the client encodes a form POST:
-/// unreserved bytes pass, every other byte becomes "%" and two hex digits.
-std::string EncodeForm(const platform::HttpFields& fields)
-{
-    static constexpr char kHex[] = "0123456789ABCDEF";
-    std::string out;
-    auto encode = [&out](std::string_view text) {
-        for (const char ch : text) {
-            const auto byte = static_cast<unsigned char>(ch);
-            if ((byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z') || (byte >= '0' && byte <= '9') ||
-                byte == '-' || byte == '.' || byte == '_' || byte == '~') {
-                out += ch;
-            } else {
-                out += '%';
-                out += kHex[byte >> 4];
-                out += kHex[byte & 0x0F];
-            }
-        }
-    };
-    for (const auto& [name, value] : fields) {
-        if (!out.empty())
-            out += '&';
-        encode(name);
-        out += '=';
-        encode(value);
-    }
-    return out;
 }
 
 /// The first `maxBytes` of `text`, cut on a UTF-8 character boundary.
@@ -204,7 +176,7 @@ platform::Routine ReportProperties::Transmit(std::shared_ptr<ReportProperties> s
     platform::Http& http = platform::Http::Current();
     platform::HttpRequest request;
     if (route->Method == "PUT")
-        request = http.Put(address, EncodeForm(form), "application/x-www-form-urlencoded", options);
+        request = http.Put(address, platform::CurlHttp::EncodeForm(form), "application/x-www-form-urlencoded", options);
     else if (route->Method == "DELETE")
         request = http.Delete(address, options);
     else
