@@ -79,6 +79,8 @@ SystemLanguage SystemLanguageFromLocale(std::string_view locale)
     const std::string code = text.substr(0, split);
     if (code == "zh") {
         const std::string rest = split == std::string::npos ? "" : text.substr(split);
+        if (rest.find("hans") != std::string::npos) // a script tag decides over the region
+            return SystemLanguage::ChineseSimplified;
         for (std::string_view traditional : { "hant", "tw", "hk", "mo" })
             if (rest.find(traditional) != std::string::npos)
                 return SystemLanguage::ChineseTraditional;
