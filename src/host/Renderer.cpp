@@ -66,6 +66,9 @@ bool Renderer::Open(const Config& config)
     if (config.headless) {
         SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
         SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
+        // Otherwise the offscreen window's surface is shown through an OpenGL texture, which
+        // loads a software GL (slow, and most of the memory).
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     }
     // Touches are handled as touches; no mouse events are made up from them, nor touches from the mouse.
     SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
@@ -162,7 +165,7 @@ void Renderer::Draw(const platform::Engine& engine)
                             static_cast<int>(std::round(static_cast<float>(m_config.canvasWidth) * m_scale)),
                             static_cast<int>(std::round(static_cast<float>(m_config.canvasHeight) * m_scale)) };
     SDL_RenderSetClipRect(m_renderer, &canvas);
-    SDL_SetRenderDrawColor(m_renderer, Channel(kCanvas.r), Channel(kCanvas.g), Channel(kCanvas.b), 255);
+    SetDrawColor(kCanvas, 1);
     SDL_RenderFillRect(m_renderer, &canvas);
     m_focused = engine.FocusedInput().Get();
     m_time = engine.Time();
@@ -209,6 +212,14 @@ bool Renderer::SavePng(const std::string& file)
 
 // ---------------------------------------------------------------------------------------------
 // Shapes
+
+void Renderer::SetDrawColor(Color color, float opacity)
+{
+    const Uint8 alpha = Channel(color.a * opacity);
+    // An opaque fill is a plain copy: the software renderer blends pixel by pixel otherwise.
+    SDL_SetRenderDrawBlendMode(m_renderer, alpha == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+    SDL_SetRenderDrawColor(m_renderer, Channel(color.r), Channel(color.g), Channel(color.b), alpha);
+}
 
 SDL_Texture* Renderer::ShapeTexture(int w, int h, int radius, int ring)
 {
@@ -281,7 +292,7 @@ void Renderer::FillRoundedRect(const SDL_FRect& rect, float radius, Color color,
         DrawShape(r, static_cast<float>(rad), 0, color, opacity, rotation);
         return;
     }
-    SDL_SetRenderDrawColor(m_renderer, Channel(color.r), Channel(color.g), Channel(color.b), Channel(color.a * opacity));
+    SetDrawColor(color, opacity);
     if (rad < 1) {
         SDL_RenderFillRectF(m_renderer, &r);
         return;
@@ -320,7 +331,7 @@ void Renderer::StrokeRoundedRect(const SDL_FRect& rect, float radius, float bord
     }
     rad = std::max(rad, bw);
     const float R = static_cast<float>(rad), B = static_cast<float>(bw);
-    SDL_SetRenderDrawColor(m_renderer, Channel(color.r), Channel(color.g), Channel(color.b), Channel(color.a * opacity));
+    SetDrawColor(color, opacity);
     const SDL_FRect edges[] = { { r.x + R, r.y, r.w - 2 * R, B }, { r.x + R, r.y + r.h - B, r.w - 2 * R, B },
                                 { r.x, r.y + R, B, r.h - 2 * R }, { r.x + r.w - B, r.y + R, B, r.h - 2 * R } };
     for (const auto& edge : edges)
@@ -373,7 +384,7 @@ void Renderer::DrawText(const GameObject& object, const std::string& text, float
     if (m_focused == &object && std::fmod(m_time, 1.0) < 0.5) {
         const SDL_FRect caret { dest.x + w + 2 * k, rect.y + (rect.h - fontSize * k * 1.1f) / 2, std::max(1.0f, 3 * k),
                                 fontSize * k * 1.1f };
-        SDL_SetRenderDrawColor(m_renderer, Channel(color.r), Channel(color.g), Channel(color.b), Channel(opacity));
+        SetDrawColor(color, opacity);
         SDL_RenderFillRectF(m_renderer, &caret);
     }
 }

@@ -67,6 +67,7 @@ private:
         std::uint64_t lastUsed { 0 };
     };
     void UpdateView();
+    void SetDrawColor(platform::Color color, float opacity);
     SDL_FRect ToWindow(const platform::Rect& rect) const;
     void DrawObject(const platform::GameObject& object, float opacity, float rotation);
     /// A rounded rectangle; a border of `borderWidth` window pixels is drawn inside its edge.

@@ -81,6 +81,13 @@ std::optional<bool> InteractableOf(const GameObject& object)
 }
 
 std::string Quote(const std::string& s) { return "\"" + s + "\""; }
+
+std::string Seconds(double s)
+{
+    std::ostringstream out;
+    out << s << " s";
+    return out.str();
+}
 const char* YesNo(bool b) { return b ? "true" : "false"; }
 
 } // namespace
@@ -317,14 +324,14 @@ bool UiScript::WaitDone(Engine& engine, const Command& c)
         return true;
     if (waited > c.timeout + 1e-9) {
         if (c.kind == Kind::WaitLog)
-            Fail(c, "timed out after " + std::to_string(c.timeout) + " s: expected a line containing " +
+            Fail(c, "timed out after " + Seconds(c.timeout) + ": expected a line containing " +
                         Quote(c.text) + ", found " + found);
         else if (c.kind == Kind::WaitText)
-            Fail(c, c.path + ": timed out after " + std::to_string(c.timeout) + " s: expected " +
+            Fail(c, c.path + ": timed out after " + Seconds(c.timeout) + ": expected " +
                         Quote(c.text) + ", found " + found);
         else
-            Fail(c, c.path + ": timed out after " + std::to_string(c.timeout) +
-                        " s: expected it shown, found " + found);
+            Fail(c, c.path + ": timed out after " + Seconds(c.timeout) +
+                        ": expected it shown, found " + found);
     }
     return false;
 }

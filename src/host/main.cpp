@@ -23,6 +23,7 @@
 #include "platform/Input.h"
 #include "platform/Log.h"
 #include "platform/Random.h"
+#include "platform/SocketBlePlugin.h"
 #include "platform/SystemLanguage.h"
 
 namespace {
@@ -199,6 +200,10 @@ int Host::Run()
     host::TeeLog* tee = log.get();
     platform::SetLog(std::move(log));
     FillAppFacts(o);
+    // The iOS profile's Bluetooth LE peripheral: a GATT simulation on --ble-listen.
+    if (o.platform == platform::PlatformProfile::Ios)
+        platform::BlePlugin::SetCurrent(std::make_shared<platform::SocketBlePlugin>(
+            o.bleListen.empty() ? platform::SocketBlePlugin::kDefaultListen : o.bleListen));
 
     if (!o.uiScript.empty()) {
         if (auto error = m_script.LoadFile(o.uiScript)) {

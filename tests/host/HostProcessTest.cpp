@@ -1,0 +1,82 @@
+// Starts the real velquin binary headless with a UI script on the app chooser.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace velquin {
+namespace {
+
+namespace fs = std::filesystem;
+
+class HostProcessTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        dir = fs::temp_directory_path() / ("velquin-host-" + std::to_string(::getpid()) + "-" +
+                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+    }
+    void TearDown() override { fs::remove_all(dir); }
+
+    // Runs velquin with `script`; returns its exit status and keeps its standard error.
+    int RunWithScript(const std::string& script, const std::string& extra = {})
+    {
+        std::ofstream(dir / "script.ui") << script;
+        const std::string command = std::string("'") + VELQUIN_BINARY + "' --headless --fixed-dt 0.016 --seconds 5" +
+                                    " --data-dir '" + (dir / "data").string() + "' --ui-script '" +
+                                    (dir / "script.ui").string() + "' " + extra + " >/dev/null 2>'" +
+                                    (dir / "stderr.txt").string() + "'";
+        const int raw = std::system(command.c_str());
+        std::ifstream in(dir / "stderr.txt");
+        std::stringstream buffer;
+        buffer << in.rdbuf();
+        stderrText = buffer.str();
+        return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    }
+
+    static bool IsPng(const fs::path& file)
+    {
+        std::ifstream in(file, std::ios::binary);
+        char magic[8] {};
+        in.read(magic, 8);
+        return in && std::string(magic, 8) == "\x89PNG\r\n\x1a\n" && fs::file_size(file) > 1000;
+    }
+
+    fs::path dir;
+    std::string stderrText;
+};
+
+TEST_F(HostProcessTest, ScriptOnTheChooserPassesAndWritesScreenshots)
+{
+    const auto shot = (dir / "in-script.png").string();
+    const int status = RunWithScript("wait-for HandleKelvo\n"
+                                     "expect-text HandleKelvo/Title Kelvo\n"
+                                     "expect-text SignedInAsText \"Signed in as \"\n"
+                                     "click HandleOrvid\n"
+                                     "wait-log \"HandleOrvid pressed\" 1\n"
+                                     "screenshot " + shot + "\n"
+                                     "wait 0.1\n"
+                                     "quit\n",
+                                     "--screenshot '" + (dir / "at-exit.png").string() + "'");
+    EXPECT_EQ(status, 0) << stderrText;
+    EXPECT_TRUE(IsPng(shot));
+    EXPECT_TRUE(IsPng(dir / "at-exit.png"));
+}
+
+TEST_F(HostProcessTest, FailingExpectationExitsWithThree)
+{
+    const int status = RunWithScript("wait 0.05\nexpect-text HandleKelvo/Title Kelvin\nquit\n");
+    EXPECT_EQ(status, 3);
+    EXPECT_NE(stderrText.find("expected \"Kelvin\", found \"Kelvo\""), std::string::npos) << stderrText;
+}
+
+} // namespace
+} // namespace velquin

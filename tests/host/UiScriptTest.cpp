@@ -1,0 +1,177 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "foundation/Shared.h"
+#include "host/UiScript.h"
+#include "platform/Engine.h"
+#include "platform/Widgets.h"
+#include "support/TestEngine.h"
+
+namespace velquin {
+namespace {
+
+using host::UiScript;
+using platform::GameObject;
+
+// A small screen: a status label, a button that changes it, a locked and a hidden button, a text
+// input, a toggle and a slider.
+void BuildScriptTestScreen()
+{
+    auto& engine = platform::Engine::Get();
+    GameObject& root = engine.CreateObject("Root");
+    root.GetLayout().size = { 1080, 1920 };
+    GameObject& status = root.CreateChild("Status");
+    auto& label = status.AddComponent<platform::Label>("Ready");
+    GameObject& go = root.CreateChild("Go");
+    go.GetLayout() = { { 0, 200 }, { 400, 100 } };
+    go.CreateChild("Text").AddComponent<platform::Label>("Go on");
+    platform::Ref<platform::Label> labelRef = label.GetRef<platform::Label>();
+    go.AddComponent<platform::Button>().onClick.Add("Go", [labelRef] {
+        if (auto* l = labelRef.Get())
+            l->SetText("Done");
+        Shared::AlwaysTrace("Go clicked");
+    });
+    GameObject& locked = root.CreateChild("Locked");
+    locked.GetLayout() = { { 0, -200 }, { 400, 100 } };
+    locked.AddComponent<platform::Button>().interactable = false;
+    GameObject& hidden = root.CreateChild("Hidden");
+    hidden.AddComponent<platform::Button>();
+    hidden.SetActive(false);
+    root.CreateChild("Name").AddComponent<platform::TextInput>();
+    root.CreateChild("Sound").AddComponent<platform::Toggle>();
+    root.CreateChild("Volume").AddComponent<platform::Slider>();
+}
+platform::ScreenRegistration s_screen("UiScriptTestScreen", BuildScriptTestScreen);
+
+class UiScriptTest : public ::testing::Test {
+protected:
+    void SetUp() override { t.LoadScreen("UiScriptTestScreen"); }
+
+    // Runs `text` as the host would: the script before each frame, frames of 1/64 s.
+    UiScript::Status Run(const std::string& text, double maxSeconds = 30)
+    {
+        auto error = script.Load(text);
+        EXPECT_FALSE(error) << *error;
+        UiScript::Hooks hooks;
+        hooks.findLog = [this](std::string_view part, std::size_t& cursor) {
+            const auto& lines = t.log().Lines();
+            for (std::size_t i = cursor; i < lines.size(); ++i)
+                if (lines[i].find(part) != std::string::npos) {
+                    cursor = i + 1;
+                    return true;
+                }
+            return false;
+        };
+        script.SetHooks(hooks);
+        for (double left = maxSeconds; left > 0; left -= testing::TestEngine::kStep) {
+            const auto status = script.Advance(t.engine());
+            if (status != UiScript::Status::Running)
+                return status;
+            t.Frame();
+        }
+        return script.CurrentStatus();
+    }
+
+    testing::TestEngine t;
+    UiScript script;
+};
+
+TEST_F(UiScriptTest, PassingScriptDrivesTheScreenAndQuits)
+{
+    const auto status = Run(R"(# every kind of step on one screen
+expect-text Status Ready
+expect-text Go "Go on"
+click Go
+expect-text Status Done
+wait-log "Go clicked" 1
+wait 0.5
+type Name Alex Smith
+expect-text Name Alex Smith
+toggle Sound on
+slide Volume 0.25
+tilt 0.5 -0.5 0
+expect-active Hidden false
+expect-active Go true
+expect-interactable Locked false
+expect-interactable Go true
+wait-text Status "Done" 2
+quit
+expect-text Status never reached
+)");
+    EXPECT_EQ(status, UiScript::Status::Quit) << script.Failure();
+    EXPECT_GE(t.engine().Time(), 0.5);
+    EXPECT_TRUE(t.Get("Sound").GetComponent<platform::Toggle>()->isOn);
+    EXPECT_FLOAT_EQ(t.Get("Volume").GetComponent<platform::Slider>()->value, 0.25f);
+    EXPECT_EQ(t.log().Count("Go clicked"), 1u);
+}
+
+TEST_F(UiScriptTest, FailedExpectationNamesExpectedAndFound)
+{
+    EXPECT_EQ(Run("wait 0.25\nexpect-text Status Finished\nquit\n"), UiScript::Status::Failed);
+    EXPECT_NE(script.Failure().find("line 2"), std::string::npos) << script.Failure();
+    EXPECT_NE(script.Failure().find("expected \"Finished\""), std::string::npos) << script.Failure();
+    EXPECT_NE(script.Failure().find("found \"Ready\""), std::string::npos) << script.Failure();
+}
+
+TEST_F(UiScriptTest, ClickFailsOnControlsAFingerCannotPress)
+{
+    struct Case { const char* line; const char* found; };
+    const Case cases[] = {
+        { "click Locked", "not interactable" },
+        { "click Hidden", "hidden" },
+        { "click Nowhere", "no such object" },
+        { "click Status", "found none" },
+        { "expect-active Hidden true", "found false" },
+        { "expect-interactable Locked true", "found false" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        UiScript fresh;
+        script = fresh;
+        EXPECT_EQ(Run(std::string(c.line) + "\nquit\n"), UiScript::Status::Failed);
+        EXPECT_NE(script.Failure().find(c.found), std::string::npos) << script.Failure();
+    }
+    EXPECT_EQ(t.log().Count("Go clicked"), 0u);
+}
+
+TEST_F(UiScriptTest, WaitsTimeOutOnAppTime)
+{
+    EXPECT_EQ(Run("wait-for Hidden 0.5\n"), UiScript::Status::Failed);
+    EXPECT_NE(script.Failure().find("timed out"), std::string::npos) << script.Failure();
+    EXPECT_NE(script.Failure().find("found it hidden"), std::string::npos) << script.Failure();
+    // It gave up at the first frame after 0.5 s, not before.
+    EXPECT_GT(t.engine().Time(), 0.5);
+    EXPECT_LT(t.engine().Time(), 0.5 + 2 * testing::TestEngine::kStep);
+
+    script = UiScript {};
+    EXPECT_EQ(Run("wait-log \"never logged\" 0.25\n"), UiScript::Status::Failed);
+    EXPECT_NE(script.Failure().find("\"never logged\""), std::string::npos) << script.Failure();
+}
+
+TEST_F(UiScriptTest, ScriptWithoutQuitFinishes)
+{
+    EXPECT_EQ(Run("wait 0.25\nexpect-text Status Ready\n"), UiScript::Status::Finished);
+}
+
+TEST(UiScriptParse, MalformedLinesAreRefusedWithTheirNumber)
+{
+    const char* bad[] = {
+        "jump Go", "click", "wait soon", "wait -1", "toggle Sound maybe", "expect-active Go yes",
+        "touch-down 1", "tilt 1 2", "wait-text Status \"Done", "wait-text Status \"Done\" later",
+        "wait-for Go 1 2", "screenshot", "quit now", "wait-log",
+    };
+    for (const char* line : bad) {
+        SCOPED_TRACE(line);
+        UiScript script;
+        const auto error = script.Load(std::string("# comment\n\n") + line + "\n");
+        ASSERT_TRUE(error);
+        EXPECT_EQ(error->rfind("line 3: ", 0), 0u) << *error;
+    }
+    UiScript script;
+    EXPECT_FALSE(script.Load("  # indented comment\nwait 1\r\ntouch-down -10.5 20\ntouch-move 0 0\ntouch-up\n"
+                             "expect-text \"Two Words\"/Label \"  spaced  \"\nwait-text A B C\n"));
+}
+
+} // namespace
+} // namespace velquin
