@@ -4,6 +4,7 @@
 
 #include "foundation/GlobalVariables.h"
 #include "foundation/Shared.h"
+#include "game/MakeAFaceScreen.h"
 #include "platform/Engine.h"
 
 namespace velquin {
@@ -28,7 +29,7 @@ void ShowPicture(const platform::Ref<platform::Image>& image, const std::string&
         Shared::Warn("ChidIncorrectScreen: no picture for the emotion " + emotion + ".");
         return;
     }
-    image->sprite = found->second;
+    MakeAFaceScreen::ShowPicture(image->Object(), found->first, found->second);
 }
 
 } // namespace

@@ -503,10 +503,11 @@ void GameManager::CrossFadeCursor(platform::Color target)
         return;
     // Steps that hold in the mailbox ask again every frame; restarting the same fade each frame
     // would never let it arrive.
-    if (m_bCursorFading && m_cursorTarget == target && (Engine::Get().IsFading(*cursor) || image->color == target))
+    const double now = Engine::Get().Time();
+    if (m_cursorTarget == target && (now < m_cursorFadeEnd || image->color == target))
         return;
-    m_bCursorFading = true;
     m_cursorTarget = target;
+    m_cursorFadeEnd = now + 1.0;
     Engine::Get().CrossFadeColor(*image, target, 1.0);
 }
 

@@ -216,8 +216,8 @@ private:
     void HeartRateStep();
     void ConnectedStep();
 
-    bool m_bCursorFading { false };
-    platform::Color m_cursorTarget {};
+    platform::Color m_cursorTarget { 0, 0, 0, -1 };
+    double m_cursorFadeEnd { 0 };
     /// What opening the gem panel hid, shown again by its way back.
     std::vector<platform::ObjectRef> m_hiddenByGemScreen;
 };

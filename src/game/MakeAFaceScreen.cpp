@@ -1,5 +1,6 @@
 #include "game/MakeAFaceScreen.h"
 
+#include <cctype>
 #include <map>
 
 #include "foundation/GlobalVariables.h"
@@ -31,8 +32,21 @@ void MakeAFaceScreen::generateEmoticon()
         return;
     }
     if (emoticonObject)
-        if (auto* image = emoticonObject->GetComponent<platform::Image>())
-            image->sprite = found->second;
+        ShowPicture(*emoticonObject, found->first, found->second);
+}
+
+void MakeAFaceScreen::ShowPicture(platform::GameObject& picture, const std::string& word, const std::string& sprite)
+{
+    if (auto* image = picture.GetComponent<platform::Image>())
+        image->sprite = sprite;
+    // The word under the face, in capitals, so the adult reads it at a glance.
+    if (platform::GameObject* caption = picture.FindChild("Word"))
+        if (auto* label = caption->GetComponent<platform::Label>()) {
+            std::string text = word;
+            for (char& c : text)
+                c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+            label->SetText(text);
+        }
 }
 
 } // namespace velquin

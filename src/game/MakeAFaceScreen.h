@@ -30,6 +30,9 @@ public:
     /// Rebuilds GlobalVariables.emoticonMap from publicEmoticonList; false (map unchanged) when
     /// two pictures share a name.
     bool createEmoticonMap();
+
+    /// Shows `sprite` in the Image of `picture` and `word` in capitals in its "Word" label child.
+    static void ShowPicture(platform::GameObject& picture, const std::string& word, const std::string& sprite);
 };
 
 } // namespace velquin

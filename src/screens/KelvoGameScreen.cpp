@@ -18,6 +18,7 @@
 #include "game/MakeAFaceScreen.h"
 #include "platform/Engine.h"
 #include "platform/Widgets.h"
+#include "screens/Theme.h"
 
 #if __has_include("screens/PromptPanel.h")
 #include "screens/PromptPanel.h"
@@ -33,16 +34,17 @@ using platform::Color;
 using platform::GameObject;
 using platform::Label;
 
-// A bright, calm page: white cards, dark ink, one blue for what the adult acts on, big type.
-constexpr Color kPage = Color::Rgb(232, 244, 250);
-constexpr Color kCard = Color::Rgb(255, 255, 255);
-constexpr Color kBar = Color::Rgb(255, 255, 255, 0.92f);
-constexpr Color kInk = Color::Rgb(38, 50, 56);
-constexpr Color kSoftInk = Color::Rgb(84, 110, 122);
-constexpr Color kAccent = Color::Rgb(30, 136, 229);
-constexpr Color kOnAccent = Color::Rgb(255, 255, 255);
-constexpr Color kDanger = Color::Rgb(229, 57, 53);
-constexpr Color kHighlight = Color::Rgb(255, 179, 0);
+// The app's palette, with type larger than other screens': the adult reads this screen at arm's
+// length while watching the child.
+constexpr Color kPage = Theme::Background;
+constexpr Color kCard = Theme::Surface;
+constexpr Color kBar = Theme::Surface;
+constexpr Color kInk = Theme::Text;
+constexpr Color kSoftInk = Theme::TextMuted;
+constexpr Color kAccent = Theme::Primary;
+constexpr Color kOnAccent = Theme::OnPrimary;
+constexpr Color kDanger = Theme::Danger;
+constexpr Color kHighlight = Theme::Accent;
 constexpr Color kShade = Color::Rgb(16, 24, 32, 0.6f);
 
 GameObject& Place(GameObject& object, float x, float y, float w, float h)
@@ -128,6 +130,22 @@ std::function<void()> HideOnTap(GameObject& panel)
     };
 }
 
+/// Shows a locked button faded, and one whose label is empty not at all, so that the adult
+/// tells at a glance which buttons can be used now.
+class LockedLook : public platform::Component {
+public:
+    void Update() override
+    {
+        auto* button = Object().GetComponent<Button>();
+        if (!button)
+            return;
+        float opacity = button->interactable ? 1.0f : 0.45f;
+        if (auto* label = Object().GetComponentInChildren<Label>(); label && label->text.empty())
+            opacity = 0.0f;
+        Object().SetOpacity(opacity);
+    }
+};
+
 /// Back to the screen the game was opened from (the app chooser), if one is known.
 void LeaveGame()
 {
@@ -143,6 +161,9 @@ void BuildKelvoGame()
     // The shipped screen reacts to the glass only; simulated events are for development.
     gm.debug = false;
     gm.ParentAppDebugMessage = GameManager::Message::OTHER;
+    // The face indicator in the controller's hues, strong enough to see on a white card.
+    gm.faceDetectedColor.a = 0.9f;
+    gm.emotionOnColor.a = 0.85f;
 
     GameObject& hud = Place(engine.CreateObject("HUD"), 0, 0, 1080, 1920);
     gm.HUD = hud.GetRef();
@@ -156,6 +177,7 @@ void BuildKelvoGame()
     Button& quit = AddButton(top, "quitButton", "Quit", -390, 50, 240, 110, false, "Quit", [&gm] { gm.Quit(); }, kDanger);
     quit.interactable = false;
     gm.quitButton = quit.Object().GetRef();
+    quit.Object().AddComponent<LockedLook>();
     GameObject& clock = AddBox(top, "gameTimerObject", 20, 50, 320, 120);
     clock.AddComponent<platform::Panel>(Color::Rgb(38, 50, 56), 60);
     auto& timer = clock.AddComponent<GameTimer>();
@@ -173,31 +195,32 @@ void BuildKelvoGame()
 
     // Make-a-face panel: the target picture inside the face indicator, the instruction, the
     // waiting sign and the answer mark.
-    GameObject& makeFace = AddBox(hud, "Make Face Screen", 0, 150, 1080, 1180);
+    GameObject& makeFace = AddBox(hud, "Make Face Screen", 0, 215, 1080, 990);
     gm.makeFaceScreen = makeFace.GetRef();
-    GameObject& faceLayout = AddBox(makeFace, "VerticalLayout", 0, 0, 1080, 1180);
+    GameObject& faceLayout = AddBox(makeFace, "VerticalLayout", 0, 0, 1080, 990);
     AddBox(makeFace, "HorizontalLayout", 0, 0, 0, 0);
-    GameObject& background = AddBox(faceLayout, "background", 0, 0, 980, 1140);
+    GameObject& background = AddBox(faceLayout, "background", 0, 0, 980, 990);
     background.AddComponent<platform::Image>().color = Color { 1, 1, 1, 1 };
     gm.background = background.GetRef();
-    auto& cursor = AddPicture(faceLayout, "cursor", "game/face_indicator.svg", 0, 80, 820, 820);
+    auto& cursor = AddPicture(faceLayout, "cursor", "game/face_indicator.svg", 0, 150, 600, 600);
     cursor.color = Color { 1, 1, 1, 0 };
     cursor.Object().SetActive(false);
     gm.cursor = cursor.Object().GetRef();
-    auto& emoticon = AddPicture(faceLayout, "emoticonObject", "game/emotion_happy.svg", 0, 80, 600, 750);
+    auto& emoticon = AddPicture(faceLayout, "emoticonObject", "game/emotion_happy.svg", 0, 150, 460, 460);
+    AddLabel(emoticon.Object(), "Word", "HAPPY", 0, -310, 700, 120, 96, kInk, true);
     gm.emoticonObject = emoticon.Object().GetRef();
-    GameObject& makeAFace = AddBox(faceLayout, "makeAFace", 0, -470, 940, 140);
-    auto& makeAFaceLabel = makeAFace.AddComponent<Label>("Ask your child to make this face", 56);
+    GameObject& makeAFace = AddBox(faceLayout, "makeAFace", 0, -390, 940, 120);
+    auto& makeAFaceLabel = makeAFace.AddComponent<Label>("Ask your child to make this face", 50);
     makeAFaceLabel.color = kInk;
     makeAFaceLabel.bold = true;
     makeAFace.SetActive(false);
     gm.makeAFace = makeAFace.GetRef();
-    GameObject& awaiting = AddBox(faceLayout, "awaitingResponseObject", 0, -470, 940, 140);
-    AddPicture(awaiting, "Icon", "game/hourglass.svg", -380, 0, 110, 110);
-    AddLabel(awaiting, "Text", "Face made! Waiting for the answer", 60, 0, 800, 130, 50, kInk, true);
+    GameObject& awaiting = AddBox(faceLayout, "awaitingResponseObject", 0, -390, 940, 120);
+    AddPicture(awaiting, "Icon", "game/hourglass.svg", -380, 0, 100, 100);
+    AddLabel(awaiting, "Text", "Waiting for the answer", 50, 0, 780, 110, 52, kInk, true);
     awaiting.SetActive(false);
     gm.awaitingResponseObject = awaiting.GetRef();
-    GameObject& check = AddBox(faceLayout, "checkmarkObject", 330, 420, 220, 220);
+    GameObject& check = AddBox(faceLayout, "checkmarkObject", 375, 400, 150, 150);
     check.AddComponent<platform::Image>("game/check_correct.svg").blocksTouches = false;
     auto& checkChooser = check.AddComponent<platform::ImageChooser>();
     checkChooser.images = { "game/check_incorrect.svg", "game/check_correct.svg" };
@@ -211,15 +234,17 @@ void BuildKelvoGame()
     makeFace.SetActive(false);
 
     // Incorrect-answer panel: the asked-for face beside the one the child picked.
-    GameObject& incorrect = AddBox(hud, "Incorrect Screen", 0, 230, 1080, 900);
+    GameObject& incorrect = AddCard(hud, "Incorrect Screen", 0, 170, 980, 820);
     gm.incorrectScreen = incorrect.GetRef();
     auto& incorrectScreen = incorrect.AddComponent<ChidIncorrectScreen>();
-    GameObject& asked = AddCard(incorrect, "childCorrectObject", -250, 0, 460, 640, Color::Rgb(232, 245, 233));
+    GameObject& asked = AddCard(incorrect, "childCorrectObject", -240, -20, 450, 640, Color::Rgb(232, 245, 233));
     AddLabel(asked, "Caption", "Asked for", 0, 250, 420, 90, 50, Color::Rgb(46, 125, 50), true);
-    AddPicture(asked, "CorrectEmotion", "game/emotion_happy.svg", 0, -40, 380, 475);
-    GameObject& picked = AddCard(incorrect, "childIncorrectObject", 250, 0, 460, 640, Color::Rgb(255, 235, 238));
+    auto& askedPicture = AddPicture(asked, "CorrectEmotion", "game/emotion_happy.svg", 0, 20, 340, 340);
+    AddLabel(askedPicture.Object(), "Word", "HAPPY", 0, -230, 440, 90, 60, kInk, true);
+    GameObject& picked = AddCard(incorrect, "childIncorrectObject", 240, -20, 450, 640, Color::Rgb(255, 235, 238));
     AddLabel(picked, "Caption", "Child picked", 0, 250, 420, 90, 50, Color::Rgb(198, 40, 40), true);
-    AddPicture(picked, "IncorrectEmotion", "game/emotion_sad.svg", 0, -40, 380, 475);
+    auto& pickedPicture = AddPicture(picked, "IncorrectEmotion", "game/emotion_sad.svg", 0, 20, 340, 340);
+    AddLabel(pickedPicture.Object(), "Word", "SAD", 0, -230, 440, 90, 60, kInk, true);
     gm.childCorrectObject = asked.GetRef();
     gm.childIncorrectObject = picked.GetRef();
     incorrectScreen.correctEmotionObject = asked.GetRef();
@@ -227,24 +252,27 @@ void BuildKelvoGame()
     incorrect.SetActive(false);
 
     // Prompt panel: the sentence for the adult to read, filled by the prompt panel's builder.
-    GameObject& prompt = AddBox(hud, "Prompt Screen", 0, -520, 1000, 420);
+    GameObject& prompt = AddBox(hud, "Prompt Screen", 0, -510, 1000, 400);
     gm.promptScreen = prompt.GetRef();
 #ifdef VELQUIN_HAS_PROMPT_PANEL
     BuildPromptPanel(prompt);
 #endif
+    // Shown with the round's first prompt.
+    prompt.SetActive(false);
 
     // Gem panel: what the child did well, then the gem to award.
-    GameObject& gemPanel = AddCard(hud, "gemScreen", 0, 60, 1000, 1360);
+    GameObject& gemPanel = AddCard(hud, "gemScreen", 0, -5, 1000, 1430);
     gm.gemScreen = gemPanel.GetRef();
-    AddLabel(gemPanel, "Title", "Award gems", 0, 590, 900, 110, 72, kInk, true);
-    AddLabel(gemPanel, "Question", "What did your child do well?", 0, 480, 900, 90, 48, kSoftInk);
+    AddLabel(gemPanel, "Title", "Award gems", 0, 610, 900, 110, 72, kInk, true);
+    AddLabel(gemPanel, "Question", "What did your child do well?", 0, 505, 900, 90, 48, kSoftInk);
     Button* choices[3] = {};
     const char* choiceTexts[3] = { "Made the face", "Picked the right face", "Kept trying" };
     for (int i = 0; i < 3; ++i) {
         const std::string name = "Feedback" + std::to_string(i + 1);
-        Button& choice = AddButton(gemPanel, name, choiceTexts[i], 0, 350 - i * 150.0f, 820, 120, false,
+        Button& choice = AddButton(gemPanel, name, choiceTexts[i], 0, 370 - i * 150.0f, 820, 120, false,
                                    "clickOnFeedback", [&gm] { gm.clickOnFeedback(); });
         auto* panel = choice.Object().GetComponent<platform::Panel>();
+        panel->background = Theme::SurfaceTint;
         panel->border = kHighlight;
         panel->borderWidth = 0;
         // The highlight of the chosen answer comes on before the others lock.
@@ -260,16 +288,17 @@ void BuildKelvoGame()
     gm.feedbackPrompt1 = choices[0]->GetRef<Button>();
     gm.feedbackPrompt2 = choices[1]->GetRef<Button>();
     gm.feedbackPrompt3 = choices[2]->GetRef<Button>();
-    AddLabel(gemPanel, "Award", "Tap a gem to award 10", 0, -110, 900, 90, 48, kSoftInk);
+    AddLabel(gemPanel, "Award", "Tap a gem to award " + std::to_string(gm.gemsEarnedBonus), 0, -90, 900, 90, 48,
+             kSoftInk);
     for (int type = 1; type <= 3; ++type) {
-        GameObject& award = AddCard(gemPanel, "ClickOnGemButton" + std::to_string(type), (type - 2) * 300.0f, -290,
+        GameObject& award = AddCard(gemPanel, "ClickOnGemButton" + std::to_string(type), (type - 2) * 300.0f, -280,
                                     250, 250, Color::Rgb(240, 245, 250), 40);
         AddPicture(award, "Icon", "game/gem_type" + std::to_string(type) + ".svg", 0, 0, 190, 190);
         auto& button = award.AddComponent<Button>();
         button.onClick.Add("ClickOnGemButton", [&gm, type] { gm.ClickOnGemButton(type); });
         button.onClick.Add("CloseGemScreen", [&gm] { gm.CloseGemScreen(); });
     }
-    AddButton(gemPanel, "CloseGemScreen", "Back to the round", 0, -560, 700, 120, false, "CloseGemScreen",
+    AddButton(gemPanel, "CloseGemScreen", "Back to the round", 0, -580, 700, 120, false, "CloseGemScreen",
               [&gm] { gm.CloseGemScreen(); });
     gemPanel.SetActive(false);
 
@@ -286,18 +315,20 @@ void BuildKelvoGame()
     Label& nextText = AddLabel(next, "nextRoundBtnText", "SKIP ROUND", 0, 4, 620, 150, 58, kOnAccent, true);
     next.SetActive(false);
     gm.nextRoundButtonObject = next.GetRef();
+    next.AddComponent<LockedLook>();
     gm.nextRoundButton = nextButton.GetRef<Button>();
     gm.nextRoundBtnText = nextText.GetRef<Label>();
     gm.nextRoundButtonLoader = nextChooser.GetRef<platform::ImageChooser>();
     GameObject& gemsObject = AddBox(bottom, "gemsButtonObject", 360, 0, 280, 170);
     gemsObject.AddComponent<platform::Panel>(kHighlight, 85);
-    AddPicture(gemsObject, "Icon", "game/gem_counter.svg", -70, 0, 100, 100);
-    AddLabel(gemsObject, "Text", "Gems", 45, 0, 160, 150, 54, kInk, true);
+    AddPicture(gemsObject, "Icon", "game/gem_counter.svg", -80, 0, 90, 90);
+    AddLabel(gemsObject, "Text", "Gems", 40, 0, 150, 150, 50, kInk, true);
     auto& gemsButton = gemsObject.AddComponent<Button>();
     gemsButton.interactable = false;
     gemsButton.onClick.Add("ChangeToGemScreen", [&gm] { gm.ChangeToGemScreen(); });
     gemsObject.SetActive(false);
     gm.gemsButtonObject = gemsObject.GetRef();
+    gemsObject.AddComponent<LockedLook>();
     gm.gemsButton = gemsButton.GetRef<Button>();
     AddBox(hud, "HorizontalLayout", 0, 0, 0, 0);
 
@@ -316,6 +347,7 @@ void BuildKelvoGame()
                               [&intro] { intro.beginGame(); });
     start.interactable = false;
     intro.continueButton = start.GetRef<Button>();
+    start.Object().AddComponent<LockedLook>();
     intro.quitButton = quit.GetRef<Button>();
 
     // Quit panel.
@@ -358,18 +390,19 @@ void BuildKelvoGame()
     gm.gameSummaryScreen = summary.GetRef();
 
     // Link-lost panel.
-    GameObject& lost = AddCover(hud, "bluetoothLostObject", 1000, card);
-    AddPicture(*card, "Icon", "game/link_lost.svg", 0, 330, 220, 220);
-    Label& lostText = AddLabel(*card, "connectionLostText", "Oops Connection Lost!", 0, 140, 860, 120, 68, kInk, true);
-    AddLabel(*card, "Text", "Check that the glass is on and close by.", 0, 30, 860, 90, 44, kSoftInk);
-    Button& pair = AddButton(*card, "pairingButtonObject", "Tap to Pair", 0, -120, 720, 150, true, "ClickToPair",
+    GameObject& lost = AddCover(hud, "bluetoothLostObject", 1160, card);
+    AddPicture(*card, "Icon", "game/link_lost.svg", 0, 410, 220, 220);
+    Label& lostText = AddLabel(*card, "connectionLostText", "Oops Connection Lost!", 0, 220, 900, 120, 60, kInk, true);
+    AddLabel(*card, "Text", "Is the glass on and close by?", 0, 110, 860, 90, 48, kSoftInk);
+    Button& pair = AddButton(*card, "pairingButtonObject", "Tap to Pair", 0, -60, 720, 150, true, "ClickToPair",
                              [&gm] { gm.ClickToPair(); });
     gm.pairingButtonObject = pair.Object().GetRef();
-    Button& reconnect = AddButton(*card, "reconnectButton", "Continue", 0, -300, 720, 150, true, "Hide",
-                                  HideOnTap(lost), Color::Rgb(56, 181, 73));
+    pair.Object().AddComponent<LockedLook>();
+    Button& reconnect = AddButton(*card, "reconnectButton", "Continue", 0, -240, 720, 150, true, "Hide",
+                                  HideOnTap(lost), Color::Rgb(56, 142, 60));
     reconnect.Object().SetActive(false);
     gm.reconnectButton = reconnect.Object().GetRef();
-    AddButton(*card, "ClickToConnect", "Make phone visible", 0, -420, 720, 120, false, "ClickToConnect",
+    AddButton(*card, "ClickToConnect", "Make phone visible", 0, -430, 720, 130, false, "ClickToConnect",
               [&gm] { gm.ClickToConnect(); });
     gm.connectionLostText = lostText.GetRef<Label>();
     gm.bluetoothLostObject = lost.GetRef();
