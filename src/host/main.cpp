@@ -22,7 +22,9 @@
 #include "platform/Engine.h"
 #include "platform/Input.h"
 #include "platform/Log.h"
+#include "platform/LinkSettings.h"
 #include "platform/Random.h"
+#include "platform/SocketSerialComponent.h"
 #include "platform/SocketBlePlugin.h"
 #include "platform/SystemLanguage.h"
 
@@ -204,6 +206,11 @@ int Host::Run()
     if (o.platform == platform::PlatformProfile::Ios)
         platform::BlePlugin::SetCurrent(std::make_shared<platform::SocketBlePlugin>(
             o.bleListen.empty() ? platform::SocketBlePlugin::kDefaultListen : o.bleListen));
+    // The Android profile's classic serial link: a socket listener on --serial-listen.
+    if (!o.serialListen.empty())
+        platform::GetLinkSettings().serialListen = o.serialListen;
+    if (o.platform == platform::PlatformProfile::Android)
+        platform::SocketSerialComponent::Install();
 
     if (!o.uiScript.empty()) {
         if (auto error = m_script.LoadFile(o.uiScript)) {
