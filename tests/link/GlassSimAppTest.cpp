@@ -67,7 +67,9 @@ TEST(GlassSimApp, TheGlassConnectsTheGameOpensAndLinesCrossUnchanged)
     GlassSimProcess app(VELQUIN_BINARY,
                         { "--headless", "--platform", "android", "--serial-listen", address, "--data-dir",
                           (folder / "data").string(), "--start-screen", Utils::ParentPairingScene, "--ui-script",
-                          (folder / "app.ui").string(), "--log", (folder / "app.log").string(), "--seconds", "90" },
+                          (folder / "app.ui").string(), "--log", (folder / "app.log").string(), "--seconds", "90",
+                          // Nothing leaves the machine: the service and the file store are refused at once.
+                          "--server-root", "http://127.0.0.1:9/", "--resource-base", "http://127.0.0.1:9/" },
                         folder / "app.out");
     GlassSimProcess glass(VELQUIN_GLASS_SIM_BINARY, { "--script", (folder / "glass.script").string(), "--connect", address },
                           folder / "glass.out");
