@@ -383,3 +383,51 @@ TEST(EmotionChoiceTest, SuccessiveTargetsDifferAndDistractorsAreOfTheOtherKind)
 
 } // namespace
 } // namespace velquin::testing
+
+namespace velquin::testing {
+namespace {
+
+// With `debug` on, the controller's simulated event stands in for the glass's, step by step,
+// and each consuming step puts it back to OTHER.
+TEST_F(RoundTest, SimulatedEventsDriveTheRoundWhileDebugIsOn)
+{
+    StartGame();
+    gm().debug = true;
+    using M = GameManager::Message;
+    gm().ParentAppDebugMessage = M::FACE_DETECTED;
+    t.Frame();
+    EXPECT_TRUE(Shown("cursor"));
+    gm().ParentAppDebugMessage = M::TARGET_EMOTION_CONFIRMED;
+    t.Frame();
+    EXPECT_TRUE(Shown("awaitingResponseObject"));
+    EXPECT_EQ(gm().ParentAppDebugMessage, M::OTHER);
+    gm().ParentAppDebugMessage = M::CHILD_INCORRECT;
+    t.Frame();
+    EXPECT_EQ(GlobalVariables::numberIncorrect, 1);
+    EXPECT_EQ(gm().ParentAppDebugMessage, M::OTHER);
+    gm().ParentAppDebugMessage = M::BT_CONNECTION_LOST;
+    t.Frame();
+    EXPECT_TRUE(Shown("bluetoothLostObject"));
+    gm().ParentAppDebugMessage = M::BT_RECONNECTED;
+    t.Frame();
+    EXPECT_EQ(t.Text("connectionLostText"), "Connected!");
+
+    // The round's preparation asks for the next make-a-face step in the simulated event too.
+    t.Run(20.0);
+    ASSERT_TRUE(t.Click("reconnectButton"));
+    ASSERT_TRUE(t.Click("nextRoundButtonObject"));
+    t.Run(0.7);
+    EXPECT_EQ(gm().ParentAppDebugMessage, M::MAKE_A_FACE);
+    t.Frame();
+    EXPECT_EQ(GlobalVariables::roundNumber, 2);
+}
+
+TEST_F(RoundTest, TheShippedScreenSimulatesNothing)
+{
+    OpenScreen();
+    EXPECT_FALSE(gm().debug);
+    EXPECT_EQ(gm().ParentAppDebugMessage, GameManager::Message::OTHER);
+}
+
+} // namespace
+} // namespace velquin::testing
