@@ -69,6 +69,7 @@ TEST(DebugLanguageTest, InTheEditorTheDeveloperSwitchesTheLanguageFromTheStrip)
     EXPECT_EQ(rig.store->GetLocalizedValue("next_round_text"), "下一轮");
 
     // A language variant standardizes to the active one: no reload.
+    ASSERT_TRUE(FramesUntil([&] { return rig.server.RequestCount() == 3; }));
     const auto requests = rig.server.RequestCount();
     rig.store->debugLanguage = SystemLanguage::ChineseTraditional;
     t.Frame();
