@@ -63,6 +63,9 @@ void BuildV2CorvaneIntro()
                     Theme::BodySize, Theme::TextMuted, TextAlign::Left);
 
     AddAppButton(canvas, "HandleKelvo", 310, "chooser/kelvo", "Kelvo", "Emotion game on smart glasses");
+    // Until navigation binds it: Kelvo opens the pairing screen.
+    canvas.FindChild("HandleKelvo")->GetComponent<platform::Button>()->onClick.Add(
+        "HandleKelvo", [] { platform::Screens::Load(Utils::ParentPairingScene); });
     AddAppButton(canvas, "HandleOrvid", -40, "chooser/orvid", "Orvid", "Watch a short preview of Orvid");
     AddAppButton(canvas, "HandleTamsel", -390, "chooser/tamsel", "Tamsel", "Watch a short preview of Tamsel");
 

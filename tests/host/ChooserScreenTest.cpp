@@ -15,7 +15,11 @@ TEST(ChooserScreen, AppButtonsLogUntilNavigationBindsThem)
         SCOPED_TRACE(handler);
         ASSERT_TRUE(t.Click(handler));
         EXPECT_TRUE(t.log().Contains(std::string(handler) + " pressed"));
-        EXPECT_EQ(t.engine().ActiveScreen(), "V2-CorvaneIntro");
+        // Kelvo already opens the pairing screen; the others only log.
+        const bool kelvo = std::string(handler) == "HandleKelvo";
+        EXPECT_EQ(t.engine().ActiveScreen(), kelvo ? "PairMobileWithGlass" : "V2-CorvaneIntro");
+        if (kelvo)
+            t.LoadScreen("V2-CorvaneIntro");
     }
     EXPECT_EQ(t.Text("HandleKelvo/Title"), "Kelvo");
     EXPECT_EQ(t.Text("SignedInAsText"), "Signed in as ");
