@@ -159,11 +159,15 @@ platform::Vec2 Renderer::NormalizedToCanvas(float x, float y) const
 void Renderer::Draw(const platform::Engine& engine)
 {
     UpdateView();
-    SDL_SetRenderDrawColor(m_renderer, Channel(kLetterbox.r), Channel(kLetterbox.g), Channel(kLetterbox.b), 255);
-    SDL_RenderClear(m_renderer);
     const SDL_Rect canvas { static_cast<int>(m_offsetX), static_cast<int>(m_offsetY),
                             static_cast<int>(std::round(static_cast<float>(m_config.canvasWidth) * m_scale)),
                             static_cast<int>(std::round(static_cast<float>(m_config.canvasHeight) * m_scale)) };
+    int ow = 0, oh = 0;
+    SDL_GetRendererOutputSize(m_renderer, &ow, &oh);
+    if (canvas.x > 0 || canvas.y > 0 || canvas.w < ow || canvas.h < oh) {
+        SDL_SetRenderDrawColor(m_renderer, Channel(kLetterbox.r), Channel(kLetterbox.g), Channel(kLetterbox.b), 255);
+        SDL_RenderClear(m_renderer);
+    }
     SDL_RenderSetClipRect(m_renderer, &canvas);
     SetDrawColor(kCanvas, 1);
     SDL_RenderFillRect(m_renderer, &canvas);

@@ -1,0 +1,252 @@
+// Resend of 1,000 stored reports to a loopback service, frames run back to back (no pacing, so
+// the figure is the app's own cost), beside curl sending the same 1,000 form posts over one
+// kept-alive connection (--next). The server sets TCP_NODELAY and counts its connections.
+//
+//   build/default/bench_report_resend
+#include <benchmark/benchmark.h>
+
+#include <arpa/inet.h>
+#include <atomic>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <spawn.h>
+#include <string>
+#include <strings.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+#include "foundation/Shared.h"
+#include "platform/App.h"
+#include "platform/Engine.h"
+#include "platform/Log.h"
+#include "platform/StaticReset.h"
+#include "reporting/ReportProperties.h"
+#include "reporting/ReportResender.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace velquin;
+
+constexpr int kReports = 1000;
+const std::string kBody = "email=parent%40example.org&subject=Hello&message=The%20game%20was%20fun";
+
+class NullLog final : public platform::Log {
+public:
+    void Write(std::string_view) override { }
+};
+
+/// A minimal HTTP/1.1 server on 127.0.0.1: keep-alive, TCP_NODELAY, 200 "ok" to every request.
+class CountingServer {
+public:
+    CountingServer()
+    {
+        m_listen = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        int one = 1;
+        ::setsockopt(m_listen, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+        sockaddr_in addr {};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (::bind(m_listen, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(m_listen, 64) != 0)
+            std::abort();
+        socklen_t len = sizeof addr;
+        ::getsockname(m_listen, reinterpret_cast<sockaddr*>(&addr), &len);
+        m_port = ntohs(addr.sin_port);
+        m_acceptor = std::thread([this] { AcceptLoop(); });
+    }
+    ~CountingServer()
+    {
+        m_stopping = true;
+        ::shutdown(m_listen, SHUT_RDWR);
+        ::close(m_listen);
+        m_acceptor.join();
+        for (auto& t : m_connections)
+            t.join();
+    }
+    std::string Root() const { return "http://127.0.0.1:" + std::to_string(m_port) + "/"; }
+    int Connections() const { return m_accepted.load(); }
+    int Requests() const { return m_requests.load(); }
+
+private:
+    void AcceptLoop()
+    {
+        while (!m_stopping) {
+            const int fd = ::accept4(m_listen, nullptr, nullptr, SOCK_CLOEXEC);
+            if (fd < 0)
+                return;
+            int one = 1;
+            ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+            ++m_accepted;
+            m_connections.emplace_back([this, fd] { Serve(fd); });
+        }
+    }
+    void Serve(int fd)
+    {
+        std::string buffer;
+        char chunk[16384];
+        for (;;) {
+            const std::size_t end = buffer.find("\r\n\r\n");
+            if (end != std::string::npos) {
+                std::size_t length = 0;
+                const std::size_t at = FindHeader(buffer, end);
+                if (at != std::string::npos)
+                    length = std::stoul(buffer.substr(at));
+                if (buffer.size() >= end + 4 + length) {
+                    buffer.erase(0, end + 4 + length);
+                    ++m_requests;
+                    static const char reply[] = "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: 2\r\n\r\nok";
+                    if (::send(fd, reply, sizeof reply - 1, MSG_NOSIGNAL) < 0)
+                        break;
+                    continue;
+                }
+            }
+            const ssize_t n = ::recv(fd, chunk, sizeof chunk, 0);
+            if (n <= 0)
+                break;
+            buffer.append(chunk, static_cast<std::size_t>(n));
+        }
+        ::close(fd);
+    }
+    static std::size_t FindHeader(const std::string& head, std::size_t end)
+    {
+        for (std::size_t line = 0; line < end;) {
+            const std::size_t next = head.find("\r\n", line);
+            if (next == std::string::npos || next > end)
+                break;
+            if (next - line > 15 && strncasecmp(head.data() + line, "Content-Length:", 15) == 0)
+                return line + 15;
+            line = next + 2;
+        }
+        return std::string::npos;
+    }
+
+    int m_listen { -1 };
+    int m_port { 0 };
+    std::atomic<bool> m_stopping { false };
+    std::atomic<int> m_accepted { 0 };
+    std::atomic<int> m_requests { 0 };
+    std::thread m_acceptor;
+    std::vector<std::thread> m_connections;
+};
+
+/// The app as a fresh process: an engine, a data folder, a silent log, the service root.
+struct App {
+    explicit App(const CountingServer& server)
+    {
+        platform::StaticReset::ResetAll();
+        platform::Engine::Reset();
+        platform::SetLog(std::make_unique<NullLog>());
+        folder = fs::temp_directory_path() / ("velquin-bench-resend-" + std::to_string(::getpid()));
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        platform::App().dataFolder = folder;
+        Shared::SetCorvaneServerRoot(server.Root());
+    }
+    ~App()
+    {
+        platform::Engine::Reset();
+        fs::remove_all(folder);
+    }
+    void StoreReports() const
+    {
+        const std::string dir = ReportProperties::GetReportFailuresDir();
+        for (int i = 0; i < kReports; ++i) {
+            const std::string path = dir + "/" + std::to_string(638700000000000000LL + i) + ".Feedback";
+            Properties report;
+            report.AddProperty("email", std::string("parent@example.org"));
+            report.AddProperty("subject", std::string("Hello"));
+            report.AddProperty("message", std::string("The game was fun"));
+            report.AddProperty("path", path);
+            report.AddProperty("reportType", std::string("Feedback"));
+            report.AddProperty("originalTimestamp", std::string("12/17/2024 02:40:00"));
+            report.SavePropertiesToFile(path);
+        }
+    }
+    fs::path folder;
+};
+
+void BM_AppResend1000(benchmark::State& state)
+{
+    CountingServer server;
+    App app(server);
+    std::uint64_t frames = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        app.StoreReports();
+        state.ResumeTiming();
+        ReportResender::RequestResend();
+        auto& engine = platform::Engine::Get();
+        while (ReportResender::IsResending()) {
+            engine.Frame(1.0 / 64.0);
+            ++frames;
+        }
+    }
+    if (!ReportProperties::ListStoredReports().empty() || server.Requests() != kReports * static_cast<int>(state.iterations()))
+        state.SkipWithError("not every stored report was sent and removed");
+    state.counters["connections"] = server.Connections();
+    state.counters["frames_per_report"] = static_cast<double>(frames) / (kReports * state.iterations());
+}
+BENCHMARK(BM_AppResend1000)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+
+/// Runs curl on a config file without a shell; true when it exited 0.
+bool RunCurl(const std::string& config)
+{
+    const char* argv[] = { "curl", "-s", "-K", config.c_str(), nullptr };
+    pid_t pid = 0;
+    if (posix_spawnp(&pid, "curl", nullptr, nullptr, const_cast<char**>(argv), environ) != 0)
+        return false;
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+std::string CurlConfig(const CountingServer& server, int requests)
+{
+    const fs::path file = fs::temp_directory_path() / ("velquin-bench-curl-" + std::to_string(::getpid()) + "-" +
+                                                        std::to_string(requests) + ".cfg");
+    std::ofstream out(file);
+    for (int i = 0; i < requests; ++i) {
+        if (i > 0)
+            out << "next\n";
+        out << "url = \"" << server.Root() << "api/mobile/contact\"\n"
+            << "data = \"" << kBody << "\"\n"
+            << "output = \"/dev/null\"\n";
+    }
+    return file.string();
+}
+
+void BM_CurlNext1000(benchmark::State& state)
+{
+    CountingServer server;
+    const std::string config = CurlConfig(server, kReports);
+    for (auto _ : state)
+        if (!RunCurl(config))
+            state.SkipWithError("curl failed");
+    state.counters["connections"] = server.Connections();
+    fs::remove(config);
+}
+BENCHMARK(BM_CurlNext1000)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+
+// curl's own start-up and one request, to read the figure above without it.
+void BM_CurlNext1(benchmark::State& state)
+{
+    CountingServer server;
+    const std::string config = CurlConfig(server, 1);
+    for (auto _ : state)
+        if (!RunCurl(config))
+            state.SkipWithError("curl failed");
+    fs::remove(config);
+}
+BENCHMARK(BM_CurlNext1)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+
+} // namespace
+
+BENCHMARK_MAIN();
