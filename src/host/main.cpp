@@ -293,11 +293,15 @@ int Host::Run()
         }
     }
 
-    if (!o.screenshot.empty()) {
-        // The last drawn frame: draw it again, since the back buffer after a present is undefined.
+    // Screenshots asked for just before the script ended, and the one at exit, of the last
+    // frame: drawn again, since the back buffer after a present is undefined.
+    if (!o.screenshot.empty())
+        m_pendingShots.push_back(o.screenshot);
+    if (!m_pendingShots.empty()) {
         m_renderer.Draw(engine);
-        if (!m_renderer.SavePng(o.screenshot))
-            std::cerr << "velquin: " << m_renderer.Error() << "\n";
+        for (const auto& shot : m_pendingShots)
+            if (!m_renderer.SavePng(shot))
+                std::cerr << "velquin: " << m_renderer.Error() << "\n";
     }
     if (o.measureStartup)
         std::cout << "measure: rss-kb=" << ResidentKilobytes() << std::endl;
