@@ -66,6 +66,15 @@ void GameTimer::RestartCountDown()
 
 void GameTimer::Countdown()
 {
+    // Resumed with no time left (a round opening while time is up): stay at zero, so that the
+    // time-over handling still sees it, instead of counting below zero for ever.
+    if (gameTimeCounter <= 0) {
+        gameTimeCounter = 0;
+        CancelInvoke("Countdown");
+        ended = true;
+        UpdateUI();
+        return;
+    }
     const bool bLastSecond = gameTimeCounter == 1;
     gameTimeCounter -= 1;
     if (bLastSecond) {

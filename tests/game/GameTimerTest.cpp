@@ -96,6 +96,18 @@ TEST_F(ClockTest, ASummaryPausesTheClockAndResumingTwiceCountsOnce)
     EXPECT_TRUE(timer().paused);
 }
 
+TEST_F(ClockTest, ResumedWithNoTimeLeftItStaysAtZeroAndTheGameStillEnds)
+{
+    StartGame();
+    t.Run(300.0 + kStep);
+    ASSERT_TRUE(Shown("ContScreen"));
+    t.Get("ContScreen").SetActive(false); // closed without a choice
+    timer().ResumeCountDown();
+    t.Run(2.0);
+    EXPECT_EQ(t.Text("gameTimerText"), "0:00");
+    EXPECT_TRUE(Shown("gameSummaryScreen"));
+}
+
 TEST_F(ClockTest, TheClockRunsThroughTheQuitPanel)
 {
     StartGame();
