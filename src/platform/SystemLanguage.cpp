@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "platform/App.h"
+#include "platform/Log.h"
 
 namespace velquin::platform {
 
@@ -98,6 +99,20 @@ SystemLanguage SystemLanguageFromEnvironment()
         if (const char* value = std::getenv(variable); value && *value)
             return SystemLanguageFromLocale(value);
     return SystemLanguage::Unknown;
+}
+
+std::string HostSystemLanguageName(std::string_view languageFlag)
+{
+    if (!languageFlag.empty()) {
+        if (auto named = ParseSystemLanguage(languageFlag))
+            return std::string(SystemLanguageName(*named));
+        if (SystemLanguage fromLocale = SystemLanguageFromLocale(languageFlag); fromLocale != SystemLanguage::Unknown)
+            return std::string(SystemLanguageName(fromLocale));
+        GetLog().Write("\nDEVELOPER WARNING: --language " + std::string(languageFlag) +
+                       " names no system language (use a name such as German or ChineseSimplified, or a locale "
+                       "such as de_DE); the device language is used.");
+    }
+    return std::string(SystemLanguageName(SystemLanguageFromEnvironment()));
 }
 
 SystemLanguage CurrentSystemLanguage()

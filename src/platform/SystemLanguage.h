@@ -67,6 +67,10 @@ std::optional<SystemLanguage> ParseSystemLanguage(std::string_view name);
 SystemLanguage SystemLanguageFromLocale(std::string_view locale);
 /// The device language from the environment: the first set of LC_ALL, LC_MESSAGES and LANG.
 SystemLanguage SystemLanguageFromEnvironment();
+/// The name the host stores in App().systemLanguage: the `--language` value when it names a
+/// language of the list ("German") or a locale ("de_DE"), else the environment's language. A
+/// value that names neither is reported in the log and ignored; "" means no --language.
+std::string HostSystemLanguageName(std::string_view languageFlag);
 /// The language the app runs in: App().systemLanguage, read as a name; Unknown when it names
 /// none.
 SystemLanguage CurrentSystemLanguage();

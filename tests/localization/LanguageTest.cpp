@@ -102,6 +102,21 @@ TEST(SystemLanguageTest, EnvironmentIsReadInLocaleOrder)
     }
 }
 
+TEST(SystemLanguageTest, HostTakesTheLanguageFlagOverTheEnvironment)
+{
+    testing::TestEngine t;
+    ScopedEnv all("LC_ALL", nullptr), messages("LC_MESSAGES", nullptr), lang("LANG", "fr_FR.UTF-8");
+    EXPECT_EQ(platform::HostSystemLanguageName(""), "French");
+    EXPECT_EQ(platform::HostSystemLanguageName("German"), "German");
+    EXPECT_EQ(platform::HostSystemLanguageName("ChineseTraditional"), "ChineseTraditional");
+    EXPECT_EQ(platform::HostSystemLanguageName("Unknown"), "Unknown");
+    EXPECT_EQ(platform::HostSystemLanguageName("es_AR"), "Spanish");
+    EXPECT_FALSE(t.log().Contains("WARNING"));
+    EXPECT_EQ(platform::HostSystemLanguageName("Klingon"), "French");
+    EXPECT_TRUE(t.log().Contains("\nDEVELOPER WARNING: --language Klingon names no system language"))
+        << t.log().Joined();
+}
+
 TEST(SettingsTest, RemoteResourceBaseComesFromTheHostTheEnvironmentOrTheBuiltInValue)
 {
     testing::TestEngine t;
