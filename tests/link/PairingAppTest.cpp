@@ -1,0 +1,121 @@
+// Pairing end to end on both phone profiles: `velquin --headless` from the app chooser to the game
+// screen, and `glass-sim` on the matching transport (the classic link on Android, the Bluetooth LE
+// central on iOS). Screenshots of each pairing state land in the build folder's "screenshots".
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "foundation/Utils.h"
+#include "link/GlassSimProcess.h"
+#include "platform/Engine.h"
+#include "support/TestEngine.h"
+
+namespace velquin {
+namespace {
+
+using testing::GlassSimProcess;
+
+std::string ReadFile(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+struct Profile {
+    const char* name;
+    const char* listenFlag; ///< the app's listener for this transport
+    const char* glassFlag;  ///< how glass-sim reaches it
+};
+
+class PairingApp : public ::testing::TestWithParam<Profile> { };
+
+TEST_P(PairingApp, FromTheChooserThroughPairingToTheGame)
+{
+    const Profile profile = GetParam();
+    testing::TestEngine t; // a fresh data folder
+    const auto folder = t.dataFolder();
+    if (!std::filesystem::exists(VELQUIN_BINARY) || !std::filesystem::exists(VELQUIN_GLASS_SIM_BINARY))
+        GTEST_SKIP() << "velquin and glass-sim are not both built";
+    if (!platform::Engine::HasScreen(Utils::KvGameScene))
+        GTEST_SKIP() << "no game screen in this build";
+    const auto shots = std::filesystem::path(VELQUIN_BINARY).parent_path() / "screenshots";
+    std::filesystem::create_directories(shots);
+    const std::string prefix = (shots / ("pairing-" + std::string(profile.name) + "-")).string();
+    for (const char* state : { "ready", "searching", "game" })
+        std::filesystem::remove(prefix + state + ".png");
+
+    const std::string address = "127.0.0.1:" + std::to_string(GlassSimProcess::FreePort());
+    std::ofstream(folder / "app.ui") << "wait-for HandleKelvo 20\n"
+                                        "click HandleKelvo\n"
+                                        "wait-text readyText READY\n"
+                                        "expect-active busyImage false\n"
+                                        "expect-interactable quitButton true\n"
+                                        "wait 0.2\n"
+                                        "screenshot " << prefix << "ready.png\n"
+                                        "wait 0.2\n"
+                                        "click connectButton\n"
+                                        "wait-text readyText SEARCHING...\n"
+                                        "expect-active connectButton false\n"
+                                        "wait 0.1\n"
+                                        "screenshot " << prefix << "searching.png\n"
+                                        "wait-log \"HandleBluetoothMessage(KvConnected)\" 30\n"
+                                        "wait-log \"SendBluetoothMessage(MobileConnected)\" 10\n"
+                                        "wait 0.3\n"
+                                        "screenshot " << prefix << "game.png\n"
+                                        "wait 0.5\n"
+                                        "quit\n";
+    // The glass announces itself a moment after it connects, as a real one does once its game
+    // has found the phone; the searching state stays on screen meanwhile.
+    std::ofstream(folder / "glass.script") << "connect 30\n"
+                                              "wait 1\n"
+                                              "send KvConnected\n"
+                                              "expect 10 ver:VQ,2\n"
+                                              "expect 10 MobileConnected\n"
+                                              "wait 0.3\n"
+                                              "quit\n";
+    GlassSimProcess app(VELQUIN_BINARY,
+                        { "--headless", "--platform", profile.name, profile.listenFlag, address, "--data-dir",
+                          (folder / "data").string(), "--start-screen", Utils::V2CorvaneIntroScene, "--ui-script",
+                          (folder / "app.ui").string(), "--log", (folder / "app.log").string(), "--seconds", "90",
+                          // Nothing leaves the machine: the service and the file store are refused at once.
+                          "--server-root", "http://127.0.0.1:9/", "--resource-base", "http://127.0.0.1:9/" },
+                        folder / "app.out");
+    GlassSimProcess glass(VELQUIN_GLASS_SIM_BINARY,
+                          { "--script", (folder / "glass.script").string(), profile.glassFlag, address },
+                          folder / "glass.out");
+    ASSERT_TRUE(app.Started());
+    ASSERT_TRUE(glass.Started());
+
+    const int glassExit = glass.Wait(60);
+    const int appExit = app.Wait(30);
+    const std::string glassOut = glass.Output();
+    const std::string log = ReadFile(folder / "app.log") + app.Output();
+    const std::string logTail = log.substr(log.size() > 6000 ? log.size() - 6000 : 0);
+    EXPECT_EQ(glassExit, 0) << glassOut;
+    EXPECT_EQ(appExit, 0) << logTail;
+
+    EXPECT_NE(glassOut.find("<- ver:VQ,2\n"), std::string::npos) << glassOut;
+    EXPECT_NE(glassOut.find("<- MobileConnected\n"), std::string::npos) << glassOut;
+    EXPECT_NE(log.find("UpdateUI() CS: TurnOnKv, PS: Uninitialized"), std::string::npos) << logTail;
+    EXPECT_NE(log.find("UpdateUI() CS: WaitForKv, PS: TurnOnKv"), std::string::npos) << logTail;
+    const bool ble = std::string(profile.name) == "ios";
+    EXPECT_EQ(log.find("] BLE (") != std::string::npos, ble) << "the transport of the profile carried the lines";
+    for (const char* state : { "ready", "searching", "game" })
+        EXPECT_GT(std::filesystem::exists(prefix + state + ".png") ? std::filesystem::file_size(prefix + state + ".png")
+                                                                    : 0u,
+                  1000u)
+            << state;
+}
+
+INSTANTIATE_TEST_SUITE_P(BothProfiles, PairingApp,
+                         ::testing::Values(Profile { "android", "--serial-listen", "--connect" },
+                                           Profile { "ios", "--ble-listen", "--ble" }),
+                         [](const ::testing::TestParamInfo<Profile>& info) { return std::string(info.param.name); });
+
+} // namespace
+} // namespace velquin
