@@ -218,6 +218,8 @@ private:
 
     platform::Color m_cursorTarget { 0, 0, 0, -1 };
     double m_cursorFadeEnd { 0 };
+    /// The link-lost event was in the mailbox in the last frame.
+    bool m_bLinkLostHeld { false };
     /// What opening the gem panel hid, shown again by its way back.
     std::vector<platform::ObjectRef> m_hiddenByGemScreen;
 };

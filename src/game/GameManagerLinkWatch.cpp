@@ -36,7 +36,15 @@ void GameManager::CheckDeviceConnected()
 
 void GameManager::LinkLostStep()
 {
-    if (!(ParentAppMessageHandler::ParentAppResult == Shared::BluetoothLost || Simulated(Message::BT_CONNECTION_LOST)))
+    const bool bLost =
+        ParentAppMessageHandler::ParentAppResult == Shared::BluetoothLost || Simulated(Message::BT_CONNECTION_LOST);
+    const bool bNewEvent = bLost && !m_bLinkLostHeld;
+    m_bLinkLostHeld = bLost;
+    if (!bLost)
+        return;
+    // The event stays in the mailbox while the link is down; once its panel shows, repeating the
+    // step would undo the pairing wait the adult started from it.
+    if (!bNewEvent && bluetoothLostObject && bluetoothLostObject->ActiveInHierarchy())
         return;
     if (bluetoothLostObject)
         bluetoothLostObject->SetActive(true);

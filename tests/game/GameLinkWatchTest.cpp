@@ -36,7 +36,7 @@ TEST_F(LinkWatchTest, LinkLostPanelAndItsTenSecondPairingWait)
     EXPECT_TRUE(Interactable("pairingButtonObject"));
     EXPECT_FALSE(Shown("reconnectButton"));
 
-    Glass("Some other line"); // the panel stays; the frame step no longer repeats
+    // The event stays in the mailbox while the link is down; the wait is not undone by it.
     ASSERT_TRUE(t.Click("pairingButtonObject"));
     EXPECT_EQ(t.Text("connectionLostText"), "Waiting....");
     EXPECT_EQ(t.Text("pairingButtonObject"), "Pairing");
@@ -47,6 +47,16 @@ TEST_F(LinkWatchTest, LinkLostPanelAndItsTenSecondPairingWait)
     EXPECT_EQ(t.Text("connectionLostText"), "Oops Connection Lost!");
     EXPECT_EQ(t.Text("pairingButtonObject"), "Tap to Pair!");
     EXPECT_TRUE(Interactable("pairingButtonObject"));
+
+    // A new loss after the link came back shows the lost texts again.
+    Glass(Shared::BluetoothReconnected);
+    t.Frame();
+    EXPECT_EQ(t.Text("connectionLostText"), "Connected!");
+    Glass(Shared::BluetoothLost);
+    t.Frame();
+    EXPECT_EQ(t.Text("connectionLostText"), "Oops Connection Lost!");
+    EXPECT_EQ(t.Text("pairingButtonObject"), "Tap to Pair");
+    EXPECT_FALSE(Shown("reconnectButton"));
 }
 
 TEST_F(LinkWatchTest, ReconnectedDuringThePairingWaitStaysConnected)
@@ -54,7 +64,6 @@ TEST_F(LinkWatchTest, ReconnectedDuringThePairingWaitStaysConnected)
     StartGame();
     Glass(Shared::BluetoothLost);
     t.Frame();
-    Glass("Some other line");
     ASSERT_TRUE(t.Click("pairingButtonObject"));
     t.Run(4.0);
     Glass(Shared::BluetoothReconnected);

@@ -81,7 +81,6 @@ TEST_F(GameScreenshots, EveryStateOfARound)
     Glass(Shared::BluetoothLost);
     t.Run(0.5);
     Shot("10_link_lost");
-    Glass("Other");
     ASSERT_TRUE(t.Click("pairingButtonObject"));
     t.Run(0.5);
     Shot("11_link_lost_waiting");
