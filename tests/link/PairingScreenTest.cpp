@@ -7,6 +7,7 @@
 
 #include "foundation/Shared.h"
 #include "foundation/Utils.h"
+#include "game/GameManager.h"
 #include "link/BtAdvertise.h"
 #include "link/IntegratedBluetoothServer.h"
 #include "link/LoaderScene.h"
@@ -237,6 +238,21 @@ TEST_F(PairingScreen, KvDisconnectedWithoutAGameChangesNothing)
     EXPECT_TRUE(Messaging::ServerBleConnected);
     EXPECT_FALSE(Server().KvDisconnected());
     EXPECT_EQ(BtAdvertise::CurrentStatus, Status::TurnOnKv);
+}
+
+TEST_F(PairingScreen, KvDisconnectedDuringAGameEndsItWithTheSummary)
+{
+    Open(PlatformProfile::Ios);
+    t.Frame();
+    t.LoadScreen(Utils::KvGameScene); // the pairing screen object is gone; its actions stay
+    t.Frame();
+    ASSERT_NE(GameManager::instance, nullptr);
+    Messaging::ServerBleConnected = true;
+    const bool summaryBefore = Shown("Total Time");
+    Messaging::HandleBluetoothMessage(Shared::KvDisconnected);
+    EXPECT_FALSE(Messaging::ServerBleConnected);
+    EXPECT_FALSE(summaryBefore);
+    EXPECT_TRUE(Shown("Total Time"));
 }
 
 TEST_F(PairingScreen, PauseResumeAndQuitTellAConnectedGlassOnly)

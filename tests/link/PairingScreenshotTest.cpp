@@ -1,0 +1,66 @@
+// Pictures of the pairing states a UI script cannot stop at: "CONNECTING..." lasts only the frame
+// in which the glass announces itself (the game screen opens at its end), and the loading screen
+// is gone after 1.5 s. Drawn with the host's renderer into the build folder's "screenshots".
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "foundation/Utils.h"
+#include "host/Renderer.h"
+#include "link/IntegratedBluetoothServer.h"
+#include "platform/App.h"
+#include "screens/PairMobileWithGlassScreen.h"
+#include "support/FakeBlePlugin.h"
+#include "support/TestEngine.h"
+
+namespace velquin {
+namespace {
+
+class PairingScreenshot : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        host::Renderer::Config config;
+        config.headless = true;
+        config.imagesFolder = platform::App().resourceFolder / "Images";
+        if (!renderer.Open(config))
+            GTEST_SKIP() << "no renderer: " << renderer.Error();
+        folder = std::filesystem::path(VELQUIN_BINARY).parent_path() / "screenshots";
+        std::filesystem::create_directories(folder);
+    }
+
+    void Shoot(const std::string& name)
+    {
+        const auto file = (folder / name).string();
+        renderer.Draw(t.engine());
+        ASSERT_TRUE(renderer.SavePng(file)) << file;
+        renderer.Present();
+        EXPECT_GT(std::filesystem::file_size(file), 1000u);
+    }
+
+    testing::TestEngine t;
+    host::Renderer renderer;
+    std::filesystem::path folder;
+};
+
+TEST_F(PairingScreenshot, ConnectingAndLoading)
+{
+    t.app().platform = platform::PlatformProfile::Ios;
+    auto ble = testing::FakeBlePlugin::Install();
+    t.LoadScreen(kPairingLoaderScreen);
+    t.Run(0.5);
+    Shoot("pairing-loading.png");
+
+    t.Run(1.5);
+    ASSERT_EQ(t.engine().ActiveScreen(), Utils::ParentPairingScene);
+    ASSERT_TRUE(t.Click("connectButton"));
+    t.Run(0.5);
+    ble->QueueWriteText("2222", "KvConnected");
+    ble->Deliver(); // the state of the frame in which the glass announces itself
+    ASSERT_EQ(t.Text("readyText"), "CONNECTING...");
+    Shoot("pairing-connecting.png");
+}
+
+} // namespace
+} // namespace velquin
