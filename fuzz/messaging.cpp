@@ -2,12 +2,17 @@
 // the Bluetooth LE link turns values into text) and go through Messaging::HandleBluetoothMessage
 // on the game screen, with a glass connected or not, on the classic link or on Bluetooth LE.
 // The first byte chooses the link state; the lines' effects (counters, mailbox, versions, lines
-// sent back) carry over from input to input, as they do in a long session.
+// sent back) carry over from input to input, as they do in a long session. A frame follows every
+// few inputs, so that the game screen reads the mailbox and the reports the lines start run to their
+// end (offline: every request fails at once, and failed reports land in a scratch folder).
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "foundation/Shared.h"
 #include "foundation/Utils.h"
@@ -16,6 +21,7 @@
 #include "platform/App.h"
 #include "platform/BlePlugin.h"
 #include "platform/Engine.h"
+#include "platform/Http.h"
 #include "platform/Log.h"
 #include "platform/SerialComponent.h"
 #include "platform/StaticReset.h"
@@ -41,7 +47,39 @@ public:
     bool IsConnected() override { return connected; }
 };
 
+// A network that is never there: every request ends at once as a network error.
+class OfflineHttp final : public platform::Http {
+public:
+    platform::HttpRequest Get(const std::string&, const platform::HttpOptions&) override { return Fail(); }
+    platform::HttpRequest PostForm(const std::string&, const platform::HttpFields&, const platform::HttpOptions&) override
+    {
+        return Fail();
+    }
+    platform::HttpRequest Put(const std::string&, const std::string&, const std::string&,
+                              const platform::HttpOptions&) override
+    {
+        return Fail();
+    }
+    platform::HttpRequest Delete(const std::string&, const platform::HttpOptions&) override { return Fail(); }
+
+private:
+    static platform::HttpRequest Fail()
+    {
+        platform::HttpOutcome outcome;
+        outcome.networkError = true;
+        outcome.error = "offline";
+        return platform::FinishedRequest(outcome);
+    }
+};
+
 std::shared_ptr<ScriptedSerial> s_serial;
+std::filesystem::path s_scratch;
+
+void ShowGameScreen()
+{
+    platform::Engine::Get().LoadScreen(Utils::KvGameScene);
+    platform::Engine::Get().Frame(0);
+}
 
 void SetUpOnce()
 {
@@ -49,13 +87,26 @@ void SetUpOnce()
     platform::Engine::Reset();
     platform::SetLog(std::make_unique<LastTraceLog>());
     platform::App().localTicks = [] { return 638700000000000000LL; };
+    // In memory where the machine offers it: stored reports are written durably.
+    std::string pattern = std::filesystem::is_directory("/dev/shm") ? "/dev/shm" : "/tmp";
+    pattern += "/velquin-fuzz-XXXXXX";
+    std::vector<char> scratch(pattern.begin(), pattern.end());
+    scratch.push_back('\0');
+    if (::mkdtemp(scratch.data())) {
+        s_scratch = scratch.data();
+        std::atexit([] {
+            std::error_code ec;
+            std::filesystem::remove_all(s_scratch, ec);
+        });
+    }
+    platform::App().dataFolder = s_scratch;
+    platform::Http::SetCurrent(std::make_shared<OfflineHttp>());
     s_serial = std::make_shared<ScriptedSerial>();
     platform::SerialComponent::SetCurrent(s_serial);
     // The real game screen when the app has one; otherwise an empty stand-in with its name.
     if (!platform::Engine::HasScreen(Utils::KvGameScene))
         platform::Engine::RegisterScreen(Utils::KvGameScene, [] { });
-    platform::Engine::Get().LoadScreen(Utils::KvGameScene);
-    platform::Engine::Get().Frame(0);
+    ShowGameScreen();
     VersionManager::Initialize(Utils::ThisApp, Utils::ThisAppVersion);
     // Whole-line actions that answer, as the pairing screen's do.
     Messaging::AddMessageAction(Shared::KvConnected, [] {
@@ -85,6 +136,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             Messaging::HandleBluetoothMessage(Shared::ByteArrayToString(rest.subspan(begin, i - begin)));
             begin = i + 1;
         }
+    }
+
+    // Frames are costly next to lines: one every few inputs lets the routines finish.
+    static unsigned s_inputs = 0;
+    if (++s_inputs % 64 != 0)
+        return 0;
+    platform::Engine::Get().Frame(1.0 / 64.0);
+    if (platform::Engine::Get().ActiveScreen() != Utils::KvGameScene)
+        ShowGameScreen();
+    // Failed reports pile up in the scratch folder, and each new one reads the pile: keep it small.
+    if (!s_scratch.empty()) {
+        std::error_code ec;
+        for (const auto& entry : std::filesystem::directory_iterator(s_scratch, ec))
+            std::filesystem::remove_all(entry.path(), ec);
     }
     return 0;
 }
