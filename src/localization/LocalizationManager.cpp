@@ -132,7 +132,11 @@ void LocalizationManager::LoadLocalizedText(const std::string& fileName)
 
     const std::string language = LanguageName(usingLanguage);
     const std::string url = REMOTE_STRING_RESOURCES_BASE_URL() + FILE_PREFIX + language + ".json";
-    m_request = platform::Http::Current().Get(url);
+    // A file store that stops answering must not keep waiting screens for ever.
+    platform::HttpOptions options;
+    options.connectTimeoutSeconds = DOWNLOAD_STALL_SECONDS;
+    options.stallTimeoutSeconds = DOWNLOAD_STALL_SECONDS;
+    m_request = platform::Http::Current().Get(url, options);
     if (!m_request.Valid()) {
         Shared::OptionalTrace(true, "[" + language + "] Failed to retrieve remote resource file -- using local copy.");
         isReady = true;

@@ -35,6 +35,8 @@ public:
     static constexpr const char* FILE_PREFIX = "localizedText_";
     static constexpr const char* PACKED_FOLDER = "LocalizedText/";
     static constexpr const char* MISSING_TEXT = "Localized text not found";
+    /// A download that cannot connect, or on which no byte moves, for this long fails.
+    static constexpr double DOWNLOAD_STALL_SECONDS = 30;
 
     /// Base of the remote text files, ending in "/" (the setting Settings::RemoteResourceBase).
     static std::string REMOTE_STRING_RESOURCES_BASE_URL();

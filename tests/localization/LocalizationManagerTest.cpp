@@ -3,6 +3,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -324,6 +325,45 @@ TEST_F(LocalizationTest, RequestThatCannotBeCreatedSetsReadyAtOnce)
     EXPECT_EQ(store.GetLocalizedValue("pairmobile_ready_text"), "PRÊT");
     EXPECT_TRUE(t.log().Contains("\n[French] Failed to retrieve remote resource file -- using local copy."))
         << t.log().Joined();
+}
+
+// A client that answers at once and records what it was asked.
+struct RecordingHttp final : platform::Http {
+    std::vector<std::string> urls;
+    platform::HttpOptions lastOptions;
+    platform::HttpOutcome answer;
+    platform::HttpRequest Get(const std::string& url, const platform::HttpOptions& options) override
+    {
+        urls.push_back(url);
+        lastOptions = options;
+        return platform::FinishedRequest(answer);
+    }
+    platform::HttpRequest PostForm(const std::string&, const platform::HttpFields&, const platform::HttpOptions&) override
+    {
+        return {};
+    }
+    platform::HttpRequest Put(const std::string&, const std::string&, const std::string&,
+                              const platform::HttpOptions&) override
+    {
+        return {};
+    }
+    platform::HttpRequest Delete(const std::string&, const platform::HttpOptions&) override { return {}; }
+};
+
+TEST_F(LocalizationTest, DownloadIsBoundedAndAnAnswerAtHandIsMergedAtOnce)
+{
+    auto client = std::make_shared<RecordingHttp>();
+    client->answer.status = 200;
+    client->answer.text = R"({"items":[{"key":"skip_round_text","value":"NOW"}]})";
+    platform::Http::SetCurrent(client);
+    Settings::SetRemoteResourceBase("https://files.example.test/mobile-app/public/resources/");
+    LocalizationManager& store = CreateStore("ChineseTraditional");
+    EXPECT_TRUE(store.GetIsReady());
+    EXPECT_EQ(store.GetLocalizedValue("skip_round_text"), "NOW");
+    EXPECT_EQ(client->urls,
+              (std::vector<std::string> { "https://files.example.test/mobile-app/public/resources/localizedText_Chinese.json" }));
+    EXPECT_GT(client->lastOptions.stallTimeoutSeconds, 0);
+    EXPECT_GT(client->lastOptions.connectTimeoutSeconds, 0);
 }
 
 class StartupTest : public LocalizationTest {
