@@ -8,8 +8,7 @@
 namespace velquin::host {
 
 namespace {
-HostOptions s_options;
-platform::StaticReset s_reset([] { s_options = HostOptions {}; });
+platform::StaticReset s_reset([] { MutableOptions() = HostOptions {}; });
 
 bool ParseDouble(std::string_view text, double& out)
 {
@@ -32,8 +31,6 @@ bool ParseSize(std::string_view text, int& w, int& h)
            r2.ptr == b.data() + b.size() && w >= 16 && h >= 16 && w <= 8192 && h <= 8192;
 }
 } // namespace
-
-const HostOptions& Options() { return s_options; }
 
 const char* Usage()
 {
@@ -78,8 +75,6 @@ std::optional<std::string> ParseCommandLine(int argc, const char* const* argv)
             o.headless = true;
         } else if (arg == "--measure-startup") {
             o.measureStartup = true;
-        } else if (arg == "--help" || arg == "-h") {
-            return std::string(Usage());
         } else if (!value(v)) {
             return "unknown option or missing value: " + std::string(arg);
         } else if (arg == "--platform") {
@@ -109,7 +104,7 @@ std::optional<std::string> ParseCommandLine(int argc, const char* const* argv)
             if (!ParseSize(v, o.width, o.height))
                 return "--size must be WxH (16 to 8192 each), not " + v;
         } else if (arg == "--seconds") {
-            if (!ParseDouble(v, o.seconds) || o.seconds < 0)
+            if (!ParseDouble(v, o.seconds) || !(o.seconds >= 0))
                 return "--seconds must be a number of seconds, not " + v;
         } else if (arg == "--fixed-dt") {
             if (!ParseDouble(v, o.fixedDt) || o.fixedDt <= 0 || o.fixedDt > 1)
@@ -122,7 +117,7 @@ std::optional<std::string> ParseCommandLine(int argc, const char* const* argv)
             return "unknown option: " + std::string(arg);
         }
     }
-    s_options = std::move(o);
+    MutableOptions() = std::move(o);
     return std::nullopt;
 }
 

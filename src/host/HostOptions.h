@@ -26,15 +26,21 @@ struct HostOptions {
     bool headless { false };
     int width { 1080 };  ///< canvas size in pixels
     int height { 1920 };
-    double seconds { 0 };  ///< quit after this much app time; 0: never
+    double seconds { -1 }; ///< quit once this much app time has passed (after one frame at least); negative: never
     double fixedDt { 0 };  ///< 0: real time at 60 Hz
     std::string uiScript;
     std::string screenshot; ///< PNG written at exit
     bool measureStartup { false }; ///< print the first-frame and memory figures
 };
 
-/// The options the host was started with (defaults before ParseCommandLine succeeded).
-const HostOptions& Options();
+/// The options the host was started with (defaults before ParseCommandLine succeeded). Defined
+/// here so that code outside the host (linked without it, like the glass simulator) can read it.
+inline HostOptions& MutableOptions()
+{
+    static HostOptions s_options;
+    return s_options;
+}
+inline const HostOptions& Options() { return MutableOptions(); }
 
 /// Parses `argv` into Options(). On a bad argument returns the message to show, else nothing.
 std::optional<std::string> ParseCommandLine(int argc, const char* const* argv);

@@ -263,9 +263,6 @@ int Host::Run()
             if (s == host::UiScript::Status::Quit)
                 break;
         }
-        if (o.seconds > 0 && engine.Time() >= o.seconds - 1e-9)
-            break;
-
         engine.Frame(dt);
         m_renderer.Draw(engine);
         for (const auto& shot : m_pendingShots)
@@ -279,6 +276,8 @@ int Host::Run()
                 std::cout << "measure: first-frame-presented" << std::endl;
         }
 
+        if (o.seconds >= 0 && engine.Time() >= o.seconds - 1e-9)
+            break;
         if (o.fixedDt > 0) {
             dt = o.fixedDt;
         } else {
