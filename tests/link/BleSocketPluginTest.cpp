@@ -172,6 +172,14 @@ TEST_F(BleSocketPlugin, TheLastCreatedCharacteristicsCallbackReceivesEveryWrite)
     central.Send('W', "2222", "b");
     ASSERT_TRUE(Pump([&] { return got.size() >= 2; }));
     EXPECT_EQ(got, (std::vector<std::string> { "second", "second" }));
+
+    // A characteristic created without a callback clears it: writes then reach no one.
+    plugin.CreateCharacteristic("2223", 0, 0, {}, 0, nullptr);
+    central.Send('W', "2222", "c");
+    central.Send('W', "2222", "d");
+    Pump([&] { return got.size() > 2; });
+    EXPECT_EQ(got.size(), 2u);
+    EXPECT_TRUE(plugin.HasCentral());
 }
 
 TEST_F(BleSocketPlugin, OneCentralAtATimeAndAGarbledOneIsDropped)
