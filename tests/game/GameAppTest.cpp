@@ -1,0 +1,121 @@
+// One round of the game end to end: `velquin --headless` from the app chooser through pairing to
+// the game screen, and `glass-sim` playing the glass on the classic link. The adult starts the
+// game, the glass receives the round's "emo:" line and answers with its events, and the screen
+// follows them. Screenshots of each state land in the build folder's "screenshots".
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "foundation/Utils.h"
+#include "link/GlassSimProcess.h"
+#include "platform/Engine.h"
+#include "support/TestEngine.h"
+
+namespace velquin {
+namespace {
+
+using testing::GlassSimProcess;
+
+std::string ReadFile(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+TEST(GameApp, ARoundOverTheClassicLink)
+{
+    testing::TestEngine t; // a fresh data folder
+    const auto folder = t.dataFolder();
+    if (!std::filesystem::exists(VELQUIN_BINARY) || !std::filesystem::exists(VELQUIN_GLASS_SIM_BINARY))
+        GTEST_SKIP() << "velquin and glass-sim are not both built";
+    const auto shots = std::filesystem::path(VELQUIN_BINARY).parent_path() / "screenshots";
+    std::filesystem::create_directories(shots);
+    const std::string prefix = (shots / "game-").string();
+    const char* states[] = { "welcome", "make-a-face", "face-seen", "awaiting-answer", "correct" };
+    for (const char* state : states)
+        std::filesystem::remove(prefix + state + ".png");
+
+    const std::string address = "127.0.0.1:" + std::to_string(GlassSimProcess::FreePort());
+    std::ofstream(folder / "app.ui") << "wait-for HandleKelvo 20\n"
+                                        "click HandleKelvo\n"
+                                        "wait-text readyText READY\n"
+                                        "click connectButton\n"
+                                        "wait-log \"SendBluetoothMessage(MobileConnected)\" 30\n"
+                                        "wait-for continueButton 10\n"
+                                        "wait 0.5\n"
+                                        "expect-interactable continueButton true\n"
+                                        "screenshot " << prefix << "welcome.png\n"
+                                        "click continueButton\n"
+                                        "wait-for makeAFace 5\n"
+                                        "expect-text nextRoundBtnText SKIP ROUND\n"
+                                        "wait 1\n"
+                                        "screenshot " << prefix << "make-a-face.png\n"
+                                        "wait-for cursor 10\n"
+                                        "wait 1.2\n"
+                                        "screenshot " << prefix << "face-seen.png\n"
+                                        "wait-for awaitingResponseObject 10\n"
+                                        "wait 1\n"
+                                        "screenshot " << prefix << "awaiting-answer.png\n"
+                                        "wait-text correctCounter 1\n"
+                                        "wait-text gemCounter 10\n"
+                                        "expect-active checkmarkObject true\n"
+                                        "wait-text nextRoundBtnText NEXT ROUND (18)\n"
+                                        "screenshot " << prefix << "correct.png\n"
+                                        "wait 0.3\n"
+                                        "quit\n";
+    std::ofstream(folder / "glass.script") << "connect 30\n"
+                                              "wait 1\n"
+                                              "send KvConnected\n"
+                                              "expect 10 ver:VQ,2\n"
+                                              "expect 10 MobileConnected\n"
+                                              "expect 30 emo:*\n"
+                                              "wait 1.5\n"
+                                              "send Face detected\n"
+                                              "wait 2.5\n"
+                                              "send Target emotion confirmed\n"
+                                              "wait 2\n"
+                                              "send cor:10\n"
+                                              "wait 4\n"
+                                              "quit\n";
+    GlassSimProcess app(VELQUIN_BINARY,
+                        { "--headless", "--platform", "android", "--serial-listen", address, "--data-dir",
+                          (folder / "data").string(), "--start-screen", Utils::V2CorvaneIntroScene, "--ui-script",
+                          (folder / "app.ui").string(), "--log", (folder / "app.log").string(), "--seconds", "90",
+                          // Nothing leaves the machine: the service and the file store are refused at once.
+                          "--server-root", "http://127.0.0.1:9/", "--resource-base", "http://127.0.0.1:9/" },
+                        folder / "app.out");
+    GlassSimProcess glass(VELQUIN_GLASS_SIM_BINARY, { "--script", (folder / "glass.script").string(), "--connect", address },
+                          folder / "glass.out");
+    ASSERT_TRUE(app.Started());
+    ASSERT_TRUE(glass.Started());
+
+    const int glassExit = glass.Wait(60);
+    const int appExit = app.Wait(30);
+    const std::string glassOut = glass.Output();
+    const std::string log = ReadFile(folder / "app.log") + app.Output();
+    const std::string logTail = log.substr(log.size() > 6000 ? log.size() - 6000 : 0);
+    EXPECT_EQ(glassExit, 0) << glassOut;
+    EXPECT_EQ(appExit, 0) << logTail;
+    // The glass heard the round's emotions, a target and a distractor of the other kind.
+    const std::size_t emo = glassOut.find("<- emo:");
+    ASSERT_NE(emo, std::string::npos) << glassOut;
+    const std::string line = glassOut.substr(emo + 3, glassOut.find('\n', emo) - emo - 3);
+    const bool pleasant = line == "emo:happy,sad" || line == "emo:happy,angry" || line == "emo:surprised,sad" ||
+                          line == "emo:surprised,angry";
+    const bool unpleasant = line == "emo:sad,happy" || line == "emo:sad,surprised" || line == "emo:angry,happy" ||
+                            line == "emo:angry,surprised";
+    EXPECT_TRUE(pleasant || unpleasant) << line;
+    for (const char* state : states)
+        EXPECT_GT(std::filesystem::exists(prefix + state + ".png") ? std::filesystem::file_size(prefix + state + ".png")
+                                                                    : 0u,
+                  1000u)
+            << state;
+}
+
+} // namespace
+} // namespace velquin
