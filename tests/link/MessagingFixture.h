@@ -47,6 +47,19 @@ protected:
             Receive(line);
     }
     const std::vector<std::string>& Log() { return t.log().Lines(); }
+    /// The traces `expected` appear in the log in this order (others, such as those of the
+    /// reports a line starts, may come between them).
+    ::testing::AssertionResult LoggedInOrder(const std::vector<std::string>& expected)
+    {
+        std::size_t next = 0;
+        for (const auto& line : Log())
+            if (next < expected.size() && line == expected[next])
+                ++next;
+        if (next == expected.size())
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << "missing, in order: '" << expected[next] << "'\nlog:\n"
+                                             << t.log().Joined();
+    }
 
     TestEngine t;
     std::shared_ptr<FakeSerialComponent> serial { FakeSerialComponent::Install() };

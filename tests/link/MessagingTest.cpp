@@ -243,7 +243,7 @@ TEST_F(MessagingDispatch, OptionalTracesOfReceiving)
         "\nDecodeMessage(bld:B1)--suffix=B1",
         "\nUtils.GlassBuildId = B1",
     };
-    EXPECT_EQ(Log(), expected);
+    EXPECT_TRUE(LoggedInOrder(expected));
 }
 
 TEST_F(MessagingDispatch, GlassAndGemLinesHaveTheirOwnTraces)
