@@ -2,6 +2,7 @@
 // adult sees and when the next-round button unlocks.
 #include <gtest/gtest.h>
 
+#include "account/PersistentVariables.h"
 #include "game/SendEmotionToGlass.h"
 #include "game/GameFixture.h"
 
@@ -280,6 +281,20 @@ TEST_F(RoundTest, EndGameAfterTheRoundWasAskedForOpensNoRound)
     ASSERT_TRUE(t.Click("EndGame"));
     t.Run(1.0);
     EXPECT_FALSE(Shown("makeAFace"));
+}
+
+TEST_F(RoundTest, EndGameReturnsToTheScreenTheGameWasOpenedFrom)
+{
+    const char* chooser = "GameTestChooser";
+    if (!platform::Engine::HasScreen(chooser))
+        platform::Engine::RegisterScreen(chooser, [] { });
+    PersistentVariables::prev_scene = chooser;
+    StartGame();
+    ASSERT_TRUE(t.Click("quitButton"));
+    ASSERT_TRUE(t.Click("EndGame"));
+    t.Frame();
+    EXPECT_EQ(t.engine().ActiveScreen(), chooser);
+    EXPECT_EQ(GameManager::instance, nullptr);
 }
 
 TEST_F(RoundTest, CancelQuitLetsTheRoundGoOn)
