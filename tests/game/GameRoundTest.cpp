@@ -4,6 +4,7 @@
 
 #include "account/PersistentVariables.h"
 #include "game/SendEmotionToGlass.h"
+#include "localization/LocalizationManager.h"
 #include "game/GameFixture.h"
 
 namespace velquin::testing {
@@ -295,6 +296,20 @@ TEST_F(RoundTest, EndGameReturnsToTheScreenTheGameWasOpenedFrom)
     t.Frame();
     EXPECT_EQ(t.engine().ActiveScreen(), chooser);
     EXPECT_EQ(GameManager::instance, nullptr);
+}
+
+TEST_F(RoundTest, RoundAndSummaryTextsFollowTheLocalizedStore)
+{
+    t.app().systemLanguage = "French";
+    auto& holder = t.engine().CreateObject("LocalizationManager");
+    t.engine().MarkPersistent(holder);
+    holder.AddComponent<LocalizationManager>();
+    StartGame();
+    EXPECT_EQ(NextRoundLabel(), "PASSER LA MANCHE");
+    AnswerCorrectly();
+    EXPECT_EQ(NextRoundLabel(), "MANCHE SUIVANTE (20)");
+    gm().ShowGameSummary();
+    EXPECT_EQ(t.Text("Accuracy"), "Pr\u00e9cision\u00a0: 100%");
 }
 
 TEST_F(RoundTest, CancelQuitLetsTheRoundGoOn)
