@@ -28,7 +28,7 @@ TestEngine::TestEngine()
     fs::create_directories(m_dataFolder);
     auto& facts = platform::App();
     facts.dataFolder = m_dataFolder;
-    facts.localTicks = [] { return 638700000000000000LL; }; // a fixed Thursday in 2024
+    facts.localTicks = [] { return 638700000000000000LL; }; // Tuesday 17 December 2024, 02:40
 }
 
 TestEngine::~TestEngine()
