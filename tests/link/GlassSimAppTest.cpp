@@ -51,7 +51,9 @@ TEST(GlassSimApp, TheGlassConnectsTheGameOpensAndLinesCrossUnchanged)
                                         "click connectButton\n"
                                         "wait-log \"GID: IT-GLASS\" 30\n"
                                         "wait-log \"HandleBluetoothMessage(Target emotion confirmed\" 10\n"
-                                        "wait 1\n"
+                                        "wait-log \"Serial: glass 1\" 10\n"
+                                        "wait-log \"Serial: glass connected from\" 15\n"
+                                        "wait 2\n"
                                         "quit\n";
     std::ofstream(folder / "glass.script") << "connect 30\n"
                                               "send KvConnected\n"
@@ -62,6 +64,12 @@ TEST(GlassSimApp, TheGlassConnectsTheGameOpensAndLinesCrossUnchanged)
                                               "send  Face detected \n"
                                               "raw Target emotion confirmed\\r\\n\n"
                                               "expect 10 bld:*\n"
+                                              // Gone in the middle of the game, and back.
+                                              "disconnect\n"
+                                              "wait 0.5\n"
+                                              "connect 10\n"
+                                              "send KvConnected\n"
+                                              "expect 10 ver:VQ,2\n"
                                               "wait 0.5\n"
                                               "quit\n";
     GlassSimProcess app(VELQUIN_BINARY,
@@ -98,6 +106,9 @@ TEST(GlassSimApp, TheGlassConnectsTheGameOpensAndLinesCrossUnchanged)
     EXPECT_NE(log.find("HandleBluetoothMessage( Face detected )"), std::string::npos);
     EXPECT_NE(log.find("HandleBluetoothMessage(Target emotion confirmed\r)"), std::string::npos);
     EXPECT_NE(log.find("GID: IT-GLASS"), std::string::npos) << "glass: is recorded only on the game screen";
+    // The drop was seen, and the glass that came back was answered.
+    EXPECT_NE(log.find("Serial: glass 127.0.0.1:"), std::string::npos);
+    EXPECT_EQ(GlassSimProcess::Count(glassOut, "<- ver:VQ,2"), 2u) << glassOut;
 }
 
 } // namespace

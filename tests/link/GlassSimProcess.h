@@ -25,8 +25,9 @@ namespace velquin::testing {
 
 class GlassSimProcess {
 public:
+    /// Starts `program`; its standard input reads `input` (nothing when empty).
     GlassSimProcess(const std::string& program, const std::vector<std::string>& args,
-                    const std::filesystem::path& output)
+                    const std::filesystem::path& output, const std::filesystem::path& input = {})
         : m_output(output)
     {
         std::vector<std::string> all { program };
@@ -37,7 +38,7 @@ public:
         argv.push_back(nullptr);
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, input.empty() ? "/dev/null" : input.c_str(), O_RDONLY, 0);
         posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
         if (posix_spawn(&m_pid, program.c_str(), &actions, nullptr, argv.data(), environ) != 0)
@@ -109,6 +110,17 @@ public:
             if (line.find(part) != std::string::npos)
                 return std::stod(line);
         return -1;
+    }
+
+    /// How many printed lines contain `part`.
+    static std::size_t Count(const std::string& output, const std::string& part)
+    {
+        std::istringstream lines(output);
+        std::string line;
+        std::size_t n = 0;
+        while (std::getline(lines, line))
+            n += line.find(part) != std::string::npos;
+        return n;
     }
 
 private:

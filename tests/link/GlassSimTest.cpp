@@ -44,11 +44,11 @@ protected:
         return path;
     }
 
-    std::unique_ptr<GlassSimProcess> Start(std::vector<std::string> args)
+    std::unique_ptr<GlassSimProcess> Start(std::vector<std::string> args, const std::filesystem::path& input = {})
     {
         args.push_back("--connect");
         args.push_back("127.0.0.1:" + std::to_string(serial->ListeningPort()));
-        auto process = std::make_unique<GlassSimProcess>(VELQUIN_GLASS_SIM_BINARY, args, File("glass-sim.out"));
+        auto process = std::make_unique<GlassSimProcess>(VELQUIN_GLASS_SIM_BINARY, args, File("glass-sim.out"), input);
         EXPECT_TRUE(process->Started());
         return process;
     }
@@ -97,6 +97,16 @@ TEST_F(GlassSim, AScriptSendsExpectsAndCarriesLinesUnchanged)
     EXPECT_NE(out.find("-> KvConnected"), std::string::npos) << out;
     EXPECT_NE(out.find("<- MobileConnected"), std::string::npos) << out;
     EXPECT_NE(out.find("<- emo:happy,sad"), std::string::npos) << out;
+}
+
+TEST_F(GlassSim, InteractiveSendsEachLineOfItsInputAndEndsWithIt)
+{
+    const auto input = File("typed.txt", "KvConnected\nFace detected\n");
+    auto glass = Start({}, input);
+    ASSERT_TRUE(PhoneUntil([&] { return Received("Face detected"); })) << glass->Output();
+    EXPECT_TRUE(Received("KvConnected"));
+    ASSERT_TRUE(PhoneUntil([&] { return glass->Ended(); }));
+    EXPECT_EQ(glass->Wait(0), 0) << glass->Output();
 }
 
 TEST_F(GlassSim, AMissedExpectationFailsTheRunAndSaysWhatArrived)

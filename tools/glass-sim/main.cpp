@@ -59,6 +59,9 @@ public:
 
     void Tick()
     {
+        // Typed lines wait for the link: they are for the phone, not for the void.
+        if (!m_link.IsConnected())
+            return;
         pollfd in { STDIN_FILENO, POLLIN, 0 };
         while (!m_eof && ::poll(&in, 1, 0) > 0) {
             char buffer[4096];
@@ -79,7 +82,7 @@ public:
                 m_transcript.Note("not sent (no link): " + line);
         }
     }
-    bool Finished() const { return m_eof; }
+    bool Finished() const { return m_eof && m_pending.find('\n') == std::string::npos; }
 
 private:
     GlassLink& m_link;
