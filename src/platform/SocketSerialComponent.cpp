@@ -54,6 +54,11 @@ bool SocketSerialComponent::ToLinkBytes(const std::string& text, std::string& by
     return true;
 }
 
+bool SocketSerialComponent::IsLoopbackHost(const std::string& host)
+{
+    return host == "localhost" || host == "::1" || host.rfind("127.", 0) == 0;
+}
+
 std::string SocketSerialComponent::FromLinkBytes(const std::string& bytes)
 {
     std::string text;
@@ -165,6 +170,10 @@ std::string SocketSerialComponent::EnsureDiscoverable()
         return "not discoverable";
     }
     Note("discoverable: listening for the glass on " + address->host + ":" + std::to_string(m_listener.Port()));
+    // The link has no pairing of its own: off loopback, whoever reaches the port is the glass.
+    if (!IsLoopbackHost(address->host))
+        Warning("listening beyond this machine on " + setting +
+                ": any device that reaches it can act as the glass. Use 127.0.0.1 unless a real glass needs it.");
     return "discoverable";
 }
 

@@ -58,6 +58,8 @@ public:
     /// App text (UTF-8) as the bytes of the link, one per character; false when it holds a
     /// character above U+00FF or is not UTF-8.
     static bool ToLinkBytes(const std::string& text, std::string& bytes);
+    /// True for a host that only this machine reaches (127.x.y.z, ::1, localhost).
+    static bool IsLoopbackHost(const std::string& host);
     /// Link bytes as app text: byte 233 becomes U+00E9.
     static std::string FromLinkBytes(const std::string& bytes);
 

@@ -243,6 +243,13 @@ TEST_F(SerialSocket, ATakenPortWarnsAndALaterAttemptSucceeds)
     TestGlass glass;
     ConnectGlass(glass);
 
+    // Listening off loopback warns (not tried here: tests stay on loopback).
+    EXPECT_FALSE(t.log().Contains("listening beyond this machine"));
+    for (const char* host : { "127.0.0.1", "127.1.2.3", "::1", "localhost" })
+        EXPECT_TRUE(SocketSerialComponent::IsLoopbackHost(host)) << host;
+    for (const char* host : { "0.0.0.0", "192.168.1.20", "::", "glass.local" })
+        EXPECT_FALSE(SocketSerialComponent::IsLoopbackHost(host)) << host;
+
     GetLinkSettings().serialListen = "nonsense";
     serial->StopThread();
     EXPECT_EQ(serial->EnsureDiscoverable(), "not discoverable");
