@@ -30,12 +30,12 @@ platform::Button& Bind(platform::Button& button, const std::string& handler, std
 /// One numbered step of the how-to panel.
 void AddStep(GameObject& parent, int number, const std::string& text, float y)
 {
-    GameObject& row = Theme::Place(parent, "Step" + std::to_string(number), { 0, y }, { 860, 150 });
+    GameObject& row = Theme::Place(parent, "Step" + std::to_string(number), { 0, y }, { 860, 156 });
     GameObject& badge = Theme::Place(row, "Number", { -392, 22 }, { 72, 72 });
     badge.AddComponent<platform::Panel>(Theme::Primary, 36);
     Theme::AddLabel(badge, "Text", std::to_string(number), {}, { 72, 72 }, 40, Theme::OnPrimary, TextAlign::Center,
                     true);
-    Theme::AddLabel(row, "Text", text, { 52, 0 }, { 740, 150 }, Theme::BodySize - 2, Theme::Text, TextAlign::Left);
+    Theme::AddLabel(row, "Text", text, { 52, 0 }, { 740, 156 }, Theme::CaptionSize + 2, Theme::Text, TextAlign::Left);
 }
 
 void BuildPairMobileWithGlass()
@@ -63,7 +63,7 @@ void BuildPairMobileWithGlass()
                     PairingTexts::Get("pairmobile_instructions_text",
                                       "Put the glass on the child and switch on the Kelvo game. Then press Connect "
                                       "and keep this phone close to the glass."),
-                    { 0, 110 }, { 840, 240 }, Theme::BodySize + 2, Theme::TextMuted, TextAlign::Center);
+                    { 0, 90 }, { 840, 300 }, Theme::BodySize, Theme::TextMuted, TextAlign::Center);
     GameObject& busy = Theme::Place(searching, "busyImage", { 0, -190 }, { 220, 220 });
     busy.AddComponent<platform::Image>("pairing/busy");
     // The how-to panel, shown in place of the searching panel when the glass takes long.
@@ -74,11 +74,11 @@ void BuildPairMobileWithGlass()
         .AddComponent<platform::Image>("pairing/phone-near-glass");
     AddStep(howTo, 1,
             PairingTexts::Get("pairmobile_howto_step1",
-                              "Open the Kelvo game on the glass: it must be running to be found."),
+                              "Make sure the Kelvo game is running on the glass: open it from the glass's menu."),
             185);
     AddStep(howTo, 2,
             PairingTexts::Get("pairmobile_howto_step2",
-                              "Keep this phone within arm's reach of the glass."),
+                              "Keep this phone within an arm's length of the glass, with nothing in between."),
             25);
     AddStep(howTo, 3,
             PairingTexts::Get("pairmobile_howto_step3", "Check that Bluetooth is switched on in this phone's settings."),

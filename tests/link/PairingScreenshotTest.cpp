@@ -6,9 +6,11 @@
 #include <filesystem>
 #include <string>
 
+#include "foundation/Settings.h"
 #include "foundation/Utils.h"
 #include "host/Renderer.h"
 #include "link/IntegratedBluetoothServer.h"
+#include "localization/LocalizationManager.h"
 #include "platform/App.h"
 #include "screens/PairMobileWithGlassScreen.h"
 #include "support/FakeBlePlugin.h"
@@ -60,6 +62,20 @@ TEST_F(PairingScreenshot, ConnectingAndLoading)
     ble->Deliver(); // the state of the frame in which the glass announces itself
     ASSERT_EQ(t.Text("readyText"), "CONNECTING...");
     Shoot("pairing-connecting.png");
+}
+
+TEST_F(PairingScreenshot, TheHowToPanelInTheLongestLanguage)
+{
+    t.app().systemLanguage = "German";
+    Settings::SetRemoteResourceBase("http://127.0.0.1:9/"); // the packed texts only
+    t.engine().CreateObject("LocalizationManager").AddComponent<LocalizationManager>();
+    t.LoadScreen(Utils::ParentPairingScene);
+    t.Frame();
+    ASSERT_EQ(t.Text("readyText"), LocalizationManager::Localized("pairmobile_ready_text", "?"));
+    ASSERT_TRUE(t.Click("connectButton"));
+    t.Run(15.25);
+    ASSERT_NE(t.Find("suggestionScreen"), nullptr);
+    Shoot("pairing-howto-german.png");
 }
 
 } // namespace
