@@ -1,5 +1,7 @@
 #include "platform/CurlHttp.h"
 
+#include <cctype>
+
 #include <curl/curl.h>
 
 #include <cmath>
@@ -131,11 +133,46 @@ std::string CurlHttp::EncodeForm(const HttpFields& fields)
     return out;
 }
 
+namespace {
+std::string HostOf(const std::string& url)
+{
+    std::string host;
+    if (CURLU* parsed = curl_url()) {
+        char* part = nullptr;
+        if (curl_url_set(parsed, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK &&
+            curl_url_get(parsed, CURLUPART_HOST, &part, 0) == CURLUE_OK && part) {
+            host = part;
+            curl_free(part);
+        }
+        curl_url_cleanup(parsed);
+    }
+    return host;
+}
+
+bool IsReservedInvalidHost(std::string host)
+{
+    for (auto& c : host)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (!host.empty() && host.back() == '.')
+        host.pop_back();
+    constexpr std::string_view kSuffix = ".invalid";
+    return host == "invalid" ||
+           (host.size() > kSuffix.size() && host.compare(host.size() - kSuffix.size(), kSuffix.size(), kSuffix) == 0);
+}
+} // namespace
+
 HttpRequest CurlHttp::Start(Method method, const std::string& url, const std::string* body,
                             const std::string& contentType, const HttpOptions& options)
 {
     if (!m_multi || !(url.rfind("http://", 0) == 0 || url.rfind("https://", 0) == 0))
         return {};
+    if (const std::string host = HostOf(url); IsReservedInvalidHost(host)) {
+        // ".invalid" never resolves; asking the resolver only waits for its time-out.
+        HttpOutcome outcome;
+        outcome.networkError = true;
+        outcome.error = "Could not resolve host: " + host;
+        return FinishedRequest(std::move(outcome));
+    }
     CURL* easy = curl_easy_init();
     if (!easy)
         return {};

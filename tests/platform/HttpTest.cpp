@@ -242,5 +242,19 @@ TEST(HttpTest, RoutineOfADestroyedOwnerNeverResumes)
     EXPECT_EQ(keep->steps.size(), 1u);
 }
 
+// The built-in service and resource addresses use ".invalid" hosts; they fail at once instead of
+// waiting for a resolver's time-out on a machine without DNS.
+TEST(HttpTest, ReservedInvalidHostsFailAtOnceAsNetworkErrors)
+{
+    testing::TestEngine t;
+    for (const char* url : { "https://resources.invalid/mobile-app/x.json", "http://DEV.Corvane.INVALID./api" }) {
+        SCOPED_TRACE(url);
+        HttpRequest request = Http::Current().Get(url);
+        ASSERT_TRUE(request.Done());
+        EXPECT_TRUE(request.Outcome().networkError);
+        EXPECT_NE(request.Outcome().error.find("Could not resolve host"), std::string::npos);
+    }
+}
+
 } // namespace
 } // namespace velquin
