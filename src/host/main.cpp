@@ -14,6 +14,8 @@
 #include <thread>
 #include <vector>
 
+#include "foundation/Settings.h"
+#include "foundation/Shared.h"
 #include "host/HostOptions.h"
 #include "host/Renderer.h"
 #include "host/TeeLog.h"
@@ -53,9 +55,11 @@ void FillAppFacts(const host::HostOptions& o)
     app.platform = o.platform;
     app.editor = o.editor;
     app.debugBuild = o.debugBuild;
-    app.systemLanguage = !o.language.empty()
-                             ? o.language
-                             : std::string(platform::SystemLanguageName(platform::SystemLanguageFromEnvironment()));
+    app.systemLanguage = platform::HostSystemLanguageName(o.language);
+    if (!o.serverRoot.empty())
+        Shared::SetCorvaneServerRoot(o.serverRoot);
+    if (!o.resourceBase.empty())
+        Settings::SetRemoteResourceBase(o.resourceBase);
     app.dataFolder = o.dataDir.empty() ? DefaultDataFolder() : fs::path(o.dataDir);
     std::error_code ec;
     fs::create_directories(app.dataFolder, ec);
