@@ -10,6 +10,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "foundation/Utils.h"
 #include "link/BtAdvertise.h"
@@ -96,6 +97,48 @@ TEST_F(BleGlassSim, TheGlassConnectsAnnouncesItselfAndGetsTheVersionThenMobileCo
     EXPECT_EQ(glass.Wait(0), 0) << Read(output);
     EXPECT_EQ(t.engine().ActiveScreen(), Utils::KvGameScene);
     EXPECT_TRUE(t.log().Contains("HandleBluetoothMessage(ver:KV,2)")) << t.log().Joined();
+}
+
+TEST_F(BleGlassSim, TheGlassKeepsLookingWhenThePeripheralGoesAndComesBack)
+{
+    std::vector<std::string> writes;
+    auto publish = [&] {
+        plugin->Initialize(false, true, [&] {
+            plugin->CreateCharacteristic("2222", 0, 0, {}, 0, [&](const std::string&, const platform::BlePlugin::Bytes& b) {
+                writes.emplace_back(b.begin(), b.end());
+            });
+            plugin->CreateService("2220", true, [&](const std::string&) { plugin->StartAdvertising({}); });
+        }, {});
+    };
+    publish();
+    ASSERT_TRUE(PhoneUntil([&] { return plugin->IsListening(); }));
+    const std::uint16_t port = plugin->ListenPort();
+    const auto script = File("glass.script", "connect 5\n"
+                                             "send first\n"
+                                             "expect-closed 5\n"
+                                             "connect 10\n"
+                                             "send second\n"
+                                             "raw \\x57\n" // half a frame header, then the link goes
+                                             "wait 0.2\n"
+                                             "quit\n");
+    const auto output = File("glass-sim.out");
+    GlassSimProcess glass(VELQUIN_GLASS_SIM_BINARY,
+                          { "--ble", "127.0.0.1:" + std::to_string(port), "--script", script.string() }, output);
+    ASSERT_TRUE(glass.Started());
+    ASSERT_TRUE(PhoneUntil([&] { return writes.size() == 1; })) << Read(output);
+    EXPECT_EQ(writes[0], "first");
+
+    // The peripheral shuts down (the central is dropped) and comes back on the same port.
+    plugin->DeInitialize({});
+    ASSERT_TRUE(PhoneUntil([&] { return !plugin->HasCentral(); }));
+    auto again = std::make_shared<platform::SocketBlePlugin>("127.0.0.1:" + std::to_string(port));
+    plugin = again;
+    platform::BlePlugin::SetCurrent(plugin);
+    publish();
+    ASSERT_TRUE(PhoneUntil([&] { return writes.size() == 2; }, 15)) << Read(output);
+    EXPECT_EQ(writes[1], "second");
+    ASSERT_TRUE(PhoneUntil([&] { return glass.Ended(); }, 10)) << Read(output);
+    EXPECT_EQ(glass.Wait(0), 0) << Read(output);
 }
 
 } // namespace
