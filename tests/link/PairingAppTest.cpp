@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <ostream>
 #include <sstream>
 #include <string>
 
@@ -31,6 +32,8 @@ struct Profile {
     const char* listenFlag; ///< the app's listener for this transport
     const char* glassFlag;  ///< how glass-sim reaches it
 };
+
+void PrintTo(const Profile& profile, std::ostream* os) { *os << profile.name; }
 
 class PairingApp : public ::testing::TestWithParam<Profile> { };
 
