@@ -68,8 +68,12 @@ public:
         ::shutdown(m_listen, SHUT_RDWR);
         ::close(m_listen);
         m_acceptor.join();
+        for (const int fd : m_fds)
+            ::shutdown(fd, SHUT_RDWR); // a kept-alive client would hold the thread otherwise
         for (auto& t : m_connections)
             t.join();
+        for (const int fd : m_fds)
+            ::close(fd);
     }
     std::string Root() const { return "http://127.0.0.1:" + std::to_string(m_port) + "/"; }
     int Connections() const { return m_accepted.load(); }
@@ -85,6 +89,7 @@ private:
             int one = 1;
             ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
             ++m_accepted;
+            m_fds.push_back(fd);
             m_connections.emplace_back([this, fd] { Serve(fd); });
         }
     }
@@ -113,7 +118,6 @@ private:
                 break;
             buffer.append(chunk, static_cast<std::size_t>(n));
         }
-        ::close(fd);
     }
     static std::size_t FindHeader(const std::string& head, std::size_t end)
     {
@@ -135,6 +139,7 @@ private:
     std::atomic<int> m_requests { 0 };
     std::thread m_acceptor;
     std::vector<std::thread> m_connections;
+    std::vector<int> m_fds;
 };
 
 /// The app as a fresh process: an engine, a data folder, a silent log, the service root.
@@ -181,6 +186,7 @@ void BM_AppResend1000(benchmark::State& state)
     for (auto _ : state) {
         state.PauseTiming();
         app.StoreReports();
+        ::sync(); // the stores' journal traffic settles before the resend is timed
         state.ResumeTiming();
         ReportResender::RequestResend();
         auto& engine = platform::Engine::Get();

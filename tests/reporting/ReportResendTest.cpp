@@ -1,0 +1,175 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <unistd.h>
+
+#include "account/PersistentVariables.h"
+#include "foundation/Utils.h"
+#include "reporting/ReportFixture.h"
+#include "reporting/Reporting.h"
+
+namespace velquin {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::FramesUntil;
+using testing::ReportFixture;
+
+std::string Slurp(const fs::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    return { std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>() };
+}
+
+void WriteRaw(const fs::path& file, const std::string& text) { std::ofstream(file, std::ios::binary) << text; }
+
+std::string StoredLine(const std::string& path, const std::string& type, const std::string& fields)
+{
+    return fields + "path$~#!@" + path + "$~#!@reportType$~#!@" + type + "$~#!@originalTimestamp$~#!@t$~#!@\n";
+}
+
+TEST(ReportResend, DamagedFilesAreWarnedSkippedAndKept)
+{
+    ReportFixture f;
+    f.server.Serve("POST", "/api/mobile/contact", { 200, "ok" });
+    fs::create_directories(f.failures());
+    const fs::path dir = f.failures();
+    const std::string good = (dir / "9.Feedback").string();
+    WriteRaw(good, StoredLine(good, "Feedback", "email$~#!@e$~#!@"));
+    struct Damaged {
+        const char* name;
+        std::string text;
+    };
+    const Damaged damaged[] = {
+        { "1.Feedback", "email$~#!@e$~#!@path$~#!@" + (dir / "1.Feedback").string() + "$~#!@originalTimestamp$~#!@t$~#!@\n" },
+        { "2.Feedback", "email$~#!@e$~#!@reportType$~#!@Feedback$~#!@originalTimestamp$~#!@t$~#!@\n" },
+        { "3.Feedback", StoredLine((dir / "3.Feedback").string(), "NoSuchType", "email$~#!@e$~#!@") },
+        { "4.Feedback", StoredLine((dir / "4.Feedback").string(), "Feedback", "email$~#!@e$~#!@").substr(0, 40) },
+        { "5.Feedback", std::string(2048, '\0') },
+        { "6.Feedback", "" },
+    };
+    for (const auto& d : damaged)
+        WriteRaw(dir / d.name, d.text);
+    // Several hundred megabytes (sparse, so the test stays quick): never read.
+    {
+        std::ofstream big(dir / "7.Feedback", std::ios::binary);
+        big << StoredLine((dir / "7.Feedback").string(), "Feedback", "");
+        big.seekp(300ll * 1024 * 1024);
+        big << '\n';
+    }
+    // An interrupted save's temporary file is no stored report.
+    WriteRaw(dir / ".8.Feedback.123.tmp", StoredLine((dir / "8.Feedback").string(), "Feedback", ""));
+
+    ReportResender::RequestResend();
+    ASSERT_TRUE(FramesUntil([] { return !ReportResender::IsResending(); }));
+
+    EXPECT_FALSE(fs::exists(good));
+    ASSERT_EQ(f.server.RequestCount(), 1u);
+    for (const auto& d : damaged) {
+        EXPECT_TRUE(fs::exists(dir / d.name)) << d.name;
+        EXPECT_EQ(Slurp(dir / d.name), d.text) << d.name;
+    }
+    EXPECT_TRUE(fs::exists(dir / "7.Feedback"));
+    EXPECT_TRUE(fs::exists(dir / ".8.Feedback.123.tmp"));
+    const auto& log = f.t.log();
+    EXPECT_TRUE(log.Contains("\nFailed report at " + (dir / "1.Feedback").string() + " has no REPORT_TYPE property."));
+    EXPECT_TRUE(log.Contains("\nFailed report at " + (dir / "2.Feedback").string() + " has no PATH property."));
+    EXPECT_TRUE(log.Contains("was passed an unknown ReportType = NoSuchType"));
+    EXPECT_TRUE(log.Contains("larger than 1048576 bytes"));
+    EXPECT_TRUE(log.Contains("\n***** AttemptResendFailuredReports--of 8 resends attempted 7 remain unsent."))
+        << log.Joined();
+}
+
+TEST(ReportResend, ARetryRemovesOnlyTheFileItRead)
+{
+    ReportFixture f;
+    f.server.Serve("POST", "/api/mobile/contact", { 200, "ok" });
+    fs::create_directories(f.failures());
+    // A file elsewhere that a stored report names as its own.
+    const fs::path victim = f.t.dataFolder() / "precious.txt";
+    WriteRaw(victim, "keep me");
+    const std::string stored = f.failures() + "/1.Feedback";
+    WriteRaw(stored, StoredLine(victim.string(), "Feedback", "email$~#!@e$~#!@"));
+    ReportResender::RequestResend();
+    ASSERT_TRUE(FramesUntil([] { return !ReportResender::IsResending(); }));
+    EXPECT_TRUE(fs::exists(victim));
+    EXPECT_FALSE(fs::exists(stored));
+    EXPECT_TRUE(f.t.log().Contains("names another path: " + victim.string()));
+
+    // Sent directly, a stored report naming a file outside the folder removes nothing.
+    auto report = std::make_shared<ReportProperties>();
+    report->AddProperty("email", std::string("e"));
+    report->AddProperty("path", victim.string());
+    report->AddProperty("reportType", std::string("Feedback"));
+    report->AddProperty("originalTimestamp", std::string("t"));
+    ASSERT_TRUE(f.RunToEnd(report->TransmitStoredReport()));
+    EXPECT_TRUE(fs::exists(victim));
+    EXPECT_TRUE(f.t.log().Contains("names a file outside the failures folder"));
+}
+
+TEST(ReportResend, EmptyFolderCountsNothing)
+{
+    ReportFixture f;
+    Utils::TraceReportTransmission = true;
+    ASSERT_TRUE(f.RunToEnd(ReportProperties::AttemptResendFailuredReports()));
+    EXPECT_TRUE(f.t.log().Contains("\n> AttemptResendFailuredReports()"));
+    EXPECT_TRUE(f.t.log().Contains("\n***** AttemptResendFailuredReports--of 0 resends attempted 0 remain unsent."));
+    EXPECT_TRUE(f.t.log().Contains("\n< AttemptResendFailuredReports()"));
+    EXPECT_TRUE(f.t.log().Contains("\nCreated: " + f.failures()));
+}
+
+TEST(ReportResend, StartUpAndRecoveryResendOneAtATime)
+{
+    ReportFixture f;
+    fs::create_directories(f.failures());
+    for (int i = 1; i <= 3; ++i) {
+        const std::string path = f.failures() + "/" + std::to_string(i) + ".Feedback";
+        WriteRaw(path, StoredLine(path, "Feedback", "email$~#!@e" + std::to_string(i) + "$~#!@"));
+    }
+    // The service is down at start-up: the persistent object's start-up resend leaves them.
+    f.server.Serve("POST", "/api/mobile/contact", { 503, "down" });
+    auto& object = f.t.engine().CreateObject("PersistentVariables");
+    object.AddComponent<PersistentVariables>();
+    auto& second = f.t.engine().CreateObject("PersistentVariables");
+    second.AddComponent<PersistentVariables>();
+    f.t.Frame();
+    EXPECT_TRUE(ReportResender::IsResending());
+    ReportResender::ResendAtStartUp(); // once per process
+    ReportResender::RequestResend();   // while one runs: one more pass after it, never two at once
+    ASSERT_TRUE(FramesUntil([] { return !ReportResender::IsResending(); }));
+    EXPECT_EQ(f.server.RequestCount(), 6u);
+    EXPECT_EQ(f.StoredNames().size(), 3u);
+    EXPECT_EQ(f.t.log().Count("AttemptResendFailuredReports--of 3 resends attempted 3 remain unsent."), 2u);
+
+    // The service is back: the first report that gets through sends the stored ones too.
+    f.server.Serve("POST", "/api/mobile/contact", { 200, "ok" });
+    ASSERT_TRUE(f.RunToEnd(Reporting::SendFeedbackReport("x", "y", "z", {})));
+    EXPECT_TRUE(f.StoredNames().empty());
+    EXPECT_EQ(f.server.RequestCount(), 10u);
+    EXPECT_TRUE(f.t.log().Contains("AttemptResendFailuredReports--of 3 resends attempted 0 remain unsent."));
+}
+
+TEST(ReportResend, AFailedReportIsResentByTheNextSuccess)
+{
+    ReportFixture f;
+    f.server.Serve("POST", "/api/gameplay/emotiongame/gems", { 500, "x" });
+    f.server.Serve("POST", "/api/errorreport", { 200, "ok" });
+    f.server.Serve("PUT", "/api/device/g/currentUser/1", { 200, "ok" });
+    ASSERT_TRUE(f.RunToEnd(Reporting::SendGemAwardEventReport(1, "1", 1, {})));
+    ASSERT_EQ(f.StoredNames().size(), 2u);
+    f.server.Serve("POST", "/api/gameplay/emotiongame/gems", { 200, "ok" });
+    ASSERT_TRUE(f.RunToEnd(Reporting::SendGlassDeviceUser("g", 1)));
+    EXPECT_TRUE(f.StoredNames().empty());
+    const auto requests = f.server.Requests();
+    ASSERT_EQ(requests.size(), 4u);
+    EXPECT_EQ(requests[2].path, "/api/errorreport");
+    EXPECT_EQ(requests[2].Form("reportName"), "GemAwardEvent");
+    EXPECT_EQ(requests[2].Form("gameId"), "kelvo");
+    EXPECT_EQ(requests[3].path, "/api/gameplay/emotiongame/gems");
+    for (const auto& request : requests)
+        for (const auto& [name, value] : request.form)
+            EXPECT_TRUE(name != "path" && name != "reportType" && name != "originalTimestamp") << name;
+}
+
+} // namespace
+} // namespace velquin
