@@ -44,7 +44,8 @@ struct Link {
         plugin = std::make_shared<platform::SocketBlePlugin>("127.0.0.1:0");
         platform::BlePlugin::SetCurrent(plugin);
         if (!platform::Engine::HasScreen(Utils::KvGameScene))
-            platform::Engine::RegisterScreen(Utils::KvGameScene, [] { platform::Engine::Get().CreateObject("GameRoot"); });
+            platform::Engine::RegisterScreen(Utils::KvGameScene,
+                                             [] { platform::Engine::Get().CreateObject("GameRoot"); });
         auto& engine = platform::Engine::Get();
         engine.LoadScreen(Utils::KvGameScene);
         engine.Frame(0);
@@ -75,7 +76,8 @@ double Percentile(std::vector<double> values, double p)
     if (values.empty())
         return 0;
     std::sort(values.begin(), values.end());
-    const std::size_t index = std::min(values.size() - 1, static_cast<std::size_t>(p * static_cast<double>(values.size())));
+    const std::size_t index =
+        std::min(values.size() - 1, static_cast<std::size_t>(p * static_cast<double>(values.size())));
     return values[index];
 }
 

@@ -64,7 +64,8 @@ void IntegratedBluetoothServer::Awake()
 
 void IntegratedBluetoothServer::Start()
 {
-    Shared::OptionalTrace(m_bLocalTraceFlag, "> IBS.Start() sets status " + BtAdvertise::StatusName(BtAdvertise::Status::TurnOnKv));
+    Shared::OptionalTrace(m_bLocalTraceFlag,
+                          "> IBS.Start() sets status " + BtAdvertise::StatusName(BtAdvertise::Status::TurnOnKv));
     // First registration wins: later pairing screens leave these bound to the first one, so
     // they hold it by a handle that turns empty when it goes.
     const SelfRef self = GetRef<IntegratedBluetoothServer>();

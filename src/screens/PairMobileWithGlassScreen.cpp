@@ -81,7 +81,8 @@ void BuildPairMobileWithGlass()
                               "Keep this phone within an arm's length of the glass, with nothing in between."),
             25);
     AddStep(howTo, 3,
-            PairingTexts::Get("pairmobile_howto_step3", "Check that Bluetooth is switched on in this phone's settings."),
+            PairingTexts::Get("pairmobile_howto_step3",
+                              "Check that Bluetooth is switched on in this phone's settings."),
             -135);
     AddStep(howTo, 4,
             PairingTexts::Get("pairmobile_howto_step4",

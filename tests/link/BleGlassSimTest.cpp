@@ -104,9 +104,10 @@ TEST_F(BleGlassSim, TheGlassKeepsLookingWhenThePeripheralGoesAndComesBack)
     std::vector<std::string> writes;
     auto publish = [&] {
         plugin->Initialize(false, true, [&] {
-            plugin->CreateCharacteristic("2222", 0, 0, {}, 0, [&](const std::string&, const platform::BlePlugin::Bytes& b) {
-                writes.emplace_back(b.begin(), b.end());
-            });
+            plugin->CreateCharacteristic("2222", 0, 0, {}, 0,
+                                         [&](const std::string&, const platform::BlePlugin::Bytes& b) {
+                                             writes.emplace_back(b.begin(), b.end());
+                                         });
             plugin->CreateService("2220", true, [&](const std::string&) { plugin->StartAdvertising({}); });
         }, {});
     };
