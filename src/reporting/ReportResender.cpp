@@ -51,6 +51,8 @@ void ReportResender::OnFirstAttemptSucceeded()
         RequestResend();
 }
 
+void ReportResender::RunPersistent(platform::Routine routine) { Instance().StartRoutine(std::move(routine)); }
+
 bool ReportResender::IsResending() { return s_instance && s_instance->m_bRunning; }
 
 platform::Routine ReportResender::Run()

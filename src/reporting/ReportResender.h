@@ -1,8 +1,9 @@
 // When stored reports are sent again: once at start-up, and again whenever a first attempt gets
 // through while stored reports are left (the service is reachable again). The resend runs on a
 // persistent object of its own, so it survives screen changes, and never twice at once: a
-// request while one runs makes one more pass after it. Not the resend itself
-// (ReportProperties::AttemptResendFailuredReports).
+// request while one runs makes one more pass after it. The same object carries the builders'
+// first attempts, so a screen change cannot cut one off between sending and storing. Not the
+// resend itself (ReportProperties::AttemptResendFailuredReports).
 #pragma once
 
 #include "platform/Component.h"
@@ -21,6 +22,8 @@ public:
     static void OnFirstAttemptSucceeded();
     /// True while a pass runs.
     static bool IsResending();
+    /// Starts `routine` on the persistent object, where no screen change stops it.
+    static void RunPersistent(platform::Routine routine);
 
 private:
     static ReportResender& Instance();

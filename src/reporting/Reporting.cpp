@@ -20,12 +20,37 @@ bool AddAll(ReportProperties& report,
     return true;
 }
 
+struct AttemptState {
+    bool finished { false };
+    std::optional<bool> result;
+};
+
+platform::Routine RunAttempt(std::shared_ptr<ReportProperties> report, std::int64_t nTicks,
+                             std::shared_ptr<AttemptState> state)
+{
+    co_await report->TransmitReport(nTicks, [state](bool ok) { state->result = ok; }, true);
+    state->finished = true;
+}
+
+/// The routine a caller runs: the attempt itself runs on the persistent object, so that leaving
+/// the caller's screen mid-attempt neither loses the report nor calls back into a screen that
+/// is gone; the callback runs in the caller's routine, only while it still waits.
+platform::Routine Relay(std::shared_ptr<ReportProperties> report, std::int64_t nTicks, ReportCallback callback)
+{
+    auto state = std::make_shared<AttemptState>();
+    ReportResender::RunPersistent(RunAttempt(std::move(report), nTicks, state));
+    if (!state->finished)
+        co_await platform::Until([state] { return state->finished; });
+    if (callback && state->result)
+        callback(*state->result);
+}
+
 platform::Routine FirstAttempt(const std::shared_ptr<ReportProperties>& report, std::int64_t nTicks,
                                ReportCallback callback)
 {
     // Until the start-up screen runs the start-up resend, the first report of the process does.
     ReportResender::ResendAtStartUp();
-    return report->TransmitReport(nTicks, std::move(callback), true);
+    return Relay(report, nTicks, std::move(callback));
 }
 
 } // namespace

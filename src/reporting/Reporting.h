@@ -1,10 +1,12 @@
 // The report builders the game, the link dispatcher and the feedback form call. Each stamps the
 // report with the local time now, fills its fields in a fixed order and returns the report's
-// first-attempt transmission routine, which the caller starts on a long-lived object (the
-// routine does nothing until started). An empty routine (Valid() false) means nothing is sent:
-// the report was refused and warned about. A failed send is stored for resend by the routine.
+// first-attempt transmission routine. The caller starts it on a long-lived object (the game
+// controller, the prompt manager, the feedback form); the routine does nothing until started
+// and keeps its report alive while it runs. An empty routine (Valid() false) means nothing is
+// sent: the report was refused and warned about. A failed send is stored for resend by the
+// routine itself, and the callback (may be empty) learns whether the report is safe.
 //
-//   if (auto routine = Reporting::SendSessionUser(Utils::SessionId(), Utils::CurrentUserId()); routine.Valid())
+//   if (auto routine = Reporting::SendSessionUser(Utils::SessionId(), Utils::CurrentUserId); routine.Valid())
 //       controller.StartRoutine(std::move(routine));
 #pragma once
 

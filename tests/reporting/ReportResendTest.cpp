@@ -14,6 +14,7 @@ namespace {
 namespace fs = std::filesystem;
 using testing::FramesUntil;
 using testing::ReportFixture;
+using testing::Reply;
 
 std::string Slurp(const fs::path& file)
 {
@@ -169,6 +170,25 @@ TEST(ReportResend, AFailedReportIsResentByTheNextSuccess)
     for (const auto& request : requests)
         for (const auto& [name, value] : request.form)
             EXPECT_TRUE(name != "path" && name != "reportType" && name != "originalTimestamp") << name;
+}
+
+TEST(ReportResend, LeavingTheScreenMidAttemptLosesNoReport)
+{
+    ReportFixture f;
+    Reply slow(500, "late failure");
+    slow.delaySeconds = 0.3;
+    f.server.Serve("POST", "/api/mobile/contact", slow);
+    auto& screenObject = f.t.engine().CreateObject("FeedbackForm");
+    auto& form = screenObject.AddComponent<platform::Component>();
+    bool called = false;
+    form.StartRoutine(Reporting::SendFeedbackReport("e", "s", "m", [&](bool) { called = true; }));
+    ASSERT_TRUE(FramesUntil([&] { return f.server.RequestCount() > 0; }));
+    f.t.engine().Destroy(screenObject);
+    f.t.Frame();
+    ASSERT_TRUE(FramesUntil([&] { return f.StoredNames().size() == 2; }));
+    f.t.Run(0.25);
+    EXPECT_FALSE(called);
+    EXPECT_TRUE(f.t.log().Contains("Created back up at " + f.Stored("Feedback")));
 }
 
 } // namespace

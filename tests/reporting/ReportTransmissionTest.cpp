@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <fstream>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
@@ -312,6 +313,9 @@ TEST(ReportTransmission, HttpFailuresStoreTheReport)
     ::getsockname(resetFd, reinterpret_cast<sockaddr*>(&resetAddr), &resetLen);
     std::thread resetter([resetFd] {
         for (int i = 0; i < 1; ++i) {
+            pollfd ready { resetFd, POLLIN, 0 };
+            if (::poll(&ready, 1, 5000) != 1) // bounded: never hangs the test
+                return;
             const int client = ::accept(resetFd, nullptr, nullptr);
             if (client < 0)
                 return;
