@@ -144,12 +144,12 @@ private:
 
 /// The app as a fresh process: an engine, a data folder, a silent log, the service root.
 struct App {
-    explicit App(const CountingServer& server)
+    App(const CountingServer& server, const fs::path& base)
     {
         platform::StaticReset::ResetAll();
         platform::Engine::Reset();
         platform::SetLog(std::make_unique<NullLog>());
-        folder = fs::temp_directory_path() / ("velquin-bench-resend-" + std::to_string(::getpid()));
+        folder = base / ("velquin-bench-resend-" + std::to_string(::getpid()));
         fs::remove_all(folder);
         fs::create_directories(folder);
         platform::App().dataFolder = folder;
@@ -178,10 +178,10 @@ struct App {
     fs::path folder;
 };
 
-void BM_AppResend1000(benchmark::State& state)
+void AppResend(benchmark::State& state, const fs::path& base)
 {
     CountingServer server;
-    App app(server);
+    App app(server, base);
     std::uint64_t frames = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -200,7 +200,20 @@ void BM_AppResend1000(benchmark::State& state)
     state.counters["connections"] = server.Connections();
     state.counters["frames_per_report"] = static_cast<double>(frames) / (kReports * state.iterations());
 }
+void BM_AppResend1000(benchmark::State& state) { AppResend(state, fs::temp_directory_path()); }
 BENCHMARK(BM_AppResend1000)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+
+// The same with the data folder in memory (tmpfs), to tell the file system's share (reading
+// and removing each file) from the app's own HTTP and frame cost.
+void BM_AppResend1000_MemoryFolder(benchmark::State& state)
+{
+    if (!fs::is_directory("/dev/shm")) {
+        state.SkipWithError("no /dev/shm");
+        return;
+    }
+    AppResend(state, "/dev/shm");
+}
+BENCHMARK(BM_AppResend1000_MemoryFolder)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 
 /// Runs curl on a config file without a shell; true when it exited 0.
 bool RunCurl(const std::string& config)

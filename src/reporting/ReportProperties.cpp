@@ -172,7 +172,10 @@ platform::Routine ReportProperties::Transmit(std::shared_ptr<ReportProperties> s
                                         self->ToMultilineString(false));
 
     platform::HttpOptions options;
+    // No overall time limit: only a connection on which nothing moves for the stall time
+    // (including one that never connects) fails, so its report is stored, not held for ever.
     options.stallTimeoutSeconds = s_nStallTimeoutSeconds;
+    options.connectTimeoutSeconds = s_nStallTimeoutSeconds;
     platform::Http& http = platform::Http::Current();
     platform::HttpRequest request;
     if (route->Method == "PUT")

@@ -406,6 +406,7 @@ TEST(ReportTransmission, OnlyAStallLimitIsSet)
     platform::Http::SetCurrent(nullptr);
     ASSERT_EQ(http->options.size(), 1u);
     EXPECT_EQ(http->options[0].stallTimeoutSeconds, 60.0);
+    EXPECT_EQ(http->options[0].connectTimeoutSeconds, 60.0);
     EXPECT_EQ(http->options[0].timeoutSeconds, 0.0);
     EXPECT_TRUE(http->options[0].headers.empty());
 }
