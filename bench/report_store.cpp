@@ -83,38 +83,78 @@ struct Fixture {
     platform::Component* host { nullptr };
 };
 
-void BM_StoreOneFailedReport(benchmark::State& state)
+/// Runs one failed first attempt to its end; returns the whole time and the longest frame.
+std::pair<double, double> StoreOne(Fixture& fixture, bool& stored)
+{
+    static std::int64_t s_nTicks = 638700000000000000LL;
+    const std::int64_t ticks = ++s_nTicks;
+    auto report = Reporting::GetBaseProperties(ReportType::GemAwardEvent, ticks);
+    report->AddProperty("timestamp", ReportProperties::TimestampText(ticks));
+    report->AddProperty("sessionId", std::string("S-1234"));
+    report->AddProperty("gemAmount", 10);
+    report->AddProperty("gemType", std::string("2"));
+    report->AddProperty("round", 3);
+    bool done = false;
+    stored = false;
+    const auto start = Clock::now();
+    fixture.host->StartRoutine(report->TransmitReport(ticks, [&](bool ok) { stored = ok; done = true; }, true));
+    double longest = std::chrono::duration<double>(Clock::now() - start).count();
+    auto& engine = platform::Engine::Get();
+    while (!done) {
+        const auto frameStart = Clock::now();
+        engine.Frame(1.0 / 64.0);
+        longest = std::max(longest, std::chrono::duration<double>(Clock::now() - frameStart).count());
+    }
+    return { std::chrono::duration<double>(Clock::now() - start).count(), longest };
+}
+
+Fixture& TheFixture()
 {
     static Fixture fixture;
-    static std::int64_t s_nTicks = 638700000000000000LL;
+    return fixture;
+}
+
+// All the main thread spends on one failed report, over its frames.
+void BM_StoreOneFailedReport(benchmark::State& state)
+{
     for (auto _ : state) {
-        const std::int64_t ticks = ++s_nTicks;
-        auto report = Reporting::GetBaseProperties(ReportType::GemAwardEvent, ticks);
-        report->AddProperty("timestamp", ReportProperties::TimestampText(ticks));
-        report->AddProperty("sessionId", std::string("S-1234"));
-        report->AddProperty("gemAmount", 10);
-        report->AddProperty("gemType", std::string("2"));
-        report->AddProperty("round", 3);
         bool stored = false;
-        bool done = false;
-        const auto start = Clock::now();
-        fixture.host->StartRoutine(report->TransmitReport(ticks, [&](bool ok) { stored = ok; done = true; }, true));
-        auto& engine = platform::Engine::Get();
-        while (!done)
-            engine.Frame(1.0 / 64.0);
-        state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
+        state.SetIterationTime(StoreOne(TheFixture(), stored).first);
         if (!stored)
             state.SkipWithError("the failed report was not stored");
     }
 }
+
+// The longest single frame of it: the stall a frame sees.
+void BM_StoreOneFailedReport_LongestFrame(benchmark::State& state)
+{
+    for (auto _ : state) {
+        bool stored = false;
+        state.SetIterationTime(StoreOne(TheFixture(), stored).second);
+        if (!stored)
+            state.SkipWithError("the failed report was not stored");
+    }
+}
+
+double Max(const std::vector<double>& v) { return *std::max_element(v.begin(), v.end()); }
+double Min(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }
+
 BENCHMARK(BM_StoreOneFailedReport)
     ->Unit(benchmark::kMicrosecond)
     ->UseManualTime()
     ->Iterations(1)
     ->Repetitions(300)
     ->ReportAggregatesOnly(true)
-    ->ComputeStatistics("max", [](const std::vector<double>& v) { return *std::max_element(v.begin(), v.end()); })
-    ->ComputeStatistics("min", [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); });
+    ->ComputeStatistics("max", Max)
+    ->ComputeStatistics("min", Min);
+BENCHMARK(BM_StoreOneFailedReport_LongestFrame)
+    ->Unit(benchmark::kMicrosecond)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Repetitions(300)
+    ->ReportAggregatesOnly(true)
+    ->ComputeStatistics("max", Max)
+    ->ComputeStatistics("min", Min);
 
 } // namespace
 
