@@ -29,6 +29,23 @@ constexpr Color kFieldText = Color::Rgb(38, 50, 56);
 constexpr Color kPlaceholder = Color::Rgb(140, 150, 156);
 constexpr Color kWhite = Color::Rgb(255, 255, 255);
 
+// A control that cannot be used now is drawn faded, with everything on it, so that the adult
+// tells at a glance which controls work.
+constexpr float kLockedOpacity = 0.45f;
+
+template <class Control>
+bool LockedControl(const GameObject& object)
+{
+    const auto* control = object.GetComponent<Control>();
+    return control && control->Enabled() && !control->interactable;
+}
+
+bool IsLocked(const GameObject& object)
+{
+    return LockedControl<platform::Button>(object) || LockedControl<platform::Toggle>(object) ||
+           LockedControl<platform::Slider>(object) || LockedControl<platform::TextInput>(object);
+}
+
 Uint8 Channel(float v) { return static_cast<Uint8>(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f); }
 
 bool Rotated(float degrees) { return std::fabs(std::fmod(degrees, 360.0f)) > 0.01f; }
@@ -397,7 +414,8 @@ void Renderer::DrawObject(const GameObject& object, float parentOpacity, float p
 {
     if (!object.ActiveSelf() || object.IsDestroyed())
         return;
-    const float opacity = parentOpacity * std::clamp(object.Opacity(), 0.0f, 1.0f);
+    const float opacity =
+        parentOpacity * std::clamp(object.Opacity(), 0.0f, 1.0f) * (IsLocked(object) ? kLockedOpacity : 1.0f);
     if (opacity <= 0.002f)
         return;
     const auto& layout = object.GetLayout();

@@ -18,6 +18,7 @@
 #include "game/MakeAFaceScreen.h"
 #include "platform/Engine.h"
 #include "platform/Widgets.h"
+#include "screens/SharedManagers.h"
 #include "screens/Theme.h"
 
 #if __has_include("screens/PromptPanel.h")
@@ -130,22 +131,6 @@ std::function<void()> HideOnTap(GameObject& panel)
     };
 }
 
-/// Shows a locked button faded, and one whose label is empty not at all, so that the adult
-/// tells at a glance which buttons can be used now.
-class LockedLook : public platform::Component {
-public:
-    void Update() override
-    {
-        auto* button = Object().GetComponent<Button>();
-        if (!button)
-            return;
-        float opacity = button->interactable ? 1.0f : 0.45f;
-        if (auto* label = Object().GetComponentInChildren<Label>(); label && label->text.empty())
-            opacity = 0.0f;
-        Object().SetOpacity(opacity);
-    }
-};
-
 /// Back to the screen the game was opened from (the app chooser), if one is known.
 void LeaveGame()
 {
@@ -155,6 +140,8 @@ void LeaveGame()
 
 void BuildKelvoGame()
 {
+    // First, so that the labels below find the texts.
+    AddSharedManagers();
     auto& engine = platform::Engine::Get();
     GameObject& root = engine.CreateObject("GameManager");
     auto& gm = root.AddComponent<GameManager>();
@@ -177,7 +164,6 @@ void BuildKelvoGame()
     Button& quit = AddButton(top, "quitButton", "Quit", -390, 50, 240, 110, false, "Quit", [&gm] { gm.Quit(); }, kDanger);
     quit.interactable = false;
     gm.quitButton = quit.Object().GetRef();
-    quit.Object().AddComponent<LockedLook>();
     GameObject& clock = AddBox(top, "gameTimerObject", 20, 50, 320, 120);
     clock.AddComponent<platform::Panel>(Color::Rgb(38, 50, 56), 60);
     auto& timer = clock.AddComponent<GameTimer>();
@@ -315,7 +301,6 @@ void BuildKelvoGame()
     Label& nextText = AddLabel(next, "nextRoundBtnText", "SKIP ROUND", 0, 4, 620, 150, 58, kOnAccent, true);
     next.SetActive(false);
     gm.nextRoundButtonObject = next.GetRef();
-    next.AddComponent<LockedLook>();
     gm.nextRoundButton = nextButton.GetRef<Button>();
     gm.nextRoundBtnText = nextText.GetRef<Label>();
     gm.nextRoundButtonLoader = nextChooser.GetRef<platform::ImageChooser>();
@@ -328,7 +313,6 @@ void BuildKelvoGame()
     gemsButton.onClick.Add("ChangeToGemScreen", [&gm] { gm.ChangeToGemScreen(); });
     gemsObject.SetActive(false);
     gm.gemsButtonObject = gemsObject.GetRef();
-    gemsObject.AddComponent<LockedLook>();
     gm.gemsButton = gemsButton.GetRef<Button>();
     AddBox(hud, "HorizontalLayout", 0, 0, 0, 0);
 
@@ -347,7 +331,6 @@ void BuildKelvoGame()
                               [&intro] { intro.beginGame(); });
     start.interactable = false;
     intro.continueButton = start.GetRef<Button>();
-    start.Object().AddComponent<LockedLook>();
     intro.quitButton = quit.GetRef<Button>();
 
     // Quit panel.
@@ -397,7 +380,6 @@ void BuildKelvoGame()
     Button& pair = AddButton(*card, "pairingButtonObject", "Tap to Pair", 0, -60, 720, 150, true, "ClickToPair",
                              [&gm] { gm.ClickToPair(); });
     gm.pairingButtonObject = pair.Object().GetRef();
-    pair.Object().AddComponent<LockedLook>();
     Button& reconnect = AddButton(*card, "reconnectButton", "Continue", 0, -240, 720, 150, true, "Hide",
                                   HideOnTap(lost), Color::Rgb(56, 142, 60));
     reconnect.Object().SetActive(false);

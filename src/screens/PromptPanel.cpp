@@ -40,9 +40,12 @@ void BuildPromptPanel(platform::GameObject& promptScreen)
     panel.prompt = label.GetRef<platform::Label>();
     panel.promptPanel = promptScreen.GetRef();
 
-    // The manager normally comes with the first screen; the game screen must not go without one.
-    if (!PromptManager::instance) {
-        platform::Engine& engine = platform::Engine::Get();
+    // The manager normally comes with the screen (AddSharedManagers, which runs first and whose
+    // copy has not woken yet while the screen is built); a panel on a screen without one must
+    // not go without it.
+    platform::Engine& engine = platform::Engine::Get();
+    const platform::GameObject* waking = engine.FindAny("PromptManager");
+    if (!PromptManager::instance && !(waking && !waking->IsDestroyed() && waking->GetComponent<PromptManager>())) {
         platform::GameObject& holder = engine.CreateObject("PromptManager");
         engine.MarkPersistent(holder);
         holder.AddComponent<PromptManager>();
