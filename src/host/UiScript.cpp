@@ -423,7 +423,9 @@ bool UiScript::Execute(Engine& engine, const Command& c)
             return false;
         }
         m_hooks.screenshot(c.path);
-        return true;
+        // The shot is of the frame drawn next; what follows waits for it, or it would show the
+        // effect of later commands.
+        return false;
     case Kind::ExpectText: {
         const GameObject* object = engine.FindAny(c.path);
         const auto text = object ? TextOf(*object) : std::nullopt;
