@@ -5,6 +5,7 @@
 // fields; then the buttons' bindings.
 #include "screens/KelvoGameScreen.h"
 
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -16,6 +17,8 @@
 #include "game/GameTimer.h"
 #include "game/IntialScreen.h"
 #include "game/MakeAFaceScreen.h"
+#include "localization/LocalizationManager.h"
+#include "localization/LocalizedText.h"
 #include "platform/Engine.h"
 #include "platform/Widgets.h"
 #include "screens/SharedManagers.h"
@@ -68,6 +71,30 @@ Label& AddLabel(GameObject& parent, const std::string& name, const std::string& 
     label.bold = bold;
     return label;
 }
+
+/// Lets `label` (or the caption of the button `object`) take the text of `key` from the store
+/// when it appears; the text it was built with stays for a store that lacks the key.
+template <class Widget>
+Widget& Localize(Widget& widget, const std::string& key)
+{
+    widget.Object().template AddComponent<LocalizedText>(key);
+    return widget;
+}
+
+/// The gem panel's hint, with the number of gems an award gives put into its "%s".
+class AwardText : public platform::Component {
+public:
+    std::int32_t gems { 0 };
+
+    void OnEnable() override
+    {
+        std::string text = LocalizationManager::Localized("game_gems_award_text", "Tap a gem to award %s");
+        if (const auto at = text.find("%s"); at != std::string::npos)
+            text.replace(at, 2, std::to_string(gems));
+        if (auto* label = Object().GetComponent<Label>())
+            label->SetText(std::move(text));
+    }
+};
 
 platform::Image& AddPicture(GameObject& parent, const std::string& name, const std::string& sprite, float x, float y,
                             float w, float h)
@@ -161,7 +188,9 @@ void BuildKelvoGame()
     // Top bar: quit, clock, heart rate, counters.
     GameObject& top = AddBox(hud, "Persistent Objects", 0, 840, 1080, 240);
     top.AddComponent<platform::Panel>(kBar, 0);
-    Button& quit = AddButton(top, "quitButton", "Quit", -390, 50, 240, 110, false, "Quit", [&gm] { gm.Quit(); }, kDanger);
+    Button& quit = Localize(AddButton(top, "quitButton", "Quit", -390, 50, 240, 110, false, "Quit", [&gm] { gm.Quit(); },
+                                      kDanger),
+                            "game_quit_button");
     quit.interactable = false;
     gm.quitButton = quit.Object().GetRef();
     GameObject& clock = AddBox(top, "gameTimerObject", 20, 50, 320, 120);
@@ -196,14 +225,16 @@ void BuildKelvoGame()
     AddLabel(emoticon.Object(), "Word", "HAPPY", 0, -310, 700, 120, 96, kInk, true);
     gm.emoticonObject = emoticon.Object().GetRef();
     GameObject& makeAFace = AddBox(faceLayout, "makeAFace", 0, -390, 940, 120);
-    auto& makeAFaceLabel = makeAFace.AddComponent<Label>("Ask your child to make this face", 50);
+    auto& makeAFaceLabel = Localize(makeAFace.AddComponent<Label>("Ask your child to make this face", 50),
+                                    "game_make_a_face_text");
     makeAFaceLabel.color = kInk;
     makeAFaceLabel.bold = true;
     makeAFace.SetActive(false);
     gm.makeAFace = makeAFace.GetRef();
     GameObject& awaiting = AddBox(faceLayout, "awaitingResponseObject", 0, -390, 940, 120);
     AddPicture(awaiting, "Icon", "game/hourglass.svg", -380, 0, 100, 100);
-    AddLabel(awaiting, "Text", "Waiting for the answer", 50, 0, 780, 110, 52, kInk, true);
+    Localize(AddLabel(awaiting, "Text", "Waiting for the answer", 50, 0, 780, 110, 52, kInk, true),
+             "game_awaiting_answer_text");
     awaiting.SetActive(false);
     gm.awaitingResponseObject = awaiting.GetRef();
     GameObject& check = AddBox(faceLayout, "checkmarkObject", 375, 400, 150, 150);
@@ -224,11 +255,13 @@ void BuildKelvoGame()
     gm.incorrectScreen = incorrect.GetRef();
     auto& incorrectScreen = incorrect.AddComponent<ChidIncorrectScreen>();
     GameObject& asked = AddCard(incorrect, "childCorrectObject", -240, -20, 450, 640, Color::Rgb(232, 245, 233));
-    AddLabel(asked, "Caption", "Asked for", 0, 250, 420, 90, 50, Color::Rgb(46, 125, 50), true);
+    Localize(AddLabel(asked, "Caption", "Asked for", 0, 250, 420, 90, 50, Color::Rgb(46, 125, 50), true),
+             "game_asked_for_caption");
     auto& askedPicture = AddPicture(asked, "CorrectEmotion", "game/emotion_happy.svg", 0, 20, 340, 340);
     AddLabel(askedPicture.Object(), "Word", "HAPPY", 0, -230, 440, 90, 60, kInk, true);
     GameObject& picked = AddCard(incorrect, "childIncorrectObject", 240, -20, 450, 640, Color::Rgb(255, 235, 238));
-    AddLabel(picked, "Caption", "Child picked", 0, 250, 420, 90, 50, Color::Rgb(198, 40, 40), true);
+    Localize(AddLabel(picked, "Caption", "Child picked", 0, 250, 420, 90, 50, Color::Rgb(198, 40, 40), true),
+             "game_child_picked_caption");
     auto& pickedPicture = AddPicture(picked, "IncorrectEmotion", "game/emotion_sad.svg", 0, 20, 340, 340);
     AddLabel(pickedPicture.Object(), "Word", "SAD", 0, -230, 440, 90, 60, kInk, true);
     gm.childCorrectObject = asked.GetRef();
@@ -249,10 +282,12 @@ void BuildKelvoGame()
     // Gem panel: what the child did well, then the gem to award.
     GameObject& gemPanel = AddCard(hud, "gemScreen", 0, -5, 1000, 1430);
     gm.gemScreen = gemPanel.GetRef();
-    AddLabel(gemPanel, "Title", "Award gems", 0, 610, 900, 110, 72, kInk, true);
-    AddLabel(gemPanel, "Question", "What did your child do well?", 0, 505, 900, 90, 48, kSoftInk);
+    Localize(AddLabel(gemPanel, "Title", "Award gems", 0, 610, 900, 110, 72, kInk, true), "game_gems_title");
+    Localize(AddLabel(gemPanel, "Question", "What did your child do well?", 0, 505, 900, 90, 48, kSoftInk),
+             "game_gems_question");
     Button* choices[3] = {};
     const char* choiceTexts[3] = { "Made the face", "Picked the right face", "Kept trying" };
+    const char* choiceKeys[3] = { "game_feedback_made_face", "game_feedback_right_face", "game_feedback_kept_trying" };
     for (int i = 0; i < 3; ++i) {
         const std::string name = "Feedback" + std::to_string(i + 1);
         Button& choice = AddButton(gemPanel, name, choiceTexts[i], 0, 370 - i * 150.0f, 820, 120, false,
@@ -269,13 +304,15 @@ void BuildKelvoGame()
                 outline->borderWidth = 10;
         });
         choice.onClick.Add("clickOnFeedback", [&gm] { gm.clickOnFeedback(); });
+        Localize(choice, choiceKeys[i]);
         choices[i] = &choice;
     }
     gm.feedbackPrompt1 = choices[0]->GetRef<Button>();
     gm.feedbackPrompt2 = choices[1]->GetRef<Button>();
     gm.feedbackPrompt3 = choices[2]->GetRef<Button>();
-    AddLabel(gemPanel, "Award", "Tap a gem to award " + std::to_string(gm.gemsEarnedBonus), 0, -90, 900, 90, 48,
-             kSoftInk);
+    Label& award = AddLabel(gemPanel, "Award", "Tap a gem to award " + std::to_string(gm.gemsEarnedBonus), 0, -90, 900,
+                            90, 48, kSoftInk);
+    award.Object().AddComponent<AwardText>().gems = gm.gemsEarnedBonus;
     for (int type = 1; type <= 3; ++type) {
         GameObject& award = AddCard(gemPanel, "ClickOnGemButton" + std::to_string(type), (type - 2) * 300.0f, -280,
                                     250, 250, Color::Rgb(240, 245, 250), 40);
@@ -284,8 +321,9 @@ void BuildKelvoGame()
         button.onClick.Add("ClickOnGemButton", [&gm, type] { gm.ClickOnGemButton(type); });
         button.onClick.Add("CloseGemScreen", [&gm] { gm.CloseGemScreen(); });
     }
-    AddButton(gemPanel, "CloseGemScreen", "Back to the round", 0, -580, 700, 120, false, "CloseGemScreen",
-              [&gm] { gm.CloseGemScreen(); });
+    Localize(AddButton(gemPanel, "CloseGemScreen", "Back to the round", 0, -580, 700, 120, false, "CloseGemScreen",
+                       [&gm] { gm.CloseGemScreen(); }),
+             "game_gems_back_button");
     gemPanel.SetActive(false);
 
     // Bottom bar: next round and gems.
@@ -307,7 +345,7 @@ void BuildKelvoGame()
     GameObject& gemsObject = AddBox(bottom, "gemsButtonObject", 360, 0, 280, 170);
     gemsObject.AddComponent<platform::Panel>(kHighlight, 85);
     AddPicture(gemsObject, "Icon", "game/gem_counter.svg", -80, 0, 90, 90);
-    AddLabel(gemsObject, "Text", "Gems", 40, 0, 150, 150, 50, kInk, true);
+    Localize(AddLabel(gemsObject, "Text", "Gems", 40, 0, 150, 150, 50, kInk, true), "game_gems_button");
     auto& gemsButton = gemsObject.AddComponent<Button>();
     gemsButton.interactable = false;
     gemsButton.onClick.Add("ChangeToGemScreen", [&gm] { gm.ChangeToGemScreen(); });
@@ -322,13 +360,15 @@ void BuildKelvoGame()
     auto& intro = welcome.AddComponent<IntialScreen>();
     GameObject& welcomeCard = AddCard(welcome, "Card", 0, 60, 960, 1300);
     AddPicture(welcomeCard, "Picture", "game/emotion_happy.svg", 0, 330, 400, 500);
-    AddLabel(welcomeCard, "Title", "Let's play Kelvo!", 0, 0, 900, 120, 80, kInk, true);
-    AddLabel(welcomeCard, "Text",
-             "Your child makes the face shown here, then picks the matching face on the glass. "
-             "Tap Start when your child is ready.",
-             0, -210, 860, 300, 48, kSoftInk);
-    Button& start = AddButton(welcomeCard, "continueButton", "Start", 0, -500, 640, 150, true, "beginGame",
-                              [&intro] { intro.beginGame(); });
+    Localize(AddLabel(welcomeCard, "Title", "Let's play Kelvo!", 0, 0, 900, 120, 80, kInk, true), "game_welcome_title");
+    Localize(AddLabel(welcomeCard, "Text",
+                      "Your child makes the face shown here, then picks the matching face on the glass. "
+                      "Tap Start when your child is ready.",
+                      0, -210, 860, 300, 48, kSoftInk),
+             "game_welcome_text");
+    Button& start = Localize(AddButton(welcomeCard, "continueButton", "Start", 0, -500, 640, 150, true, "beginGame",
+                                       [&intro] { intro.beginGame(); }),
+                             "game_start_button");
     start.interactable = false;
     intro.continueButton = start.GetRef<Button>();
     intro.quitButton = quit.GetRef<Button>();
@@ -336,30 +376,36 @@ void BuildKelvoGame()
     // Quit panel.
     GameObject* card = nullptr;
     GameObject& quitPanel = AddCover(hud, "quitScreen", 760, card);
-    AddLabel(*card, "Title", "End this game?", 0, 220, 860, 120, 76, kInk, true);
-    AddLabel(*card, "Text", "The glass will stop the game too.", 0, 90, 860, 100, 48, kSoftInk);
-    Button& endGame = AddButton(*card, "EndGame", "End game", 0, -90, 700, 140, true, "EndGame",
-                                [&gm] { gm.EndGame(); }, kDanger);
+    Localize(AddLabel(*card, "Title", "End this game?", 0, 220, 860, 120, 76, kInk, true), "game_quit_title");
+    Localize(AddLabel(*card, "Text", "The glass will stop the game too.", 0, 90, 860, 100, 48, kSoftInk),
+             "game_quit_text");
+    Button& endGame = Localize(AddButton(*card, "EndGame", "End game", 0, -90, 700, 140, true, "EndGame",
+                                         [&gm] { gm.EndGame(); }, kDanger),
+                               "game_end_game_button");
     endGame.onClick.Add("LeaveGame", [] { LeaveGame(); });
-    AddButton(*card, "CancelQuit", "Keep playing", 0, -270, 700, 140, false, "CancelQuit", [&gm] { gm.CancelQuit(); });
+    Localize(AddButton(*card, "CancelQuit", "Keep playing", 0, -270, 700, 140, false, "CancelQuit",
+                       [&gm] { gm.CancelQuit(); }),
+             "game_keep_playing_button");
     gm.quitScreen = quitPanel.GetRef();
 
     // Continue panel of the clock.
     GameObject& contPanel = AddCover(hud, "ContScreen", 820, card);
-    AddLabel(*card, "Title", "Time is up!", 0, 250, 860, 120, 80, kInk, true);
-    AddLabel(*card, "Text", "Play one more minute?", 0, 120, 860, 100, 52, kSoftInk);
-    Button& more = AddButton(*card, "ContinueScript", "One more minute", 0, -70, 720, 150, true, "ContinueScript",
-                             [] { ContinueScreenHandler::ContinueScript(); });
+    Localize(AddLabel(*card, "Title", "Time is up!", 0, 250, 860, 120, 80, kInk, true), "game_time_up_title");
+    Localize(AddLabel(*card, "Text", "Play one more minute?", 0, 120, 860, 100, 52, kSoftInk), "game_time_up_text");
+    Button& more = Localize(AddButton(*card, "ContinueScript", "One more minute", 0, -70, 720, 150, true,
+                                      "ContinueScript", [] { ContinueScreenHandler::ContinueScript(); }),
+                            "game_one_more_minute_button");
     more.onClick.Add("Hide", HideOnTap(contPanel));
-    Button& stop = AddButton(*card, "EndGameScript", "End game", 0, -260, 720, 150, false, "EndGameScript",
-                             [] { ContinueScreenHandler::EndGameScript(); }, kDanger);
+    Button& stop = Localize(AddButton(*card, "EndGameScript", "End game", 0, -260, 720, 150, false, "EndGameScript",
+                                      [] { ContinueScreenHandler::EndGameScript(); }, kDanger),
+                            "game_end_game_button");
     stop.onClick.Add("Hide", HideOnTap(contPanel));
     contPanel.AddComponent<ContinueScreenHandler>();
     timer.ContScreen = contPanel.GetRef();
 
     // Summary.
     GameObject& summary = AddCover(hud, "gameSummaryScreen", 1240, card);
-    AddLabel(*card, "Title", "Great game!", 0, 500, 860, 130, 84, kInk, true);
+    Localize(AddLabel(*card, "Title", "Great game!", 0, 500, 860, 130, 84, kInk, true), "game_summary_title");
     AddLabel(*card, "Total Time", "Total Time: 0:00", 0, 340, 860, 100, 60, kInk);
     AddLabel(*card, "Total Gems", "Total Gems: 0", 0, 220, 860, 100, 60, kInk);
     GameObject& summaryCorrect = AddCounter(*card, "CorrectCounter (1)", "game/check_correct.svg", -170, 80);
@@ -367,30 +413,36 @@ void BuildKelvoGame()
     (void)summaryCorrect;
     (void)summaryIncorrect;
     AddLabel(*card, "Accuracy", "Accuracy: 0%", 0, -60, 860, 110, 64, kAccent, true);
-    AddButton(*card, "ReInitializeGame", "Play again", 0, -280, 720, 150, true, "ReInitializeGame",
-              [&gm] { gm.ReInitializeGame(); });
-    AddButton(*card, "LeaveGame", "Done", 0, -460, 720, 140, false, "LeaveGame", [] { LeaveGame(); });
+    Localize(AddButton(*card, "ReInitializeGame", "Play again", 0, -280, 720, 150, true, "ReInitializeGame",
+                       [&gm] { gm.ReInitializeGame(); }),
+             "game_play_again_button");
+    Localize(AddButton(*card, "LeaveGame", "Done", 0, -460, 720, 140, false, "LeaveGame", [] { LeaveGame(); }),
+             "game_done_button");
     gm.gameSummaryScreen = summary.GetRef();
 
     // Link-lost panel.
     GameObject& lost = AddCover(hud, "bluetoothLostObject", 1160, card);
     AddPicture(*card, "Icon", "game/link_lost.svg", 0, 410, 220, 220);
     Label& lostText = AddLabel(*card, "connectionLostText", "Oops Connection Lost!", 0, 220, 900, 120, 60, kInk, true);
-    AddLabel(*card, "Text", "Is the glass on and close by?", 0, 110, 860, 90, 48, kSoftInk);
+    Localize(AddLabel(*card, "Text", "Is the glass on and close by?", 0, 110, 860, 90, 48, kSoftInk),
+             "game_link_lost_hint");
     Button& pair = AddButton(*card, "pairingButtonObject", "Tap to Pair", 0, -60, 720, 150, true, "ClickToPair",
                              [&gm] { gm.ClickToPair(); });
     gm.pairingButtonObject = pair.Object().GetRef();
-    Button& reconnect = AddButton(*card, "reconnectButton", "Continue", 0, -240, 720, 150, true, "Hide",
-                                  HideOnTap(lost), Color::Rgb(56, 142, 60));
+    Button& reconnect = Localize(AddButton(*card, "reconnectButton", "Continue", 0, -240, 720, 150, true, "Hide",
+                                           HideOnTap(lost), Color::Rgb(56, 142, 60)),
+                                 "game_reconnect_button");
     reconnect.Object().SetActive(false);
     gm.reconnectButton = reconnect.Object().GetRef();
-    AddButton(*card, "ClickToConnect", "Make phone visible", 0, -430, 720, 130, false, "ClickToConnect",
-              [&gm] { gm.ClickToConnect(); });
+    Localize(AddButton(*card, "ClickToConnect", "Make phone visible", 0, -430, 720, 130, false, "ClickToConnect",
+                       [&gm] { gm.ClickToConnect(); }),
+             "game_make_visible_button");
     gm.connectionLostText = lostText.GetRef<Label>();
     gm.bluetoothLostObject = lost.GetRef();
 
-    Label& exitText = AddLabel(hud, "exitTextForIos", "Press the Home button to leave the game.", 0, -700, 900, 80,
-                               40, kSoftInk);
+    Label& exitText = Localize(AddLabel(hud, "exitTextForIos", "Press the Home button to leave the game.", 0, -700,
+                                        900, 80, 40, kSoftInk),
+                               "game_exit_ios_text");
     gm.exitTextForIos = exitText.Object().GetRef();
 }
 
