@@ -21,6 +21,7 @@ using platform::TextAlign;
 
 constexpr float kCardWidth = 960;
 constexpr float kCardHeight = 320;
+constexpr float kHeadingSize = Theme::TitleSize - 6; // two lines of it fit above the cards
 constexpr const char* kNoUserName = "Parent account";
 
 // A label that takes the text of `key` from the store when it appears; `label` carries the
@@ -68,24 +69,25 @@ void BuildV2CorvaneIntro()
     canvas.GetLayout().size = { 1080, 1920 };
     canvas.AddComponent<platform::Panel>(Theme::Background);
 
-    // Header: the product's mark and name, then the question this screen asks.
+    // Header: the product's mark and name, then the question this screen asks. The heading and
+    // the question each have room for two lines: some languages need them.
     Theme::Place(canvas, "Logo", { -540 + Theme::Margin + 44, 830 }, { 88, 88 })
         .AddComponent<platform::Image>("common/velquin_logo");
     Theme::AddLabel(canvas, "AppName", "Velquin", { -540 + Theme::Margin + 112 + 200, 830 }, { 400, 70 }, 46,
                     Theme::PrimaryDark, TextAlign::Left, true);
-    Localize(Theme::AddLabel(canvas, "Heading", "Choose an app", { 0, 640 }, { 960, 90 }, Theme::TitleSize,
+    Localize(Theme::AddLabel(canvas, "Heading", "Choose an app", { 0, 702 }, { 960, 150 }, kHeadingSize,
                              Theme::Text, TextAlign::Left, true),
              "chooser_heading_text");
-    Localize(Theme::AddLabel(canvas, "Subheading", "What would you like to do with your child today?", { 0, 556 },
-                             { 960, 60 }, Theme::BodySize, Theme::TextMuted, TextAlign::Left),
+    Localize(Theme::AddLabel(canvas, "Subheading", "What would you like to do with your child today?", { 0, 568 },
+                             { 960, 110 }, Theme::BodySize, Theme::TextMuted, TextAlign::Left),
              "chooser_subheading_text");
 
-    AddAppButton(canvas, "HandleKelvo", 310, "chooser/kelvo", "kelvo", "Kelvo", "Emotion game on smart glasses");
+    AddAppButton(canvas, "HandleKelvo", 260, "chooser/kelvo", "kelvo", "Kelvo", "Emotion game on smart glasses");
     // Until navigation binds it: Kelvo opens the pairing screen.
     canvas.FindChild("HandleKelvo")->GetComponent<platform::Button>()->onClick.Add(
         "HandleKelvo", [] { platform::Screens::Load(Utils::ParentPairingScene); });
-    AddAppButton(canvas, "HandleOrvid", -40, "chooser/orvid", "orvid", "Orvid", "Watch a short preview of Orvid");
-    AddAppButton(canvas, "HandleTamsel", -390, "chooser/tamsel", "tamsel", "Tamsel",
+    AddAppButton(canvas, "HandleOrvid", -90, "chooser/orvid", "orvid", "Orvid", "Watch a short preview of Orvid");
+    AddAppButton(canvas, "HandleTamsel", -440, "chooser/tamsel", "tamsel", "Tamsel",
                  "Watch a short preview of Tamsel");
 
     // The signed-in bar.
