@@ -1,6 +1,6 @@
-// One non-blocking TCP stream that carries Bluetooth LE frames (BleFraming): the phone's socket
-// plugin holds one per connected central, the glass simulator one to the phone. The owner polls
-// it; nothing here blocks or starts a thread.
+// One non-blocking TCP stream that carries Bluetooth LE frames (BleFraming) over a
+// StreamSocket: the phone's socket plugin holds one per connected central, the glass simulator
+// one to the phone. The owner polls it; nothing here blocks or starts a thread.
 //
 // Not a listener (SocketListener) and not a GATT model: frames are passed on unchanged.
 #pragma once
@@ -10,30 +10,26 @@
 #include <string_view>
 
 #include "platform/BleFraming.h"
-#include "platform/LineSocket.h"
+#include "platform/StreamSocket.h"
 
 namespace velquin::platform {
 
 class BleStream {
 public:
     BleStream() = default;
-    /// Takes over the descriptor of `socket` (open or connecting); `socket` is left closed.
-    explicit BleStream(LineSocket&& socket);
-    ~BleStream();
-    BleStream(BleStream&& other) noexcept;
-    BleStream& operator=(BleStream&& other) noexcept;
-    BleStream(const BleStream&) = delete;
-    BleStream& operator=(const BleStream&) = delete;
+    /// Takes over `socket` (open or connecting); `socket` is left closed.
+    explicit BleStream(StreamSocket&& socket) : m_socket(std::move(socket)) { }
 
     /// Starts connecting to `address`: connecting or open, or closed with `error` set.
     static BleStream ConnectTo(const SocketAddress& address, std::string* error);
 
-    bool IsOpen() const { return m_fd >= 0 && !m_connecting; }
-    bool IsConnecting() const { return m_fd >= 0 && m_connecting; }
-    bool IsClosed() const { return m_fd < 0; }
-    int Fd() const { return m_fd; }
-    const std::string& PeerName() const { return m_peerName; }
-    /// For a connecting stream: true once connected; on failure the stream closes with `error`.
+    bool IsOpen() const { return m_socket.IsOpen(); }
+    bool IsConnecting() const { return m_socket.IsConnecting(); }
+    bool IsClosed() const { return m_socket.IsClosed(); }
+    int Fd() const { return m_socket.Fd(); }
+    const std::string& PeerName() const { return m_socket.PeerName(); }
+    /// For a connecting stream: true once connected (what was queued is then written); on
+    /// failure the stream closes with `error`.
     bool PollConnect(std::string* error);
 
     struct ReadResult {
@@ -53,19 +49,16 @@ public:
     /// encoded (see BleFraming::Encode) or the stream failed (it is then closed).
     bool Send(char kind, std::string_view uuid, std::string_view value);
     /// Queues `bytes` as they are, without framing (fault tests), and writes what it can now.
-    bool SendRaw(std::string_view bytes);
+    bool SendRaw(std::string_view bytes) { return m_socket.Write(bytes); }
     /// Writes queued bytes. False when the stream failed (it is then closed).
-    bool Flush();
-    std::size_t PendingOutput() const { return m_out.size() - m_outSent; }
+    bool Flush() { return m_socket.Flush(); }
+    std::size_t PendingOutput() const { return m_socket.PendingOutput(); }
     void Close();
 
 private:
-    int m_fd { -1 };
-    bool m_connecting { false };
-    std::string m_peerName;
+    StreamSocket m_socket;
     BleFraming m_framing;
-    std::string m_out;
-    std::size_t m_outSent { 0 };
+    std::string m_frame; ///< scratch for encoding, kept to spare an allocation per frame
 };
 
 } // namespace velquin::platform

@@ -1,6 +1,7 @@
-// One non-blocking TCP stream that carries "\n"-framed messages (LineFraming): connecting out,
-// reading what has arrived, and writing with an outgoing buffer. The owner polls it (the engine's
-// pump on the phone, a poll loop in the glass simulator); nothing here blocks or starts a thread.
+// One non-blocking TCP stream that carries "\n"-framed messages (LineFraming) over a
+// StreamSocket: connecting out, reading whole messages, and writing with an outgoing buffer. The
+// owner polls it (the engine's pump on the phone, a poll loop in the glass simulator); nothing
+// here blocks or starts a thread.
 //
 // Not a listener (SocketListener) and not a protocol: messages are bytes, passed on unchanged.
 #pragma once
@@ -11,34 +12,32 @@
 
 #include "platform/LineFraming.h"
 #include "platform/LinkSettings.h"
+#include "platform/StreamSocket.h"
 
 namespace velquin::platform {
 
 class LineSocket {
 public:
-    enum class State { Closed, Connecting, Open };
+    using State = StreamSocket::State;
 
     LineSocket() = default;
     /// Takes over a connected descriptor (made non-blocking here).
     explicit LineSocket(int fd, std::string peerName);
-    ~LineSocket();
-    LineSocket(LineSocket&& other) noexcept;
-    LineSocket& operator=(LineSocket&& other) noexcept;
-    LineSocket(const LineSocket&) = delete;
-    LineSocket& operator=(const LineSocket&) = delete;
+    /// Takes over `socket` (open, connecting or closed), as SocketListener::Accept hands it out.
+    LineSocket(StreamSocket&& socket) : m_socket(std::move(socket)) { }
 
     /// Starts connecting to `address`; the result is Connecting (see PollConnect), Open, or
     /// Closed with `error` set.
     static LineSocket ConnectTo(const SocketAddress& address, std::string* error);
 
-    State GetState() const { return m_state; }
-    bool IsOpen() const { return m_state == State::Open; }
-    int Fd() const { return m_fd; }
+    State GetState() const { return m_socket.GetState(); }
+    bool IsOpen() const { return m_socket.IsOpen(); }
+    int Fd() const { return m_socket.Fd(); }
     /// "HOST:PORT" of the other end.
-    const std::string& PeerName() const { return m_peerName; }
+    const std::string& PeerName() const { return m_socket.PeerName(); }
 
     /// For a connecting socket: Open once connected, Closed (with `error`) when it failed.
-    State PollConnect(std::string* error);
+    State PollConnect(std::string* error) { return m_socket.PollConnect(error); }
 
     struct ReadResult {
         std::size_t lines { 0 };
@@ -54,20 +53,16 @@ public:
 
     /// Queues `bytes` and writes as much as the socket takes now. False when the stream failed
     /// (the socket is then closed).
-    bool Write(std::string_view bytes);
+    bool Write(std::string_view bytes) { return m_socket.Write(bytes); }
     /// Writes queued bytes. False when the stream failed (the socket is then closed).
-    bool Flush();
-    std::size_t PendingOutput() const { return m_out.size() - m_outSent; }
+    bool Flush() { return m_socket.Flush(); }
+    std::size_t PendingOutput() const { return m_socket.PendingOutput(); }
 
     void Close();
 
 private:
-    int m_fd { -1 };
-    State m_state { State::Closed };
-    std::string m_peerName;
+    StreamSocket m_socket;
     LineFraming m_framing;
-    std::string m_out;
-    std::size_t m_outSent { 0 };
 };
 
 } // namespace velquin::platform

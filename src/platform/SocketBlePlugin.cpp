@@ -220,8 +220,8 @@ void SocketBlePlugin::AcceptCentral()
     if (!m_listener.IsListening())
         return;
     for (int i = 0; i < 8; ++i) { // bounded: a flood of connections cannot stall a frame
-        LineSocket incoming = m_listener.Accept();
-        if (incoming.GetState() == LineSocket::State::Closed)
+        StreamSocket incoming = m_listener.Accept();
+        if (incoming.IsClosed())
             return;
         if (!m_central.IsClosed()) {
             Warning("a second central (" + incoming.PeerName() + ") was refused: " + m_central.PeerName() +

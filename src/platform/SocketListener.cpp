@@ -86,7 +86,7 @@ bool SocketListener::Listen(const SocketAddress& address, std::string* error)
     return true;
 }
 
-LineSocket SocketListener::Accept()
+StreamSocket SocketListener::Accept()
 {
     if (m_fd < 0)
         return {};
@@ -95,7 +95,7 @@ LineSocket SocketListener::Accept()
         socklen_t length = sizeof peer;
         const int fd = ::accept4(m_fd, reinterpret_cast<sockaddr*>(&peer), &length, SOCK_NONBLOCK | SOCK_CLOEXEC);
         if (fd >= 0)
-            return LineSocket(fd, NameOf(peer));
+            return StreamSocket(fd, NameOf(peer));
         if (errno == EINTR || errno == ECONNABORTED)
             continue;
         return {};

@@ -1,13 +1,13 @@
 // A non-blocking TCP listener for the desktop links: bound to one HOST:PORT, polled for
-// connections by its owner. Not a connection (LineSocket) and not a policy: the owner decides
+// connections by its owner. Not a connection (StreamSocket) and not a policy: the owner decides
 // whom to keep.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
-#include "platform/LineSocket.h"
 #include "platform/LinkSettings.h"
+#include "platform/StreamSocket.h"
 
 namespace velquin::platform {
 
@@ -27,8 +27,8 @@ public:
     /// The bound port (the chosen one when asked for port 0).
     std::uint16_t Port() const { return m_port; }
     int Fd() const { return m_fd; }
-    /// The next waiting connection, or a closed LineSocket when none waits.
-    LineSocket Accept();
+    /// The next waiting connection, or a closed StreamSocket when none waits.
+    StreamSocket Accept();
     void Close();
 
 private:

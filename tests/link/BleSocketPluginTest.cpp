@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/BleStream.h"
+#include "platform/LineSocket.h"
 #include "platform/SocketBlePlugin.h"
 #include "platform/SocketListener.h"
 #include "support/TestEngine.h"
