@@ -7,16 +7,15 @@
 namespace velquin::glasssim {
 
 namespace {
-constexpr auto kRetryPeriod = std::chrono::milliseconds(250);
 constexpr const char* kGlassToPhone = "2222";
 constexpr const char* kPhoneToGlass = "2221";
 } // namespace
 
-BleGlassLink::BleGlassLink(platform::SocketAddress address) : m_address(std::move(address)) { }
+BleGlassLink::BleGlassLink(platform::SocketAddress address) : m_connector(std::move(address)) { }
 
 bool BleGlassLink::Open(std::string* /*error*/)
 {
-    m_nextAttempt = {};
+    m_connector.RetryNow();
     m_open = true;
     return true;
 }
@@ -24,6 +23,7 @@ bool BleGlassLink::Open(std::string* /*error*/)
 void BleGlassLink::Close()
 {
     m_open = false;
+    m_connector.Cancel();
     m_stream.Close();
 }
 
@@ -38,34 +38,17 @@ bool BleGlassLink::SendRaw(std::string_view bytes) { return m_stream.IsOpen() &&
 
 void BleGlassLink::TryConnect(std::vector<LinkEvent>& events)
 {
-    const auto now = std::chrono::steady_clock::now();
-    if (m_stream.IsClosed() && now >= m_nextAttempt) {
-        m_nextAttempt = now + kRetryPeriod;
-        std::string error;
-        m_stream = platform::BleStream::ConnectTo(m_address, &error);
-        if (m_stream.IsClosed() && !m_reportedRefusal) {
-            m_reportedRefusal = true;
-            events.push_back({ LinkEvent::Kind::Note, error + " (retrying)" });
-        }
-    }
-    if (m_stream.IsConnecting()) {
-        std::string error;
-        m_stream.PollConnect(&error);
-        if (m_stream.IsClosed() && !m_reportedRefusal) {
-            m_reportedRefusal = true;
-            events.push_back({ LinkEvent::Kind::Note, error + " (retrying)" });
-        }
-    }
-    if (m_stream.IsOpen()) {
-        m_reportedRefusal = false;
-        events.push_back({ LinkEvent::Kind::Connected, "connected to the peripheral at " + m_address.ToString() });
+    if (platform::StreamSocket connected = m_connector.Step(events); connected.IsOpen()) {
+        m_stream = platform::BleStream(std::move(connected));
+        events.push_back({ LinkEvent::Kind::Connected,
+                           "connected to the peripheral at " + m_connector.Address().ToString() });
     }
 }
 
 void BleGlassLink::Drop(std::vector<LinkEvent>& events, std::string why)
 {
     m_stream.Close();
-    m_nextAttempt = std::chrono::steady_clock::now() + kRetryPeriod;
+    m_connector.RetryLater();
     events.push_back({ LinkEvent::Kind::Disconnected, std::move(why) });
 }
 
@@ -76,11 +59,7 @@ void BleGlassLink::Poll(int timeoutMs, std::vector<LinkEvent>& events)
     if (!m_stream.IsOpen()) {
         TryConnect(events);
         if (!m_stream.IsOpen()) {
-            pollfd waiting { m_stream.Fd(), POLLOUT, 0 };
-            if (waiting.fd >= 0)
-                ::poll(&waiting, 1, timeoutMs);
-            else
-                ::poll(nullptr, 0, timeoutMs);
+            WaitOn(m_connector.PendingFd(), POLLOUT, timeoutMs);
             TryConnect(events);
             return;
         }
@@ -108,6 +87,9 @@ void BleGlassLink::Poll(int timeoutMs, std::vector<LinkEvent>& events)
     }
 }
 
-std::string BleGlassLink::Describe() const { return "Bluetooth LE central to " + m_address.ToString(); }
+std::string BleGlassLink::Describe() const
+{
+    return "Bluetooth LE central to " + m_connector.Address().ToString();
+}
 
 } // namespace velquin::glasssim

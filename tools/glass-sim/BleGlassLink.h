@@ -4,10 +4,10 @@
 // Frames are shared with the phone (platform::BleFraming); no terminator is added or removed.
 #pragma once
 
-#include <chrono>
 #include <string>
 
 #include "GlassLink.h"
+#include "RetryingConnector.h"
 #include "platform/BleStream.h"
 #include "platform/LinkSettings.h"
 
@@ -30,11 +30,9 @@ private:
     void TryConnect(std::vector<LinkEvent>& events);
     void Drop(std::vector<LinkEvent>& events, std::string why);
 
-    platform::SocketAddress m_address;
+    RetryingConnector m_connector;
     bool m_open { false };
-    bool m_reportedRefusal { false };
     platform::BleStream m_stream;
-    std::chrono::steady_clock::time_point m_nextAttempt {};
 };
 
 } // namespace velquin::glasssim

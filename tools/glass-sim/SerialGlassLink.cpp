@@ -6,19 +6,16 @@
 
 namespace velquin::glasssim {
 
-namespace {
-constexpr auto kRetryPeriod = std::chrono::milliseconds(250);
-}
-
 SerialGlassLink::SerialGlassLink(Role role, platform::SocketAddress address)
-    : m_role(role), m_address(std::move(address))
+    : m_role(role), m_connector(std::move(address))
 {
 }
 
 bool SerialGlassLink::Open(std::string* error)
 {
-    m_nextAttempt = {};
-    if (m_role == Role::ListenForPhone && !m_listener.IsListening() && !m_listener.Listen(m_address, error))
+    m_connector.RetryNow();
+    if (m_role == Role::ListenForPhone && !m_listener.IsListening() &&
+        !m_listener.Listen(m_connector.Address(), error))
         return false;
     m_open = true;
     return true;
@@ -27,6 +24,7 @@ bool SerialGlassLink::Open(std::string* error)
 void SerialGlassLink::Close()
 {
     m_open = false;
+    m_connector.Cancel();
     m_socket.Close();
     m_listener.Close();
 }
@@ -45,41 +43,23 @@ bool SerialGlassLink::SendRaw(std::string_view bytes)
 
 void SerialGlassLink::TryConnect(std::vector<LinkEvent>& events)
 {
-    const auto now = std::chrono::steady_clock::now();
     if (m_role == Role::ListenForPhone) {
-        if (platform::LineSocket accepted = m_listener.Accept(); accepted.IsOpen()) {
+        if (platform::StreamSocket accepted = m_listener.Accept(); accepted.IsOpen()) {
             m_socket = std::move(accepted);
             events.push_back({ LinkEvent::Kind::Connected, "phone connected from " + m_socket.PeerName() });
         }
         return;
     }
-    if (m_socket.GetState() == platform::LineSocket::State::Closed && now >= m_nextAttempt) {
-        m_nextAttempt = now + kRetryPeriod;
-        std::string error;
-        m_socket = platform::LineSocket::ConnectTo(m_address, &error);
-        if (m_socket.GetState() == platform::LineSocket::State::Closed && !m_reportedRefusal) {
-            m_reportedRefusal = true;
-            events.push_back({ LinkEvent::Kind::Note, error + " (retrying)" });
-        }
-    }
-    if (m_socket.GetState() == platform::LineSocket::State::Connecting) {
-        std::string error;
-        const auto state = m_socket.PollConnect(&error);
-        if (state == platform::LineSocket::State::Closed && !m_reportedRefusal) {
-            m_reportedRefusal = true;
-            events.push_back({ LinkEvent::Kind::Note, error + " (retrying)" });
-        }
-    }
-    if (m_socket.IsOpen()) {
-        m_reportedRefusal = false;
-        events.push_back({ LinkEvent::Kind::Connected, "connected to " + m_address.ToString() });
+    if (platform::StreamSocket connected = m_connector.Step(events); connected.IsOpen()) {
+        m_socket = std::move(connected);
+        events.push_back({ LinkEvent::Kind::Connected, "connected to " + m_connector.Address().ToString() });
     }
 }
 
 void SerialGlassLink::Drop(std::vector<LinkEvent>& events, std::string why)
 {
     m_socket.Close();
-    m_nextAttempt = std::chrono::steady_clock::now() + kRetryPeriod;
+    m_connector.RetryLater();
     events.push_back({ LinkEvent::Kind::Disconnected, std::move(why) });
 }
 
@@ -90,12 +70,10 @@ void SerialGlassLink::Poll(int timeoutMs, std::vector<LinkEvent>& events)
     if (!m_socket.IsOpen()) {
         TryConnect(events);
         if (!m_socket.IsOpen()) {
-            pollfd waiting { m_role == Role::ListenForPhone ? m_listener.Fd() : m_socket.Fd(),
-                             static_cast<short>(m_role == Role::ListenForPhone ? POLLIN : POLLOUT), 0 };
-            if (waiting.fd >= 0)
-                ::poll(&waiting, 1, timeoutMs);
+            if (m_role == Role::ListenForPhone)
+                WaitOn(m_listener.Fd(), POLLIN, timeoutMs);
             else
-                ::poll(nullptr, 0, timeoutMs);
+                WaitOn(m_connector.PendingFd(), POLLOUT, timeoutMs);
             TryConnect(events);
             return;
         }
@@ -126,7 +104,7 @@ void SerialGlassLink::Poll(int timeoutMs, std::vector<LinkEvent>& events)
 
 std::string SerialGlassLink::Describe() const
 {
-    return (m_role == Role::ConnectToPhone ? "serial to " : "serial listening on ") + m_address.ToString();
+    return (m_role == Role::ConnectToPhone ? "serial to " : "serial listening on ") + m_connector.Address().ToString();
 }
 
 } // namespace velquin::glasssim

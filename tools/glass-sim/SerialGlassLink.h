@@ -4,10 +4,10 @@
 // "\n"-framed, shared with the phone (platform::LineFraming).
 #pragma once
 
-#include <chrono>
 #include <string>
 
 #include "GlassLink.h"
+#include "RetryingConnector.h"
 #include "platform/LineSocket.h"
 #include "platform/LinkSettings.h"
 #include "platform/SocketListener.h"
@@ -36,12 +36,10 @@ private:
     void Drop(std::vector<LinkEvent>& events, std::string why);
 
     Role m_role;
-    platform::SocketAddress m_address;
+    RetryingConnector m_connector; ///< also names the address listened on
     bool m_open { false };
-    bool m_reportedRefusal { false };
     platform::LineSocket m_socket;
     platform::SocketListener m_listener;
-    std::chrono::steady_clock::time_point m_nextAttempt {};
 };
 
 } // namespace velquin::glasssim
