@@ -1,14 +1,14 @@
 // Starts the real velquin binary headless with a UI script on the app chooser.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
+#include <vector>
+
+#include "support/ChildProcess.h"
 
 namespace velquin {
 namespace {
@@ -26,20 +26,18 @@ protected:
     }
     void TearDown() override { fs::remove_all(dir); }
 
-    // Runs velquin with `script`; returns its exit status and keeps its standard error.
-    int RunWithScript(const std::string& script, const std::string& extra = {})
+    // Runs velquin with `script` (no shell between); returns its exit status and keeps what it
+    // printed.
+    int RunWithScript(const std::string& script, const std::vector<std::string>& extra = {})
     {
         std::ofstream(dir / "script.ui") << script;
-        const std::string command = std::string("'") + VELQUIN_BINARY + "' --headless --fixed-dt 0.016 --seconds 5" +
-                                    " --data-dir '" + (dir / "data").string() + "' --ui-script '" +
-                                    (dir / "script.ui").string() + "' " + extra + " >/dev/null 2>'" +
-                                    (dir / "stderr.txt").string() + "'";
-        const int raw = std::system(command.c_str());
-        std::ifstream in(dir / "stderr.txt");
-        std::stringstream buffer;
-        buffer << in.rdbuf();
-        stderrText = buffer.str();
-        return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+        std::vector<std::string> args { "--headless", "--fixed-dt", "0.016", "--seconds", "5", "--data-dir",
+                                        (dir / "data").string(), "--ui-script", (dir / "script.ui").string() };
+        args.insert(args.end(), extra.begin(), extra.end());
+        testing::ChildProcess app(VELQUIN_BINARY, args, dir / "stderr.txt");
+        const int status = app.Started() ? app.Wait(60) : -1;
+        stderrText = app.Output();
+        return status;
     }
 
     static bool IsPng(const fs::path& file)
@@ -65,7 +63,7 @@ TEST_F(HostProcessTest, ScriptOnTheChooserPassesAndWritesScreenshots)
                                      "screenshot " + shot + "\n"
                                      "wait 0.1\n"
                                      "quit\n",
-                                     "--screenshot '" + (dir / "at-exit.png").string() + "'");
+                                     { "--screenshot", (dir / "at-exit.png").string() });
     EXPECT_EQ(status, 0) << stderrText;
     EXPECT_TRUE(IsPng(shot));
     EXPECT_TRUE(IsPng(dir / "at-exit.png"));

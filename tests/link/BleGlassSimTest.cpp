@@ -14,15 +14,15 @@
 
 #include "foundation/Utils.h"
 #include "link/BtAdvertise.h"
-#include "link/GlassSimProcess.h"
 #include "link/Messaging.h"
 #include "platform/SocketBlePlugin.h"
+#include "support/ChildProcess.h"
 #include "support/TestEngine.h"
 
 namespace velquin {
 namespace {
 
-using testing::GlassSimProcess;
+using testing::ChildProcess;
 
 class BleGlassSim : public ::testing::Test {
 protected:
@@ -43,25 +43,12 @@ protected:
         return path;
     }
 
-    std::string Read(const std::filesystem::path& path)
-    {
-        std::ifstream in(path, std::ios::binary);
-        std::stringstream text;
-        text << in.rdbuf();
-        return text.str();
-    }
+    std::string Read(const std::filesystem::path& path) { return testing::ReadFile(path); }
 
     /// Phone frames of 1/64 s, paced by the wall clock, until `done` (bounded).
     bool PhoneUntil(const std::function<bool()>& done, double seconds = 10)
     {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-        while (!done()) {
-            if (std::chrono::steady_clock::now() > deadline)
-                return false;
-            t.Frame();
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
-        return true;
+        return testing::FramesUntil(t, done, seconds);
     }
 
     testing::TestEngine t;
@@ -86,10 +73,10 @@ TEST_F(BleGlassSim, TheGlassConnectsAnnouncesItselfAndGetsTheVersionThenMobileCo
                                              "wait 0.2\n"
                                              "quit\n");
     const auto output = File("glass-sim.out");
-    GlassSimProcess glass(VELQUIN_GLASS_SIM_BINARY,
-                          { "--ble", "127.0.0.1:" + std::to_string(plugin->ListenPort()), "--script",
+    ChildProcess glass(VELQUIN_GLASS_SIM_BINARY,
+                       { "--ble", "127.0.0.1:" + std::to_string(plugin->ListenPort()), "--script",
                             script.string() },
-                          output);
+                       output);
     ASSERT_TRUE(glass.Started());
     ASSERT_TRUE(PhoneUntil([&] { return Messaging::ServerBleConnected; })) << Read(output);
     EXPECT_TRUE(t.log().Contains("HandleBluetoothMessage(KvConnected)"));
@@ -123,8 +110,8 @@ TEST_F(BleGlassSim, TheGlassKeepsLookingWhenThePeripheralGoesAndComesBack)
                                              "wait 0.2\n"
                                              "quit\n");
     const auto output = File("glass-sim.out");
-    GlassSimProcess glass(VELQUIN_GLASS_SIM_BINARY,
-                          { "--ble", "127.0.0.1:" + std::to_string(port), "--script", script.string() }, output);
+    ChildProcess glass(VELQUIN_GLASS_SIM_BINARY,
+                       { "--ble", "127.0.0.1:" + std::to_string(port), "--script", script.string() }, output);
     ASSERT_TRUE(glass.Started());
     ASSERT_TRUE(PhoneUntil([&] { return writes.size() == 1; })) << Read(output);
     EXPECT_EQ(writes[0], "first");

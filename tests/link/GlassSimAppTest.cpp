@@ -9,29 +9,22 @@
 #include <string>
 
 #include "foundation/Utils.h"
-#include "link/GlassSimProcess.h"
 #include "platform/Engine.h"
+#include "support/ChildProcess.h"
 #include "support/TestEngine.h"
 
 namespace velquin {
 namespace {
 
-using testing::GlassSimProcess;
-
-std::string ReadFile(const std::filesystem::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+using testing::ChildProcess;
+using testing::ReadFile;
 
 /// Why the end-to-end run cannot happen in this build, or empty.
 std::string MissingPiece(const std::filesystem::path& folder)
 {
     if (!platform::Engine::HasScreen(Utils::ParentPairingScene) || !platform::Engine::HasScreen(Utils::KvGameScene))
         return "the pairing and game screens are not both built in";
-    GlassSimProcess help(VELQUIN_BINARY, { "--help" }, folder / "help.out");
+    ChildProcess help(VELQUIN_BINARY, { "--help" }, folder / "help.out");
     help.Wait(10);
     if (help.Output().find("--headless") == std::string::npos)
         return "the host does not run headless yet";
@@ -45,7 +38,7 @@ TEST(GlassSimApp, TheGlassConnectsTheGameOpensAndLinesCrossUnchanged)
     if (const std::string missing = MissingPiece(folder); !missing.empty())
         GTEST_SKIP() << "end-to-end link test pending: " << missing;
 
-    const std::string address = "127.0.0.1:" + std::to_string(GlassSimProcess::FreePort());
+    const std::string address = "127.0.0.1:" + std::to_string(ChildProcess::FreePort());
     std::ofstream(folder / "app.ui") << "wait-for connectButton 20\n"
                                         "wait 0.5\n"
                                         "click connectButton\n"
@@ -72,15 +65,10 @@ TEST(GlassSimApp, TheGlassConnectsTheGameOpensAndLinesCrossUnchanged)
                                               "expect 10 ver:VQ,2\n"
                                               "wait 0.5\n"
                                               "quit\n";
-    GlassSimProcess app(VELQUIN_BINARY,
-                        { "--headless", "--platform", "android", "--serial-listen", address, "--data-dir",
-                          (folder / "data").string(), "--start-screen", Utils::ParentPairingScene, "--ui-script",
-                          (folder / "app.ui").string(), "--log", (folder / "app.log").string(), "--seconds", "90",
-                          // Nothing leaves the machine: the service and the file store are refused at once.
-                          "--server-root", "http://127.0.0.1:9/", "--resource-base", "http://127.0.0.1:9/" },
-                        folder / "app.out");
-    GlassSimProcess glass(VELQUIN_GLASS_SIM_BINARY, { "--script", (folder / "glass.script").string(), "--connect", address },
-                          folder / "glass.out");
+    const testing::HeadlessApp run { "android", "--serial-listen", address, folder, Utils::ParentPairingScene };
+    ChildProcess app(VELQUIN_BINARY, testing::HeadlessAppArgs(run), folder / "app.out");
+    ChildProcess glass(VELQUIN_GLASS_SIM_BINARY,
+                       { "--script", (folder / "glass.script").string(), "--connect", address }, folder / "glass.out");
     ASSERT_TRUE(app.Started());
     ASSERT_TRUE(glass.Started());
 
@@ -96,8 +84,8 @@ TEST(GlassSimApp, TheGlassConnectsTheGameOpensAndLinesCrossUnchanged)
     EXPECT_NE(glassOut.find("<- MobileConnected\n"), std::string::npos) << glassOut;
     EXPECT_NE(glassOut.find("<- bld:"), std::string::npos) << glassOut;
     // About a second passed between the connection and "MobileConnected".
-    const double connected = GlassSimProcess::StampOf(glassOut, "## connected to");
-    const double told = GlassSimProcess::StampOf(glassOut, "<- MobileConnected");
+    const double connected = ChildProcess::StampOf(glassOut, "## connected to");
+    const double told = ChildProcess::StampOf(glassOut, "<- MobileConnected");
     EXPECT_GE(told - connected, 0.9) << glassOut;
     EXPECT_LE(told - connected, 2.0) << glassOut;
 
@@ -108,7 +96,7 @@ TEST(GlassSimApp, TheGlassConnectsTheGameOpensAndLinesCrossUnchanged)
     EXPECT_NE(log.find("GID: IT-GLASS"), std::string::npos) << "glass: is recorded only on the game screen";
     // The drop was seen, and the glass that came back was answered.
     EXPECT_NE(log.find("Serial: glass 127.0.0.1:"), std::string::npos);
-    EXPECT_EQ(GlassSimProcess::Count(glassOut, "<- ver:VQ,2"), 2u) << glassOut;
+    EXPECT_EQ(ChildProcess::Count(glassOut, "<- ver:VQ,2"), 2u) << glassOut;
 }
 
 } // namespace

@@ -12,16 +12,16 @@
 #include "foundation/Shared.h"
 #include "link/Bluetooth.h"
 #include "link/BluetoothEventListener.h"
-#include "link/GlassSimProcess.h"
 #include "link/Messaging.h"
 #include "platform/LinkSettings.h"
 #include "platform/SocketSerialComponent.h"
+#include "support/ChildProcess.h"
 #include "support/TestEngine.h"
 
 namespace velquin {
 namespace {
 
-using testing::GlassSimProcess;
+using testing::ChildProcess;
 
 class GlassSim : public ::testing::Test {
 protected:
@@ -44,11 +44,11 @@ protected:
         return path;
     }
 
-    std::unique_ptr<GlassSimProcess> Start(std::vector<std::string> args, const std::filesystem::path& input = {})
+    std::unique_ptr<ChildProcess> Start(std::vector<std::string> args, const std::filesystem::path& input = {})
     {
         args.push_back("--connect");
         args.push_back("127.0.0.1:" + std::to_string(serial->ListeningPort()));
-        auto process = std::make_unique<GlassSimProcess>(VELQUIN_GLASS_SIM_BINARY, args, File("glass-sim.out"), input);
+        auto process = std::make_unique<ChildProcess>(VELQUIN_GLASS_SIM_BINARY, args, File("glass-sim.out"), input);
         EXPECT_TRUE(process->Started());
         return process;
     }
@@ -56,14 +56,7 @@ protected:
     /// Runs phone frames until `done` (a bound of `seconds` of wall time).
     bool PhoneUntil(const std::function<bool()>& done, double seconds = 10)
     {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-        while (!done()) {
-            if (std::chrono::steady_clock::now() > deadline)
-                return false;
-            t.Frame();
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
-        return true;
+        return testing::FramesUntil(t, done, seconds);
     }
 
     /// True once the phone received exactly `line`.
@@ -166,8 +159,8 @@ TEST_F(GlassSim, AutoPlaysRoundsFollowsThePhoneAndComesBackAfterADrop)
 
     // Face seen about a second (here a tenth) after the round began.
     const std::string out = glass->Output();
-    const double asked = GlassSimProcess::StampOf(out, "<- emo:happy,sad");
-    const double seen = GlassSimProcess::StampOf(out, "-> Face detected");
+    const double asked = ChildProcess::StampOf(out, "<- emo:happy,sad");
+    const double seen = ChildProcess::StampOf(out, "-> Face detected");
     EXPECT_GE(seen - asked, 0.07) << out;
     EXPECT_LE(seen - asked, 0.3) << out;
 }

@@ -10,22 +10,15 @@
 #include <string>
 
 #include "foundation/Utils.h"
-#include "link/GlassSimProcess.h"
 #include "platform/Engine.h"
+#include "support/ChildProcess.h"
 #include "support/TestEngine.h"
 
 namespace velquin {
 namespace {
 
-using testing::GlassSimProcess;
-
-std::string ReadFile(const std::filesystem::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+using testing::ChildProcess;
+using testing::ReadFile;
 
 struct Profile {
     const char* name;
@@ -52,7 +45,7 @@ TEST_P(PairingApp, FromTheChooserThroughPairingToTheGame)
     for (const char* state : { "ready", "searching", "game" })
         std::filesystem::remove(prefix + state + ".png");
 
-    const std::string address = "127.0.0.1:" + std::to_string(GlassSimProcess::FreePort());
+    const std::string address = "127.0.0.1:" + std::to_string(ChildProcess::FreePort());
     std::ofstream(folder / "app.ui") << "wait-for HandleKelvo 20\n"
                                         "click HandleKelvo\n"
                                         "wait-text readyText READY\n"
@@ -81,16 +74,11 @@ TEST_P(PairingApp, FromTheChooserThroughPairingToTheGame)
                                               "expect 10 MobileConnected\n"
                                               "wait 0.3\n"
                                               "quit\n";
-    GlassSimProcess app(VELQUIN_BINARY,
-                        { "--headless", "--platform", profile.name, profile.listenFlag, address, "--data-dir",
-                          (folder / "data").string(), "--start-screen", Utils::V2CorvaneIntroScene, "--ui-script",
-                          (folder / "app.ui").string(), "--log", (folder / "app.log").string(), "--seconds", "90",
-                          // Nothing leaves the machine: the service and the file store are refused at once.
-                          "--server-root", "http://127.0.0.1:9/", "--resource-base", "http://127.0.0.1:9/" },
-                        folder / "app.out");
-    GlassSimProcess glass(VELQUIN_GLASS_SIM_BINARY,
-                          { "--script", (folder / "glass.script").string(), profile.glassFlag, address },
-                          folder / "glass.out");
+    const testing::HeadlessApp run { profile.name, profile.listenFlag, address, folder, Utils::V2CorvaneIntroScene };
+    ChildProcess app(VELQUIN_BINARY, testing::HeadlessAppArgs(run), folder / "app.out");
+    ChildProcess glass(VELQUIN_GLASS_SIM_BINARY,
+                       { "--script", (folder / "glass.script").string(), profile.glassFlag, address },
+                       folder / "glass.out");
     ASSERT_TRUE(app.Started());
     ASSERT_TRUE(glass.Started());
 

@@ -1,0 +1,128 @@
+#include "support/ChildProcess.h"
+
+#include <chrono>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "platform/SocketListener.h"
+#include "support/TestEngine.h"
+
+extern char** environ;
+
+namespace velquin::testing {
+
+ChildProcess::ChildProcess(const std::string& program, const std::vector<std::string>& args,
+                           const std::filesystem::path& output, const std::filesystem::path& input)
+    : m_output(output)
+{
+    std::vector<std::string> all { program };
+    all.insert(all.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (auto& a : all)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, input.empty() ? "/dev/null" : input.c_str(), O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
+    if (posix_spawn(&m_pid, program.c_str(), &actions, nullptr, argv.data(), environ) != 0)
+        m_pid = -1;
+    posix_spawn_file_actions_destroy(&actions);
+}
+
+int ChildProcess::Wait(double seconds)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (m_pid > 0) {
+        int status = 0;
+        if (::waitpid(m_pid, &status, WNOHANG) == m_pid) {
+            m_pid = -1;
+            m_exit = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+            break;
+        }
+        if (std::chrono::steady_clock::now() > deadline)
+            return -1;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return m_exit;
+}
+
+void ChildProcess::Stop()
+{
+    if (m_pid <= 0)
+        return;
+    ::kill(m_pid, SIGTERM);
+    if (Wait(3) == -1 && m_pid > 0) {
+        ::kill(m_pid, SIGKILL);
+        ::waitpid(m_pid, nullptr, 0);
+        m_pid = -1;
+    }
+}
+
+std::string ChildProcess::Output() const { return ReadFile(m_output); }
+
+std::uint16_t ChildProcess::FreePort()
+{
+    platform::SocketListener probe;
+    probe.Listen({ "127.0.0.1", 0 }, nullptr);
+    return probe.Port();
+}
+
+double ChildProcess::StampOf(const std::string& output, const std::string& part)
+{
+    std::istringstream lines(output);
+    std::string line;
+    while (std::getline(lines, line))
+        if (line.find(part) != std::string::npos)
+            return std::stod(line);
+    return -1;
+}
+
+std::size_t ChildProcess::Count(const std::string& output, const std::string& part)
+{
+    std::istringstream lines(output);
+    std::string line;
+    std::size_t n = 0;
+    while (std::getline(lines, line))
+        n += line.find(part) != std::string::npos;
+    return n;
+}
+
+std::string ReadFile(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+std::vector<std::string> HeadlessAppArgs(const HeadlessApp& app)
+{
+    return { "--headless", "--platform", app.platform, app.listenFlag, app.address, "--data-dir",
+             (app.folder / "data").string(), "--start-screen", app.startScreen, "--ui-script",
+             (app.folder / "app.ui").string(), "--log", (app.folder / "app.log").string(), "--seconds", "90",
+             // Nothing leaves the machine: the service and the file store are refused at once.
+             "--server-root", "http://127.0.0.1:9/", "--resource-base", "http://127.0.0.1:9/" };
+}
+
+bool FramesUntil(TestEngine& t, const std::function<bool()>& done, double seconds)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        t.Frame();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+}
+
+} // namespace velquin::testing
