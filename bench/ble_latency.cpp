@@ -4,11 +4,10 @@
 // which it arrives), and how many messages a second pass each way.
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
-#include <chrono>
 #include <memory>
 #include <string>
-#include <vector>
+
+#include "LatencyStats.h"
 
 #include "foundation/Utils.h"
 #include "link/BtAdvertise.h"
@@ -24,13 +23,8 @@
 namespace {
 
 using namespace velquin;
-using Clock = std::chrono::steady_clock;
-constexpr double kFrame = 1.0 / 60.0;
-
-class NullLog final : public platform::Log {
-public:
-    void Write(std::string_view) override { }
-};
+using bench::kFrame;
+using bench::NullLog;
 
 /// The phone (engine, socket plugin advertising the Kelvo service, on the game screen) and a
 /// connected central.
@@ -71,16 +65,6 @@ struct Link {
     platform::BleStream glass;
 };
 
-double Percentile(std::vector<double> values, double p)
-{
-    if (values.empty())
-        return 0;
-    std::sort(values.begin(), values.end());
-    const std::size_t index =
-        std::min(values.size() - 1, static_cast<std::size_t>(p * static_cast<double>(values.size())));
-    return values[index];
-}
-
 void BM_GlassWriteToMailbox(benchmark::State& state)
 {
     Link link;
@@ -88,64 +72,29 @@ void BM_GlassWriteToMailbox(benchmark::State& state)
         state.SkipWithError("the central did not connect");
         return;
     }
-    std::vector<double> micros;
-    std::vector<double> frames;
-    std::size_t n = 0;
-    for (auto _ : state) {
-        const std::string line = "lat:" + std::to_string(n++);
-        const auto written = Clock::now();
-        link.glass.Send('W', "2222", line);
-        int ran = 0;
-        while (ParentAppMessageHandler::ParentAppResult != line && ran < 100000) {
-            platform::Engine::Get().Frame(kFrame);
-            ++ran;
-        }
-        micros.push_back(std::chrono::duration<double, std::micro>(Clock::now() - written).count());
-        frames.push_back(ran);
-    }
-    state.counters["median_us"] = Percentile(micros, 0.5);
-    state.counters["p99_us"] = Percentile(micros, 0.99);
-    state.counters["median_frames"] = Percentile(frames, 0.5);
-    state.counters["p99_frames"] = Percentile(frames, 0.99);
-    state.counters["max_frames"] = Percentile(frames, 1.0);
+    bench::MeasureToMailbox(state, [&](const std::string& line) { link.glass.Send('W', "2222", line); });
 }
 BENCHMARK(BM_GlassWriteToMailbox)->Iterations(20000);
 
 void BM_WritesPerSecondGlassToPhone(benchmark::State& state)
 {
     Link link;
-    const int batch = static_cast<int>(state.range(0));
-    std::int64_t writes = 0;
-    for (auto _ : state) {
-        const std::int64_t start = Messaging::CallCount();
-        for (int i = 0; i < batch; ++i)
-            link.glass.Send('W', "2222", "Face detected");
-        while (Messaging::CallCount() - start < batch) {
-            link.glass.Flush();
-            platform::Engine::Get().Frame(kFrame);
-        }
-        writes += batch;
-    }
-    state.counters["writes_per_s"] = benchmark::Counter(static_cast<double>(writes), benchmark::Counter::kIsRate);
+    bench::CountGlassToPhone(
+        state, "writes_per_s",
+        [&](int batch) {
+            for (int i = 0; i < batch; ++i)
+                link.glass.Send('W', "2222", "Face detected");
+        },
+        [&] { link.glass.Flush(); });
 }
 BENCHMARK(BM_WritesPerSecondGlassToPhone)->Arg(1000)->UseRealTime();
 
 void BM_UpdatesPerSecondPhoneToGlass(benchmark::State& state)
 {
     Link link;
-    const int batch = static_cast<int>(state.range(0));
-    std::int64_t updates = 0;
-    for (auto _ : state) {
-        for (int i = 0; i < batch; ++i)
-            Messaging::SendBluetoothMessage("emo:happy,sad");
-        int received = 0;
-        while (received < batch) {
-            link.plugin->Pump(); // flushes what the kernel did not take at once
-            link.glass.Read([&](platform::BleFraming::Frame) { ++received; }, {});
-        }
-        updates += batch;
-    }
-    state.counters["updates_per_s"] = benchmark::Counter(static_cast<double>(updates), benchmark::Counter::kIsRate);
+    bench::CountPhoneToGlass(
+        state, "updates_per_s", [&] { link.plugin->Pump(); },
+        [&] { return static_cast<int>(link.glass.Read([](platform::BleFraming::Frame) { }, {}).frames); });
 }
 BENCHMARK(BM_UpdatesPerSecondPhoneToGlass)->Arg(1000)->UseRealTime();
 

@@ -4,11 +4,10 @@
 // arrives), and how many lines a second pass each way.
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
-#include <chrono>
 #include <memory>
 #include <string>
-#include <vector>
+
+#include "LatencyStats.h"
 
 #include "foundation/Utils.h"
 #include "link/Bluetooth.h"
@@ -25,13 +24,8 @@
 namespace {
 
 using namespace velquin;
-using Clock = std::chrono::steady_clock;
-constexpr double kFrame = 1.0 / 60.0;
-
-class NullLog final : public platform::Log {
-public:
-    void Write(std::string_view) override { }
-};
+using bench::kFrame;
+using bench::NullLog;
 
 /// The phone (engine, socket component, link object on the game screen) and a glass socket.
 struct Link {
@@ -68,15 +62,6 @@ struct Link {
     platform::LineSocket glass;
 };
 
-double Percentile(std::vector<double> values, double p)
-{
-    if (values.empty())
-        return 0;
-    std::sort(values.begin(), values.end());
-    const std::size_t index = std::min(values.size() - 1, static_cast<std::size_t>(p * static_cast<double>(values.size())));
-    return values[index];
-}
-
 void BM_GlassLineToMailbox(benchmark::State& state)
 {
     Link link;
@@ -84,66 +69,31 @@ void BM_GlassLineToMailbox(benchmark::State& state)
         state.SkipWithError("the glass did not connect");
         return;
     }
-    std::vector<double> micros;
-    std::vector<double> frames;
-    std::size_t n = 0;
-    for (auto _ : state) {
-        const std::string line = "lat:" + std::to_string(n++);
-        const auto written = Clock::now();
-        link.glass.Write(line + "\n");
-        int ran = 0;
-        while (ParentAppMessageHandler::ParentAppResult != line && ran < 100000) {
-            platform::Engine::Get().Frame(kFrame);
-            ++ran;
-        }
-        micros.push_back(std::chrono::duration<double, std::micro>(Clock::now() - written).count());
-        frames.push_back(ran);
-    }
-    state.counters["median_us"] = Percentile(micros, 0.5);
-    state.counters["p99_us"] = Percentile(micros, 0.99);
-    state.counters["median_frames"] = Percentile(frames, 0.5);
-    state.counters["p99_frames"] = Percentile(frames, 0.99);
-    state.counters["max_frames"] = Percentile(frames, 1.0);
+    bench::MeasureToMailbox(state, [&](const std::string& line) { link.glass.Write(line + "\n"); });
 }
 BENCHMARK(BM_GlassLineToMailbox)->Iterations(20000);
 
 void BM_LinesPerSecondGlassToPhone(benchmark::State& state)
 {
     Link link;
-    const int batch = static_cast<int>(state.range(0));
-    std::int64_t lines = 0;
-    for (auto _ : state) {
-        const std::int64_t start = Messaging::CallCount();
-        std::string bytes;
-        for (int i = 0; i < batch; ++i)
-            bytes += "Face detected\n";
-        link.glass.Write(bytes);
-        while (Messaging::CallCount() - start < batch) {
-            link.glass.Flush();
-            platform::Engine::Get().Frame(kFrame);
-        }
-        lines += batch;
-    }
-    state.counters["lines_per_s"] = benchmark::Counter(static_cast<double>(lines), benchmark::Counter::kIsRate);
+    bench::CountGlassToPhone(
+        state, "lines_per_s",
+        [&](int batch) {
+            std::string bytes;
+            for (int i = 0; i < batch; ++i)
+                bytes += "Face detected\n";
+            link.glass.Write(bytes);
+        },
+        [&] { link.glass.Flush(); });
 }
 BENCHMARK(BM_LinesPerSecondGlassToPhone)->Arg(1000)->UseRealTime();
 
 void BM_LinesPerSecondPhoneToGlass(benchmark::State& state)
 {
     Link link;
-    const int batch = static_cast<int>(state.range(0));
-    std::int64_t lines = 0;
-    for (auto _ : state) {
-        for (int i = 0; i < batch; ++i)
-            Messaging::SendBluetoothMessage("emo:happy,sad");
-        int received = 0;
-        while (received < batch) {
-            link.serial->Pump(); // flushes what the kernel did not take at once
-            link.glass.Read([&](std::string) { ++received; }, {});
-        }
-        lines += batch;
-    }
-    state.counters["lines_per_s"] = benchmark::Counter(static_cast<double>(lines), benchmark::Counter::kIsRate);
+    bench::CountPhoneToGlass(
+        state, "lines_per_s", [&] { link.serial->Pump(); },
+        [&] { return static_cast<int>(link.glass.Read([](std::string) { }, {}).lines); });
 }
 BENCHMARK(BM_LinesPerSecondPhoneToGlass)->Arg(1000)->UseRealTime();
 
