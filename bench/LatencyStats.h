@@ -1,7 +1,7 @@
 // What the link latency benchmarks (classic serial, Bluetooth LE) measure the same way: a
 // message written by the glass until it is in the glass-result mailbox (microseconds and frames,
-// with percentiles), and messages per second each way. Each benchmark brings its own link and
-// says how its glass writes and reads.
+// with percentiles), and messages per second each way; and a fresh phone on the game screen for
+// them. Each benchmark brings its own link and says how its glass writes and reads.
 //
 // Header-only: every bench/*.cpp is its own program. Not a fixture: it sets nothing up.
 #pragma once
@@ -16,10 +16,15 @@
 #include <string_view>
 #include <vector>
 
+#include <memory>
+
+#include "foundation/Utils.h"
 #include "link/Messaging.h"
 #include "link/ParentAppMessageHandler.h"
+#include "platform/App.h"
 #include "platform/Engine.h"
 #include "platform/Log.h"
+#include "platform/StaticReset.h"
 
 namespace velquin::bench {
 
@@ -30,6 +35,31 @@ class NullLog final : public platform::Log {
 public:
     void Write(std::string_view) override { }
 };
+
+/// A phone with nothing left of an earlier run, on `profile`, logging nowhere.
+inline void FreshPhone(platform::PlatformProfile profile)
+{
+    platform::StaticReset::ResetAll();
+    platform::Engine::Reset();
+    platform::SetLog(std::make_unique<NullLog>());
+    platform::App().platform = profile;
+}
+
+/// Opens the game screen (a bare one when the build has none) and runs its first frame.
+inline void OpenGameScreen()
+{
+    if (!platform::Engine::HasScreen(Utils::KvGameScene))
+        platform::Engine::RegisterScreen(Utils::KvGameScene, [] { platform::Engine::Get().CreateObject("GameRoot"); });
+    platform::Engine::Get().LoadScreen(Utils::KvGameScene);
+    platform::Engine::Get().Frame(0);
+}
+
+/// Leaves nothing of the phone behind for the next benchmark.
+inline void EndPhone()
+{
+    platform::Engine::Reset();
+    platform::StaticReset::ResetAll();
+}
 
 /// The value at fraction `p` (0..1) of `values` sorted; 0 when there are none.
 inline double Percentile(std::vector<double> values, double p)

@@ -9,40 +9,28 @@
 
 #include "LatencyStats.h"
 
-#include "foundation/Utils.h"
 #include "link/BtAdvertise.h"
 #include "link/Messaging.h"
 #include "link/ParentAppMessageHandler.h"
-#include "platform/App.h"
 #include "platform/BleStream.h"
 #include "platform/Engine.h"
-#include "platform/Log.h"
 #include "platform/SocketBlePlugin.h"
-#include "platform/StaticReset.h"
 
 namespace {
 
 using namespace velquin;
 using bench::kFrame;
-using bench::NullLog;
 
 /// The phone (engine, socket plugin advertising the Kelvo service, on the game screen) and a
 /// connected central.
 struct Link {
     Link()
     {
-        platform::StaticReset::ResetAll();
-        platform::Engine::Reset();
-        platform::SetLog(std::make_unique<NullLog>());
-        platform::App().platform = platform::PlatformProfile::Ios;
+        bench::FreshPhone(platform::PlatformProfile::Ios);
         plugin = std::make_shared<platform::SocketBlePlugin>("127.0.0.1:0");
         platform::BlePlugin::SetCurrent(plugin);
-        if (!platform::Engine::HasScreen(Utils::KvGameScene))
-            platform::Engine::RegisterScreen(Utils::KvGameScene,
-                                             [] { platform::Engine::Get().CreateObject("GameRoot"); });
+        bench::OpenGameScreen();
         auto& engine = platform::Engine::Get();
-        engine.LoadScreen(Utils::KvGameScene);
-        engine.Frame(0);
         BtAdvertise::Initialize();
         for (int i = 0; i < 100 && !BtAdvertise::IsAdvertising(); ++i)
             engine.Frame(kFrame);
@@ -56,8 +44,7 @@ struct Link {
     ~Link()
     {
         glass.Close();
-        platform::Engine::Reset();
-        platform::StaticReset::ResetAll();
+        bench::EndPhone();
     }
     bool Ready() const { return plugin->HasCentral() && glass.IsOpen(); }
 

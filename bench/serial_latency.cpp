@@ -9,39 +9,28 @@
 
 #include "LatencyStats.h"
 
-#include "foundation/Utils.h"
 #include "link/Bluetooth.h"
 #include "link/Messaging.h"
 #include "link/ParentAppMessageHandler.h"
-#include "platform/App.h"
 #include "platform/Engine.h"
 #include "platform/LineSocket.h"
 #include "platform/LinkSettings.h"
-#include "platform/Log.h"
 #include "platform/SocketSerialComponent.h"
-#include "platform/StaticReset.h"
 
 namespace {
 
 using namespace velquin;
 using bench::kFrame;
-using bench::NullLog;
 
 /// The phone (engine, socket component, link object on the game screen) and a glass socket.
 struct Link {
     Link()
     {
-        platform::StaticReset::ResetAll();
-        platform::Engine::Reset();
-        platform::SetLog(std::make_unique<NullLog>());
-        platform::App().platform = platform::PlatformProfile::Android;
+        bench::FreshPhone(platform::PlatformProfile::Android);
         platform::GetLinkSettings().serialListen = "127.0.0.1:0";
         serial = std::make_shared<platform::SocketSerialComponent>();
         platform::SerialComponent::SetCurrent(serial);
-        if (!platform::Engine::HasScreen(Utils::KvGameScene))
-            platform::Engine::RegisterScreen(Utils::KvGameScene, [] { platform::Engine::Get().CreateObject("GameRoot"); });
-        platform::Engine::Get().LoadScreen(Utils::KvGameScene);
-        platform::Engine::Get().Frame(0);
+        bench::OpenGameScreen();
         ParentAppMessageHandler::CreateLinkObject();
         Bluetooth::Instance().Discoverable();
         glass = platform::LineSocket::ConnectTo({ "127.0.0.1", serial->ListeningPort() }, nullptr);
@@ -53,8 +42,7 @@ struct Link {
     ~Link()
     {
         glass.Close();
-        platform::Engine::Reset();
-        platform::StaticReset::ResetAll();
+        bench::EndPhone();
     }
     bool Ready() const { return serial->IsConnected(); }
 
