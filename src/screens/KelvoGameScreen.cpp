@@ -88,7 +88,7 @@ public:
 
     void OnEnable() override
     {
-        std::string text = LocalizationManager::Localized("game_gems_award_text", "Tap a gem to award %s");
+        std::string text = LocalizationManager::Localized("game_gems_award_text", "Tap a gem to award %s gems");
         if (const auto at = text.find("%s"); at != std::string::npos)
             text.replace(at, 2, std::to_string(gems));
         if (auto* label = Object().GetComponent<Label>())
@@ -188,9 +188,10 @@ void BuildKelvoGame()
     // Top bar: quit, clock, heart rate, counters.
     GameObject& top = AddBox(hud, "Persistent Objects", 0, 840, 1080, 240);
     top.AddComponent<platform::Panel>(kBar, 0);
-    Button& quit = Localize(AddButton(top, "quitButton", "Quit", -390, 50, 240, 110, false, "Quit", [&gm] { gm.Quit(); },
+    Button& quit = Localize(AddButton(top, "quitButton", "Quit", -375, 50, 290, 110, false, "Quit", [&gm] { gm.Quit(); },
                                       kDanger),
                             "game_quit_button");
+    quit.Object().GetComponentInChildren<Label>()->fontSize = 44; // room for a longer word
     quit.interactable = false;
     gm.quitButton = quit.Object().GetRef();
     GameObject& clock = AddBox(top, "gameTimerObject", 20, 50, 320, 120);
@@ -255,12 +256,12 @@ void BuildKelvoGame()
     gm.incorrectScreen = incorrect.GetRef();
     auto& incorrectScreen = incorrect.AddComponent<ChidIncorrectScreen>();
     GameObject& asked = AddCard(incorrect, "childCorrectObject", -240, -20, 450, 640, Color::Rgb(232, 245, 233));
-    Localize(AddLabel(asked, "Caption", "Asked for", 0, 250, 420, 90, 50, Color::Rgb(46, 125, 50), true),
+    Localize(AddLabel(asked, "Caption", "Asked for", 0, 250, 420, 110, 44, Color::Rgb(46, 125, 50), true),
              "game_asked_for_caption");
     auto& askedPicture = AddPicture(asked, "CorrectEmotion", "game/emotion_happy.svg", 0, 20, 340, 340);
     AddLabel(askedPicture.Object(), "Word", "HAPPY", 0, -230, 440, 90, 60, kInk, true);
     GameObject& picked = AddCard(incorrect, "childIncorrectObject", 240, -20, 450, 640, Color::Rgb(255, 235, 238));
-    Localize(AddLabel(picked, "Caption", "Child picked", 0, 250, 420, 90, 50, Color::Rgb(198, 40, 40), true),
+    Localize(AddLabel(picked, "Caption", "Child picked", 0, 250, 420, 110, 44, Color::Rgb(198, 40, 40), true),
              "game_child_picked_caption");
     auto& pickedPicture = AddPicture(picked, "IncorrectEmotion", "game/emotion_sad.svg", 0, 20, 340, 340);
     AddLabel(pickedPicture.Object(), "Word", "SAD", 0, -230, 440, 90, 60, kInk, true);
@@ -310,7 +311,7 @@ void BuildKelvoGame()
     gm.feedbackPrompt1 = choices[0]->GetRef<Button>();
     gm.feedbackPrompt2 = choices[1]->GetRef<Button>();
     gm.feedbackPrompt3 = choices[2]->GetRef<Button>();
-    Label& award = AddLabel(gemPanel, "Award", "Tap a gem to award " + std::to_string(gm.gemsEarnedBonus), 0, -90, 900,
+    Label& award = AddLabel(gemPanel, "Award", "Tap a gem to award " + std::to_string(gm.gemsEarnedBonus) + " gems", 0, -90, 900,
                             90, 48, kSoftInk);
     award.Object().AddComponent<AwardText>().gems = gm.gemsEarnedBonus;
     for (int type = 1; type <= 3; ++type) {
@@ -344,8 +345,9 @@ void BuildKelvoGame()
     gm.nextRoundButtonLoader = nextChooser.GetRef<platform::ImageChooser>();
     GameObject& gemsObject = AddBox(bottom, "gemsButtonObject", 360, 0, 280, 170);
     gemsObject.AddComponent<platform::Panel>(kHighlight, 85);
-    AddPicture(gemsObject, "Icon", "game/gem_counter.svg", -80, 0, 90, 90);
-    Localize(AddLabel(gemsObject, "Text", "Gems", 40, 0, 150, 150, 50, kInk, true), "game_gems_button");
+    // The word under the icon has the button's whole width: some languages' word is long.
+    AddPicture(gemsObject, "Icon", "game/gem_counter.svg", 0, 30, 80, 80);
+    Localize(AddLabel(gemsObject, "Text", "Gems", 0, -48, 250, 56, 38, kInk, true), "game_gems_button");
     auto& gemsButton = gemsObject.AddComponent<Button>();
     gemsButton.interactable = false;
     gemsButton.onClick.Add("ChangeToGemScreen", [&gm] { gm.ChangeToGemScreen(); });
@@ -354,17 +356,19 @@ void BuildKelvoGame()
     gm.gemsButton = gemsButton.GetRef<Button>();
     AddBox(hud, "HorizontalLayout", 0, 0, 0, 0);
 
+    // The titles of the panels below have room for two lines: some languages need them.
+
     // Welcome panel: starts the game once the glass is connected.
     GameObject& welcome = AddBox(hud, "Welcome Screen", 0, 0, 1080, 1920);
     welcome.AddComponent<platform::Panel>(kPage, 0);
     auto& intro = welcome.AddComponent<IntialScreen>();
     GameObject& welcomeCard = AddCard(welcome, "Card", 0, 60, 960, 1300);
     AddPicture(welcomeCard, "Picture", "game/emotion_happy.svg", 0, 330, 400, 500);
-    Localize(AddLabel(welcomeCard, "Title", "Let's play Kelvo!", 0, 0, 900, 120, 80, kInk, true), "game_welcome_title");
+    Localize(AddLabel(welcomeCard, "Title", "Let's play Kelvo!", 0, -10, 900, 170, 68, kInk, true), "game_welcome_title");
     Localize(AddLabel(welcomeCard, "Text",
                       "Your child makes the face shown here, then picks the matching face on the glass. "
                       "Tap Start when your child is ready.",
-                      0, -210, 860, 300, 48, kSoftInk),
+                      0, -245, 860, 300, 48, kSoftInk),
              "game_welcome_text");
     Button& start = Localize(AddButton(welcomeCard, "continueButton", "Start", 0, -500, 640, 150, true, "beginGame",
                                        [&intro] { intro.beginGame(); }),
@@ -376,8 +380,8 @@ void BuildKelvoGame()
     // Quit panel.
     GameObject* card = nullptr;
     GameObject& quitPanel = AddCover(hud, "quitScreen", 760, card);
-    Localize(AddLabel(*card, "Title", "End this game?", 0, 220, 860, 120, 76, kInk, true), "game_quit_title");
-    Localize(AddLabel(*card, "Text", "The glass will stop the game too.", 0, 90, 860, 100, 48, kSoftInk),
+    Localize(AddLabel(*card, "Title", "End this game?", 0, 245, 860, 150, 64, kInk, true), "game_quit_title");
+    Localize(AddLabel(*card, "Text", "The glass will stop the game too.", 0, 95, 860, 110, 48, kSoftInk),
              "game_quit_text");
     Button& endGame = Localize(AddButton(*card, "EndGame", "End game", 0, -90, 700, 140, true, "EndGame",
                                          [&gm] { gm.EndGame(); }, kDanger),
@@ -390,8 +394,8 @@ void BuildKelvoGame()
 
     // Continue panel of the clock.
     GameObject& contPanel = AddCover(hud, "ContScreen", 820, card);
-    Localize(AddLabel(*card, "Title", "Time is up!", 0, 250, 860, 120, 80, kInk, true), "game_time_up_title");
-    Localize(AddLabel(*card, "Text", "Play one more minute?", 0, 120, 860, 100, 52, kSoftInk), "game_time_up_text");
+    Localize(AddLabel(*card, "Title", "Time is up!", 0, 275, 860, 150, 64, kInk, true), "game_time_up_title");
+    Localize(AddLabel(*card, "Text", "Play one more minute?", 0, 125, 860, 100, 52, kSoftInk), "game_time_up_text");
     Button& more = Localize(AddButton(*card, "ContinueScript", "One more minute", 0, -70, 720, 150, true,
                                       "ContinueScript", [] { ContinueScreenHandler::ContinueScript(); }),
                             "game_one_more_minute_button");
@@ -405,7 +409,7 @@ void BuildKelvoGame()
 
     // Summary.
     GameObject& summary = AddCover(hud, "gameSummaryScreen", 1240, card);
-    Localize(AddLabel(*card, "Title", "Great game!", 0, 500, 860, 130, 84, kInk, true), "game_summary_title");
+    Localize(AddLabel(*card, "Title", "Great game!", 0, 490, 860, 170, 72, kInk, true), "game_summary_title");
     AddLabel(*card, "Total Time", "Total Time: 0:00", 0, 340, 860, 100, 60, kInk);
     AddLabel(*card, "Total Gems", "Total Gems: 0", 0, 220, 860, 100, 60, kInk);
     GameObject& summaryCorrect = AddCounter(*card, "CorrectCounter (1)", "game/check_correct.svg", -170, 80);

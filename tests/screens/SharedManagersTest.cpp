@@ -125,7 +125,7 @@ TEST_F(SharedManagersTest, APanelShownLaterIsInTheDeviceLanguageToo)
     t.LoadScreen("KelvoGame");
     t.Get("gemScreen").SetActive(true);
     EXPECT_EQ(t.Text("gemScreen/Title"), "Dar gemas");
-    EXPECT_EQ(t.Text("gemScreen/Award"), "Toca una gema para dar 10");
+    EXPECT_EQ(t.Text("gemScreen/Award"), "Toca una gema para dar 10 gemas");
     EXPECT_FALSE(t.log().Contains("WARNING")) << t.log().Joined();
 }
 
