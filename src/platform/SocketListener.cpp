@@ -43,41 +43,26 @@ SocketListener& SocketListener::operator=(SocketListener&& other) noexcept
 bool SocketListener::Listen(const SocketAddress& address, std::string* error)
 {
     Close();
-    addrinfo hints {};
-    hints.ai_family = AF_UNSPEC;
-    hints.ai_socktype = SOCK_STREAM;
-    hints.ai_flags = AI_PASSIVE;
-    addrinfo* found = nullptr;
-    const std::string port = std::to_string(address.port);
-    if (const int rc = ::getaddrinfo(address.host.c_str(), port.c_str(), &hints, &found); rc != 0) {
-        if (error)
-            *error = "cannot resolve " + address.ToString() + ": " + ::gai_strerror(rc);
-        return false;
-    }
-    std::string lastError = "no address for " + address.ToString();
-    for (addrinfo* ai = found; ai && m_fd < 0; ai = ai->ai_next) {
-        const int fd = ::socket(ai->ai_family, ai->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, ai->ai_protocol);
+    const bool listening = TryEachAddress(address, true, [&](const addrinfo& ai, std::string& lastError) {
+        const int fd = ::socket(ai.ai_family, ai.ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, ai.ai_protocol);
         if (fd < 0) {
             lastError = std::strerror(errno);
-            continue;
+            return false;
         }
         // Lets a restarted app listen again while the last connection lingers in TIME_WAIT;
         // two live listeners on one port are still refused.
         const int one = 1;
         ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-        if (::bind(fd, ai->ai_addr, ai->ai_addrlen) != 0 || ::listen(fd, 4) != 0) {
+        if (::bind(fd, ai.ai_addr, ai.ai_addrlen) != 0 || ::listen(fd, 4) != 0) {
             lastError = "cannot listen on " + address.ToString() + ": " + std::strerror(errno);
             ::close(fd);
-            continue;
+            return false;
         }
         m_fd = fd;
-    }
-    ::freeaddrinfo(found);
-    if (m_fd < 0) {
-        if (error)
-            *error = lastError;
+        return true;
+    }, error);
+    if (!listening)
         return false;
-    }
     sockaddr_storage bound {};
     socklen_t length = sizeof bound;
     ::getsockname(m_fd, reinterpret_cast<sockaddr*>(&bound), &length);

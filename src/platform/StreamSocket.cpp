@@ -27,6 +27,30 @@ void PrepareStream(int fd)
 
 } // namespace
 
+bool TryEachAddress(const SocketAddress& address, bool passive,
+                    const std::function<bool(const addrinfo& ai, std::string& lastError)>& tryOne, std::string* error)
+{
+    addrinfo hints {};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    hints.ai_flags = passive ? AI_PASSIVE : 0;
+    addrinfo* found = nullptr;
+    const std::string port = std::to_string(address.port);
+    if (const int rc = ::getaddrinfo(address.host.c_str(), port.c_str(), &hints, &found); rc != 0) {
+        if (error)
+            *error = "cannot resolve " + address.ToString() + ": " + ::gai_strerror(rc);
+        return false;
+    }
+    std::string lastError = "no address for " + address.ToString();
+    bool took = false;
+    for (addrinfo* ai = found; ai && !took; ai = ai->ai_next)
+        took = tryOne(*ai, lastError);
+    ::freeaddrinfo(found);
+    if (!took && error)
+        *error = lastError;
+    return took;
+}
+
 StreamSocket::StreamSocket(int fd, std::string peerName)
     : m_fd(fd), m_state(fd >= 0 ? State::Open : State::Closed), m_peerName(std::move(peerName))
 {
@@ -53,36 +77,23 @@ StreamSocket& StreamSocket::operator=(StreamSocket&& other) noexcept
 
 StreamSocket StreamSocket::ConnectTo(const SocketAddress& address, std::string* error)
 {
-    addrinfo hints {};
-    hints.ai_family = AF_UNSPEC;
-    hints.ai_socktype = SOCK_STREAM;
-    addrinfo* found = nullptr;
-    const std::string port = std::to_string(address.port);
-    if (const int rc = ::getaddrinfo(address.host.c_str(), port.c_str(), &hints, &found); rc != 0) {
-        if (error)
-            *error = "cannot resolve " + address.ToString() + ": " + ::gai_strerror(rc);
-        return {};
-    }
     StreamSocket result;
-    std::string lastError = "no address for " + address.ToString();
-    for (addrinfo* ai = found; ai; ai = ai->ai_next) {
-        const int fd = ::socket(ai->ai_family, ai->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, ai->ai_protocol);
+    TryEachAddress(address, false, [&](const addrinfo& ai, std::string& lastError) {
+        const int fd = ::socket(ai.ai_family, ai.ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, ai.ai_protocol);
         if (fd < 0) {
             lastError = std::strerror(errno);
-            continue;
+            return false;
         }
-        const int rc = ::connect(fd, ai->ai_addr, ai->ai_addrlen);
+        const int rc = ::connect(fd, ai.ai_addr, ai.ai_addrlen);
         if (rc == 0 || errno == EINPROGRESS) {
             result = StreamSocket(fd, address.ToString());
             result.m_state = rc == 0 ? State::Open : State::Connecting;
-            break;
+            return true;
         }
         lastError = "cannot connect to " + address.ToString() + ": " + std::strerror(errno);
         ::close(fd);
-    }
-    ::freeaddrinfo(found);
-    if (result.m_state == State::Closed && error)
-        *error = lastError;
+        return false;
+    }, error);
     return result;
 }
 

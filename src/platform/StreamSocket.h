@@ -14,7 +14,15 @@
 
 #include "platform/LinkSettings.h"
 
+struct addrinfo;
+
 namespace velquin::platform {
+
+/// Resolves `address` for a TCP stream (`passive`: to listen on) and hands each address found to
+/// `tryOne` until one returns true. `tryOne` may set `lastError` to why its address failed.
+/// False, with `error` set to the resolver's complaint or the last failure, when none took.
+bool TryEachAddress(const SocketAddress& address, bool passive,
+                    const std::function<bool(const addrinfo& ai, std::string& lastError)>& tryOne, std::string* error);
 
 class StreamSocket {
 public:
