@@ -438,9 +438,10 @@ void BuildKelvoGame()
                                  "game_reconnect_button");
     reconnect.Object().SetActive(false);
     gm.reconnectButton = reconnect.Object().GetRef();
-    Localize(AddButton(*card, "ClickToConnect", "Make phone visible", 0, -430, 720, 130, false, "ClickToConnect",
-                       [&gm] { gm.ClickToConnect(); }),
-             "game_make_visible_button");
+    Button& visible = Localize(AddButton(*card, "ClickToConnect", "Make phone visible", 0, -430, 720, 130, false,
+                                         "ClickToConnect", [&gm] { gm.ClickToConnect(); }),
+                               "game_make_visible_button");
+    visible.Object().GetComponentInChildren<Label>()->fontSize = 44; // two lines of it fit
     gm.connectionLostText = lostText.GetRef<Label>();
     gm.bluetoothLostObject = lost.GetRef();
 
