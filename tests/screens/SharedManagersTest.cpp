@@ -84,7 +84,8 @@ TEST_F(SharedManagersFreshTest, EveryScreenBringsTheManagersAndLaterScreensKeepT
     }
 }
 
-// The labels look their texts up after the store has loaded, on the first screen too.
+// The labels look their texts up after the store has loaded, on the first screen too, and the
+// prompt manager starts in the store's language.
 TEST_F(SharedManagersFreshTest, TheFirstScreenShowsTheDeviceLanguage)
 {
     struct Case {
@@ -114,6 +115,9 @@ TEST_F(SharedManagersFreshTest, TheFirstScreenShowsTheDeviceLanguage)
                 EXPECT_EQ(t.Text(c.path), c.text) << c.path;
             }
         }
+        // The prompt manager wakes after the store and takes its language.
+        ASSERT_TRUE(PromptManager::instance);
+        EXPECT_EQ(PromptManager::instance->usingLanguage, platform::SystemLanguage::Spanish);
         EXPECT_FALSE(t.log().Contains("WARNING")) << t.log().Joined();
     }
 }
