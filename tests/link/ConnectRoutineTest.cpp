@@ -129,6 +129,7 @@ TEST_F(ConnectRoutine, AdapterOnWithAGlassKeepsTheAdapterOnButDropsTheGlass)
                                                     "Bluetooth already enabled.", "Bluetooth discoverable.",
                                                     "< PAMH.ConnectToBluetooth()" }));
     ASSERT_EQ(discoverableAt.size(), 1u);
+    EXPECT_GE(discoverableAt[0], 0.25); // the first wait holds without the adapter's off-and-on
     EXPECT_LE(discoverableAt[0], 0.25 + 2 * TestEngine::kStep);
 }
 

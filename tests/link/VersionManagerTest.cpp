@@ -187,6 +187,24 @@ TEST_F(VersionRegistry, TracesOfInitialize)
     EXPECT_EQ(Log(), expected);
 }
 
+TEST_F(VersionRegistry, EachPairingScreenInitializesTheSameRegistry)
+{
+    VersionManager::Initialize("VQ", 2);
+    VersionManager::HandleVersionMessage("KV", "2");
+    VersionManager::Initialize("VQ", 2);
+    VersionManager::Initialize("VQ", 2);
+    VersionManager::m_bLocalTraceFlag = true;
+    t.log().Clear();
+    VersionManagerProbe::TraceAppVersions();
+    // One entry per app however often the pairing screen opens; the glass's version stays.
+    const std::vector<std::string> expected {
+        "\n***************************** TraceAppVersions *****************************",
+        "\nApp VQ has version 2 with max known version 2",
+        "\nApp KV has version 2 with max known version 2",
+    };
+    EXPECT_EQ(Log(), expected);
+}
+
 TEST_F(VersionRegistry, MaximumOfAnUnknownApp)
 {
     VersionManager::Initialize("VQ", 2);
