@@ -8,9 +8,11 @@
 #include "link/IntegratedBluetoothServer.h"
 #include "link/LoaderScene.h"
 #include "link/ParentAppMessageHandler.h"
+#include "localization/LocalizedText.h"
 #include "platform/Engine.h"
 #include "platform/Widgets.h"
 #include "screens/PairingTexts.h"
+#include "screens/SharedManagers.h"
 #include "screens/Theme.h"
 
 namespace velquin {
@@ -20,6 +22,15 @@ namespace {
 using platform::GameObject;
 using platform::TextAlign;
 
+/// Looks `key` up again whenever the widget is enabled: on a first screen the store has not
+/// loaded its texts yet while the screen is built.
+template <class Widget>
+Widget& Localize(Widget& widget, const std::string& key)
+{
+    widget.Object().template AddComponent<LocalizedText>(key);
+    return widget;
+}
+
 /// Gives `button` its one click action, named after the handler it calls.
 platform::Button& Bind(platform::Button& button, const std::string& handler, std::function<void()> action)
 {
@@ -28,18 +39,22 @@ platform::Button& Bind(platform::Button& button, const std::string& handler, std
 }
 
 /// One numbered step of the how-to panel.
-void AddStep(GameObject& parent, int number, const std::string& text, float y)
+void AddStep(GameObject& parent, int number, const std::string& key, const std::string& text, float y)
 {
     GameObject& row = Theme::Place(parent, "Step" + std::to_string(number), { 0, y }, { 860, 156 });
     GameObject& badge = Theme::Place(row, "Number", { -392, 22 }, { 72, 72 });
     badge.AddComponent<platform::Panel>(Theme::Primary, 36);
     Theme::AddLabel(badge, "Text", std::to_string(number), {}, { 72, 72 }, 40, Theme::OnPrimary, TextAlign::Center,
                     true);
-    Theme::AddLabel(row, "Text", text, { 52, 0 }, { 740, 156 }, Theme::CaptionSize + 2, Theme::Text, TextAlign::Left);
+    Localize(Theme::AddLabel(row, "Text", PairingTexts::Get(key, text), { 52, 0 }, { 740, 156 },
+                             Theme::CaptionSize + 2, Theme::Text, TextAlign::Left),
+             key);
 }
 
 void BuildPairMobileWithGlass()
 {
+    // First, so that the labels below find the texts.
+    AddSharedManagers();
     auto& engine = platform::Engine::Get();
     // The link's persistent handler: brings the classic link up and opens the game screen once
     // a glass is connected (a later copy removes itself).
@@ -49,8 +64,9 @@ void BuildPairMobileWithGlass()
     root.GetLayout().size = { 1080, 1920 };
     root.AddComponent<platform::Panel>(Theme::Background);
 
-    Theme::AddLabel(root, "Title", PairingTexts::Get("pairmobile_title_text", "Connect the Kelvo glass"), { 0, 820 },
-                    { 960, 100 }, Theme::TitleSize, Theme::Text, TextAlign::Center, true);
+    Localize(Theme::AddLabel(root, "Title", PairingTexts::Get("pairmobile_title_text", "Connect the Kelvo glass"),
+                             { 0, 820 }, { 960, 100 }, Theme::TitleSize, Theme::Text, TextAlign::Center, true),
+             "pairmobile_title_text");
     Theme::Place(root, "GlassPicture", { 0, 570 }, { 640, 320 }).AddComponent<platform::Image>("pairing/glass");
 
     // The searching panel: status line, what to do, and the connect button or the busy image.
@@ -59,58 +75,55 @@ void BuildPairMobileWithGlass()
     // connect button live).
     platform::Label& status = Theme::AddLabel(searching, "readyText", "", { 0, 300 }, { 880, 120 }, 84,
                                               Theme::Primary, TextAlign::Center, true);
-    Theme::AddLabel(searching, "Instructions",
-                    PairingTexts::Get("pairmobile_instructions_text",
-                                      "Put the glass on the child and switch on the Kelvo game. Then press Connect "
-                                      "and keep this phone close to the glass."),
-                    { 0, 90 }, { 840, 300 }, Theme::BodySize, Theme::TextMuted, TextAlign::Center);
+    Localize(Theme::AddLabel(searching, "Instructions",
+                             PairingTexts::Get("pairmobile_instructions_text",
+                                               "Put the glass on the child and switch on the Kelvo game. Then press "
+                                               "Connect and keep this phone close to the glass."),
+                             { 0, 90 }, { 840, 300 }, Theme::BodySize, Theme::TextMuted, TextAlign::Center),
+             "pairmobile_instructions_text");
     GameObject& busy = Theme::Place(searching, "busyImage", { 0, -190 }, { 220, 220 });
     busy.AddComponent<platform::Image>("pairing/busy");
     // The how-to panel, shown in place of the searching panel when the glass takes long.
     GameObject& howTo = Theme::Card(root, "suggestionScreen", { 0, -135 }, { 980, 1080 });
-    Theme::AddLabel(howTo, "Title", PairingTexts::Get("pairmobile_howto_title", "Still looking for the glass"),
-                    { 0, 465 }, { 900, 90 }, Theme::HeadingSize, Theme::Text, TextAlign::Center, true);
+    Localize(Theme::AddLabel(howTo, "Title",
+                             PairingTexts::Get("pairmobile_howto_title", "Still looking for the glass"), { 0, 465 },
+                             { 900, 90 }, Theme::HeadingSize, Theme::Text, TextAlign::Center, true),
+             "pairmobile_howto_title");
     Theme::Place(howTo, "PhoneNearGlass", { 0, 345 }, { 200, 140 })
         .AddComponent<platform::Image>("pairing/phone-near-glass");
-    AddStep(howTo, 1,
-            PairingTexts::Get("pairmobile_howto_step1",
-                              "Make sure the Kelvo game is running on the glass: open it from the glass's menu."),
-            185);
-    AddStep(howTo, 2,
-            PairingTexts::Get("pairmobile_howto_step2",
-                              "Keep this phone within an arm's length of the glass, with nothing in between."),
-            25);
-    AddStep(howTo, 3,
-            PairingTexts::Get("pairmobile_howto_step3",
-                              "Check that Bluetooth is switched on in this phone's settings."),
-            -135);
-    AddStep(howTo, 4,
-            PairingTexts::Get("pairmobile_howto_step4",
-                              "Still nothing? Close the Kelvo game on the glass and open it again. This phone keeps "
-                              "looking."),
-            -290);
+    AddStep(howTo, 1, "pairmobile_howto_step1",
+            "Make sure the Kelvo game is running on the glass: open it from the glass's menu.", 185);
+    AddStep(howTo, 2, "pairmobile_howto_step2",
+            "Keep this phone within an arm's length of the glass, with nothing in between.", 25);
+    AddStep(howTo, 3, "pairmobile_howto_step3", "Check that Bluetooth is switched on in this phone's settings.", -135);
+    AddStep(howTo, 4, "pairmobile_howto_step4",
+            "Still nothing? Close the Kelvo game on the glass and open it again. This phone keeps looking.", -290);
 
     // The controller; its fields are the widgets above and below.
     auto& server = root.AddComponent<IntegratedBluetoothServer>();
     const platform::Ref<IntegratedBluetoothServer> self = server.GetRef<IntegratedBluetoothServer>();
 
     platform::Button& connect =
-        Bind(Theme::PrimaryButton(searching, "connectButton", PairingTexts::Get("pairmobile_connect_button", "CONNECT"),
-                                  { 0, -190 }, { 640, 150 }),
+        Bind(Localize(Theme::PrimaryButton(searching, "connectButton",
+                                           PairingTexts::Get("pairmobile_connect_button", "CONNECT"), { 0, -190 },
+                                           { 640, 150 }),
+                      "pairmobile_connect_button"),
              "HandleConnectButton", [self] {
                  if (auto* s = self.Get())
                      s->HandleConnectButton();
              });
-    Bind(Theme::PrimaryButton(howTo, "ExitBluetoothHowToScreen",
-                              PairingTexts::Get("pairmobile_howto_close_button", "KEEP SEARCHING"), { 0, -450 },
-                              { 640, 120 }),
+    Bind(Localize(Theme::PrimaryButton(howTo, "ExitBluetoothHowToScreen",
+                                       PairingTexts::Get("pairmobile_howto_close_button", "KEEP SEARCHING"),
+                                       { 0, -450 }, { 640, 120 }),
+                  "pairmobile_howto_close_button"),
          "ExitBluetoothHowToScreen", [self] {
              if (auto* s = self.Get())
                  s->ExitBluetoothHowToScreen();
          });
     platform::Button& quit =
-        Bind(Theme::SecondaryButton(root, "quitButton", PairingTexts::Get("pairmobile_quit_button", "BACK"),
-                                    { 0, -800 }, { 480, 120 }),
+        Bind(Localize(Theme::SecondaryButton(root, "quitButton", PairingTexts::Get("pairmobile_quit_button", "BACK"),
+                                             { 0, -800 }, { 480, 120 }),
+                      "pairmobile_quit_button"),
              "LoadAppChooser", [] {
                  // Until the navigation actions are bound: back to the chooser.
                  platform::Screens::Load(Utils::V2CorvaneIntroScene);
@@ -130,14 +143,17 @@ void BuildPairMobileWithGlass()
 
 void BuildPairingLoader()
 {
+    // First, as on the pairing screen.
+    AddSharedManagers();
     auto& engine = platform::Engine::Get();
     GameObject& root = engine.CreateObject(kPairingLoaderScreen);
     root.GetLayout().size = { 1080, 1920 };
     root.AddComponent<platform::Panel>(Theme::Background);
     GameObject& hud = Theme::Place(root, "HUD", {}, { 900, 600 });
     Theme::Place(hud, "Busy", { 0, 120 }, { 220, 220 }).AddComponent<platform::Image>("pairing/busy");
-    Theme::AddLabel(hud, "Text", PairingTexts::Get("pairmobile_loading_text", "Getting ready to connect..."),
-                    { 0, -90 }, { 860, 100 }, Theme::HeadingSize - 4, Theme::TextMuted, TextAlign::Center);
+    Localize(Theme::AddLabel(hud, "Text", PairingTexts::Get("pairmobile_loading_text", "Getting ready to connect..."),
+                             { 0, -90 }, { 860, 100 }, Theme::HeadingSize - 4, Theme::TextMuted, TextAlign::Center),
+             "pairmobile_loading_text");
     hud.SetActive(false);
     auto& loader = root.AddComponent<LoaderScene>();
     loader.HUD = hud.GetRef();

@@ -12,6 +12,7 @@
 #include "link/IntegratedBluetoothServer.h"
 #include "link/LoaderScene.h"
 #include "link/Messaging.h"
+#include "localization/LocalizationManager.h"
 #include "platform/Widgets.h"
 #include "screens/PairMobileWithGlassScreen.h"
 #include "support/FakeBlePlugin.h"
@@ -304,6 +305,31 @@ TEST_F(PairingScreen, TheLoadingScreenOpensPairingAfterOneAndAHalfSeconds)
     EXPECT_EQ(t.engine().ActiveScreen(), kPairingLoaderScreen);
     t.Frame(); // 1.5 s after the start
     EXPECT_EQ(t.engine().ActiveScreen(), Utils::ParentPairingScene);
+}
+
+// Opened first, before any store has loaded, the pairing screen still comes up in the device's
+// language, the panel shown later too; so does the loading screen.
+TEST_F(PairingScreen, AsTheFirstScreenItSpeaksTheDeviceLanguage)
+{
+    t.app().systemLanguage = "Spanish";
+    Open();
+    t.Frame();
+    ASSERT_TRUE(LocalizationManager::instance);
+    EXPECT_EQ(t.Text("Title"), "Conecta las gafas Kelvo");
+    EXPECT_EQ(t.Text("connectButton"), "CONECTAR");
+    EXPECT_EQ(t.Text("quitButton"), "ATRÁS");
+    EXPECT_EQ(t.Text("readyText"), "LISTO");
+    PressConnect();
+    EXPECT_EQ(t.Text("readyText"), "BUSCANDO...");
+    t.Run(16.0);
+    ASSERT_TRUE(Shown("suggestionScreen"));
+    EXPECT_EQ(t.Text("suggestionScreen/Step3/Text"),
+              "Comprueba que el Bluetooth está activado en los ajustes de este teléfono.");
+    EXPECT_EQ(t.Text("ExitBluetoothHowToScreen"), "SEGUIR BUSCANDO");
+    t.LoadScreen(kPairingLoaderScreen);
+    t.Frame();
+    EXPECT_EQ(t.Text("HUD/Text"), "Preparando la conexión...");
+    EXPECT_FALSE(t.log().Contains("WARNING")) << t.log().Joined();
 }
 
 TEST_F(PairingScreen, QuitReturnsToTheChooser)
