@@ -188,8 +188,8 @@ void BuildKelvoGame()
     // Top bar: quit, clock, heart rate, counters.
     GameObject& top = AddBox(hud, "Persistent Objects", 0, 840, 1080, 240);
     top.AddComponent<platform::Panel>(kBar, 0);
-    Button& quit = Localize(AddButton(top, "quitButton", "Quit", -375, 50, 290, 110, false, "Quit", [&gm] { gm.Quit(); },
-                                      kDanger),
+    Button& quit = Localize(AddButton(top, "quitButton", "Quit", -375, 50, 290, 110, false, "Quit",
+                                      [&gm] { gm.Quit(); }, kDanger),
                             "game_quit_button");
     quit.Object().GetComponentInChildren<Label>()->fontSize = 44; // room for a longer word
     quit.interactable = false;
@@ -311,8 +311,8 @@ void BuildKelvoGame()
     gm.feedbackPrompt1 = choices[0]->GetRef<Button>();
     gm.feedbackPrompt2 = choices[1]->GetRef<Button>();
     gm.feedbackPrompt3 = choices[2]->GetRef<Button>();
-    Label& award = AddLabel(gemPanel, "Award", "Tap a gem to award " + std::to_string(gm.gemsEarnedBonus) + " gems", 0, -90, 900,
-                            90, 48, kSoftInk);
+    const std::string awardText = "Tap a gem to award " + std::to_string(gm.gemsEarnedBonus) + " gems";
+    Label& award = AddLabel(gemPanel, "Award", awardText, 0, -90, 900, 90, 48, kSoftInk);
     award.Object().AddComponent<AwardText>().gems = gm.gemsEarnedBonus;
     for (int type = 1; type <= 3; ++type) {
         GameObject& award = AddCard(gemPanel, "ClickOnGemButton" + std::to_string(type), (type - 2) * 300.0f, -280,
@@ -364,7 +364,8 @@ void BuildKelvoGame()
     auto& intro = welcome.AddComponent<IntialScreen>();
     GameObject& welcomeCard = AddCard(welcome, "Card", 0, 60, 960, 1300);
     AddPicture(welcomeCard, "Picture", "game/emotion_happy.svg", 0, 330, 400, 500);
-    Localize(AddLabel(welcomeCard, "Title", "Let's play Kelvo!", 0, -10, 900, 170, 68, kInk, true), "game_welcome_title");
+    Localize(AddLabel(welcomeCard, "Title", "Let's play Kelvo!", 0, -10, 900, 170, 68, kInk, true),
+             "game_welcome_title");
     Localize(AddLabel(welcomeCard, "Text",
                       "Your child makes the face shown here, then picks the matching face on the glass. "
                       "Tap Start when your child is ready.",
