@@ -193,10 +193,11 @@ platform::Routine ReportProperties::Transmit(std::shared_ptr<ReportProperties> s
 
     if (bFollowUpOnSendAttempt) {
         co_await self->TrackReportStatus(type, www, nTimeStampTicks);
-        // The report is safe when it went through or its own backup exists; an error report
-        // alone (same tick count) does not make it so.
+        // The report is safe when it went through or its own backup file exists; an error
+        // report alone (same tick count), or a folder in the backup's place, does not make it so.
+        std::error_code noThrow;
         const bool saved = HaveSavedReportsAtTimeStamp(nTimeStampTicks) &&
-                           platform::Files::Exists(StoredReportPath(nTimeStampTicks, type));
+                           fs::is_regular_file(StoredReportPath(nTimeStampTicks, type), noThrow);
         if (failed && !saved)
             Shared::OptionalTrace(true, "Unexpectedly, the " + type + " report from time " + TimestampText(nTimeStampTicks) +
                                             " was neither sent nor saved for later resend.");

@@ -198,6 +198,25 @@ TEST(ReportTransmission, FailedFirstAttemptStoresReportAndErrorReport)
     EXPECT_FALSE(ReportProperties::HaveSavedReportsAtTimeStamp(ReportFixture::kTicks + 1));
 }
 
+// The error report shares the tick count, but only the report's own backup makes it safe.
+TEST(ReportTransmission, ABackupThatCannotBeWrittenCallsBackFalse)
+{
+    ReportFixture f;
+    f.server.Serve("POST", "/api/gameplay/emotiongame/gems", { 500, "boom" });
+    fs::create_directories(f.Stored("GemAwardEvent")); // the backup's path is taken
+    std::vector<bool> calls;
+    ASSERT_TRUE(f.RunToEnd(Reporting::SendGemAwardEventReport(10, "2", 4, [&](bool ok) { calls.push_back(ok); })));
+    EXPECT_EQ(calls, std::vector<bool> { false });
+    EXPECT_TRUE(fs::is_regular_file(f.Stored("Error")));
+    const std::string ts = ReportProperties::TimestampText(ReportFixture::kTicks);
+    EXPECT_TRUE(f.t.log().Contains("\nEXCEPTION: In Properties.SaveProperties(" + f.Stored("GemAwardEvent") + ")"));
+    EXPECT_TRUE(f.t.log().Contains("\nFailed to back up a GemAwardEvent report that failed transmssion at " + ts +
+                                   ".  See exception above in log."));
+    EXPECT_TRUE(f.t.log().Contains("\nUnexpectedly, the GemAwardEvent report from time " + ts +
+                                   " was neither sent nor saved for later resend."))
+        << f.t.log().Joined();
+}
+
 TEST(ReportTransmission, RetrySuccessRemovesAndFailureKeepsItsFile)
 {
     ReportFixture f;
