@@ -1,6 +1,7 @@
 // The app chooser ("V2-CorvaneIntro"): a header, the three apps as large card buttons (Kelvo,
 // Orvid, Tamsel), and the signed-in bar at the bottom. The buttons are named after the handlers
-// they will call; until navigation binds them they only log.
+// they will call; until navigation binds them they only log. Its fixed texts come from the
+// localized store ("chooser_..." keys), with the English text built in.
 #include <string>
 
 #include "account/PersistentVariables.h"
