@@ -154,6 +154,25 @@ TEST_F(PairingScreen, TheHowToPanelComesOnTheFirstFramePastItsPeriodAndAgainAfte
     }
 }
 
+TEST_F(PairingScreen, AnUnknownStatusStopsTheTimerAndLeavesTheWidgets)
+{
+    Open();
+    t.Frame();
+    PressConnect();
+    t.Run(1.0);
+    Server().m_bLocalTraceFlag = true;
+    BtAdvertise::CurrentStatus = static_cast<Status>(7);
+    t.Frame();
+    EXPECT_TRUE(t.log().Contains("\nUpdateUI() CS: 7, PS: WaitForKv not disconnected"));
+    EXPECT_TRUE(t.log().Contains("\nIBS.UpdateUI() called with unknown Status value: 7"));
+    EXPECT_FALSE(Server().TryingToConnect());
+    EXPECT_EQ(Server().TimeTryingToConnect(), 0.0f);
+    EXPECT_EQ(t.Text("readyText"), "SEARCHING...");
+    EXPECT_TRUE(Shown("busyImage"));
+    t.Frame();
+    EXPECT_EQ(t.log().Count("UpdateUI() CS: 7"), 1u) << "shown once, like any status";
+}
+
 TEST_F(PairingScreen, OtherPlatformsKeepAOneSecondPeriod)
 {
     Open(PlatformProfile::Linux);
