@@ -1,5 +1,5 @@
-// The localized texts of the pairing and loading screens, each with its English default: the
-// one place these screens look texts up, so that every key and default is listed here.
+// How the pairing and loading screens and their controller look a text up: by key, with the
+// English default beside it, which is used directly while no localized text store exists.
 #pragma once
 
 #include <string>

@@ -15,6 +15,7 @@
 #include "localization/LocalizationManager.h"
 #include "platform/Widgets.h"
 #include "screens/PairMobileWithGlassScreen.h"
+#include "screens/PairingTexts.h"
 #include "support/FakeBlePlugin.h"
 #include "support/FakeSerialComponent.h"
 #include "support/TestEngine.h"
@@ -349,6 +350,15 @@ TEST_F(PairingScreen, AsTheFirstScreenItSpeaksTheDeviceLanguage)
     t.Frame();
     EXPECT_EQ(t.Text("HUD/Text"), "Preparando la conexión...");
     EXPECT_FALSE(t.log().Contains("WARNING")) << t.log().Joined();
+}
+
+TEST_F(PairingScreen, WithoutAStoreTheStatusTextsAreTheEnglishDefaults)
+{
+    t.app().systemLanguage = "German";
+    ASSERT_FALSE(LocalizationManager::instance);
+    EXPECT_EQ(PairingTexts::Get("pairmobile_ready_text", "READY"), "READY");
+    EXPECT_EQ(PairingTexts::Get("pairmobile_searching_text", "SEARCHING..."), "SEARCHING...");
+    EXPECT_EQ(PairingTexts::Get("pairmobile_connecting_text", "CONNECTING..."), "CONNECTING...");
 }
 
 TEST_F(PairingScreen, QuitReturnsToTheChooser)
