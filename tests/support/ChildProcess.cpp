@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <thread>
 
@@ -71,6 +72,18 @@ std::string ChildProcess::Output() const { return ReadFile(m_output); }
 
 std::uint16_t ChildProcess::FreePort()
 {
+    // Below the kernel's ephemeral range (32768 and up by default), so that no outgoing
+    // connection of a test running beside this one is handed the port between this probe and
+    // the child's bind. Random, so that parallel test processes rarely pick the same one.
+    static std::mt19937 s_pick(static_cast<std::uint32_t>(::getpid()) * 2654435761u ^
+                               static_cast<std::uint32_t>(std::chrono::steady_clock::now().time_since_epoch().count()));
+    std::uniform_int_distribution<int> range(20000, 32000);
+    for (int attempt = 0; attempt < 50; ++attempt) {
+        const auto port = static_cast<std::uint16_t>(range(s_pick));
+        platform::SocketListener probe;
+        if (probe.Listen({ "127.0.0.1", port }, nullptr))
+            return port;
+    }
     platform::SocketListener probe;
     probe.Listen({ "127.0.0.1", 0 }, nullptr);
     return probe.Port();
