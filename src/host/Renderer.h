@@ -5,7 +5,8 @@
 // their drawn size and kept, so an unchanged frame only copies textures.
 //
 // Rotation turns each object about its own centre by the sum of its ancestors' rotations and its
-// own; positions follow GameObject::WorldRect (which ignores rotation).
+// own; positions follow GameObject::WorldRect (which ignores rotation). A control that is not
+// interactable is drawn faded, with everything on it, so a parent sees at a glance what is locked.
 #pragma once
 
 #include <SDL.h>
