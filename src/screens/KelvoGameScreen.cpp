@@ -158,11 +158,15 @@ std::function<void()> HideOnTap(GameObject& panel)
     };
 }
 
-/// Back to the screen the game was opened from (the app chooser), if one is known.
+/// Back to the screen the game was opened from; the app chooser when that is not known (or is
+/// this screen), so the adult is never left on a finished game.
 void LeaveGame()
 {
-    if (!PersistentVariables::prev_scene.empty() && PersistentVariables::prev_scene != Utils::KvGameScene)
-        platform::Screens::Load(PersistentVariables::prev_scene);
+    const std::string& previous = PersistentVariables::prev_scene;
+    if (!previous.empty() && previous != Utils::KvGameScene)
+        platform::Screens::Load(previous);
+    else
+        platform::Screens::Load(Utils::V2CorvaneIntroScene);
 }
 
 void BuildKelvoGame()

@@ -260,7 +260,9 @@ TEST_F(RoundTest, QuitPanelBlocksTheNextRoundAndEndGameDropsAPendingSkip)
     EXPECT_TRUE(Sent().empty());
 
     t.Run(0.1);
-    ASSERT_TRUE(t.Click("EndGame"));
+    // The panel's button also leaves the screen, which would drop the skip anyway; here the
+    // controller's own step is looked at.
+    gm().EndGame();
     EXPECT_EQ(Sent(), std::vector<std::string> { "qui:" });
     t.Run(2.0);
     EXPECT_TRUE(Sent().empty());
@@ -279,9 +281,10 @@ TEST_F(RoundTest, EndGameAfterTheRoundWasAskedForOpensNoRound)
     ASSERT_EQ(Mailbox(), Shared::MakeFaceScreen);
     t.Run(0.1);
     ASSERT_TRUE(t.Click("quitButton"));
-    ASSERT_TRUE(t.Click("EndGame"));
+    gm().EndGame(); // the controller's step alone: the button would also leave the screen
     t.Run(1.0);
     EXPECT_FALSE(Shown("makeAFace"));
+    EXPECT_TRUE(Shown("Backdrop"));
 }
 
 TEST_F(RoundTest, EndGameReturnsToTheScreenTheGameWasOpenedFrom)
@@ -296,6 +299,40 @@ TEST_F(RoundTest, EndGameReturnsToTheScreenTheGameWasOpenedFrom)
     t.Frame();
     EXPECT_EQ(t.engine().ActiveScreen(), chooser);
     EXPECT_EQ(GameManager::instance, nullptr);
+}
+
+// Before anything recorded where the game was opened from (or when that was this screen), both
+// ways out of a game lead to the app chooser instead of leaving the adult on a finished game.
+TEST_F(RoundTest, LeavingWithoutAKnownScreenGoesToTheAppChooser)
+{
+    struct Case {
+        const char* previous;
+        std::vector<const char*> taps;
+    };
+    const Case cases[] = {
+        { "", { "quitButton", "EndGame" } },
+        { Utils::KvGameScene, { "quitButton", "EndGame" } },
+        { "", { "EndGameScript" } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string("from '") + c.previous + "' by " + c.taps.back());
+        PersistentVariables::prev_scene = c.previous;
+        StartGame();
+        if (std::string(c.taps.back()) == "EndGameScript") {
+            // Time is up and the adult ends the game: the summary's Done button leaves.
+            t.Get("ContScreen").SetActive(true);
+            ASSERT_TRUE(t.Click("EndGameScript"));
+            t.Frame();
+            ASSERT_TRUE(Shown("gameSummaryScreen"));
+            ASSERT_TRUE(t.Click("LeaveGame"));
+        } else {
+            for (const char* tap : c.taps)
+                ASSERT_TRUE(t.Click(tap)) << tap;
+        }
+        t.Frame();
+        EXPECT_EQ(t.engine().ActiveScreen(), Utils::V2CorvaneIntroScene);
+        EXPECT_EQ(GameManager::instance, nullptr);
+    }
 }
 
 TEST_F(RoundTest, RoundAndSummaryTextsFollowTheLocalizedStore)
