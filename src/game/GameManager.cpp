@@ -502,9 +502,11 @@ void GameManager::CrossFadeCursor(platform::Color target)
     if (!image)
         return;
     // Steps that hold in the mailbox ask again every frame; restarting the same fade each frame
-    // would never let it arrive.
+    // would never let it arrive. The fade lands in the first frame at or past its end, after
+    // this step has run, so it is still under way while the previous frame was before the end.
     const double now = Engine::Get().Time();
-    if (m_cursorTarget == target && (now < m_cursorFadeEnd || image->color == target))
+    const double previousFrame = now - Engine::Get().DeltaTime();
+    if (m_cursorTarget == target && (previousFrame < m_cursorFadeEnd || image->color == target))
         return;
     m_cursorTarget = target;
     m_cursorFadeEnd = now + 1.0;

@@ -223,6 +223,43 @@ TEST_F(RoundTest, FaceLostUnlocksTheButtonThreeSecondsLaterUnlessTheFaceComesBac
     EXPECT_FALSE(Interactable("nextRoundButtonObject"));
 }
 
+// The face indicator takes each colour of the round over 1 s, even while its event stays in the
+// mailbox and asks again every frame; the round's pictures fade in over 0.7 s.
+TEST_F(RoundTest, TheFaceIndicatorAndThePicturesFadeOverTheirTimes)
+{
+    StartGame();
+    platform::GameObject& face = t.Get("makeAFace");
+    EXPECT_LT(face.Opacity(), 0.1f);
+    t.Run(0.35);
+    EXPECT_NEAR(face.Opacity(), 0.5f, 0.05f);
+    EXPECT_NEAR(t.Get("emoticonObject").Opacity(), 0.5f, 0.05f);
+    t.Run(0.35 + kStep);
+    EXPECT_FLOAT_EQ(face.Opacity(), 1.0f);
+
+    auto cursorColor = [&] { return t.Get("cursor").GetComponent<platform::Image>()->color; };
+    const struct {
+        const char* event;
+        platform::Color target;
+    } steps[] = {
+        { Shared::FaceDetected, gm().faceDetectedColor },
+        { Shared::EmotionConfirmed, gm().emotionOnColor },
+        { Shared::CorrectAnswer, gm().correctColor },
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.event);
+        const platform::Color before = cursorColor();
+        Glass(step.event);
+        t.Frame();
+        t.Run(0.5);
+        const platform::Color halfway = cursorColor();
+        EXPECT_NE(halfway, before);
+        EXPECT_NE(halfway, step.target);
+        t.Run(0.5);
+        EXPECT_EQ(cursorColor(), step.target);
+    }
+    EXPECT_NEAR(t.Get("checkmarkObject").Opacity(), 1.0f, 1e-6f);
+}
+
 TEST_F(RoundTest, MakeAFaceWaitsForTheFirstAnnouncedTarget)
 {
     GlobalVariables::targetEmotionSet = false;
