@@ -53,6 +53,12 @@ TEST_F(RoundTest, StartButtonIsLockedWithoutAGlass)
     EXPECT_FALSE(GlobalVariables::deviceConnected);
     EXPECT_FALSE(Interactable("continueButton"));
     EXPECT_FALSE(t.Click("continueButton"));
+
+    // The flag is set again from elsewhere (the link console): the next frame unlocks the start.
+    GlobalVariables::deviceConnected = true;
+    t.Frame();
+    EXPECT_TRUE(Interactable("continueButton"));
+    EXPECT_TRUE(GlobalVariables::pairedWithDevice);
 }
 
 TEST_F(RoundTest, AWholeRoundWithACorrectAnswerAndTheCountdown)

@@ -94,6 +94,16 @@ TEST_F(ClockTest, ASummaryPausesTheClockAndResumingTwiceCountsOnce)
     t.Run(10.0);
     EXPECT_EQ(t.Text("gameTimerText"), "4:50");
     EXPECT_TRUE(timer().paused);
+
+    // With the summary shown, a clock at zero offers nothing and ends nothing again.
+    timer().ResetCountDown(1);
+    timer().ResumeCountDown();
+    Sent();
+    t.Run(3.0);
+    EXPECT_EQ(t.Text("gameTimerText"), "0:00");
+    EXPECT_TRUE(timer().allowContinue);
+    EXPECT_FALSE(Shown("ContScreen"));
+    EXPECT_TRUE(Sent().empty());
 }
 
 TEST_F(ClockTest, ResumedWithNoTimeLeftItStaysAtZeroAndTheGameStillEnds)
