@@ -1,6 +1,7 @@
 #include "support/ChildProcess.h"
 
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <random>
 #include <sstream>
@@ -70,18 +71,37 @@ void ChildProcess::Stop()
 
 std::string ChildProcess::Output() const { return ReadFile(m_output); }
 
+namespace {
+// Claims `port` for this test run across processes: ctest runs tests in parallel, and two of them
+// must never hand the same port to their children. A claim older than ten minutes is stale.
+bool ClaimPort(std::uint16_t port)
+{
+    const std::filesystem::path folder = std::filesystem::temp_directory_path() / "velquin-test-ports";
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    const std::filesystem::path claim = folder / std::to_string(port);
+    const auto age = std::filesystem::file_time_type::clock::now() - std::filesystem::last_write_time(claim, ec);
+    if (!ec && age > std::chrono::minutes(10))
+        std::filesystem::remove(claim, ec);
+    const int fd = ::open(claim.c_str(), O_CREAT | O_EXCL | O_WRONLY, 0644);
+    if (fd < 0)
+        return false;
+    ::close(fd);
+    return true;
+}
+} // namespace
+
 std::uint16_t ChildProcess::FreePort()
 {
     // Below the kernel's ephemeral range (32768 and up by default), so that no outgoing
-    // connection of a test running beside this one is handed the port between this probe and
-    // the child's bind. Random, so that parallel test processes rarely pick the same one.
+    // connection of a test running beside this one is handed the port before the child binds it.
     static std::mt19937 s_pick(static_cast<std::uint32_t>(::getpid()) * 2654435761u ^
                                static_cast<std::uint32_t>(std::chrono::steady_clock::now().time_since_epoch().count()));
     std::uniform_int_distribution<int> range(20000, 32000);
-    for (int attempt = 0; attempt < 50; ++attempt) {
+    for (int attempt = 0; attempt < 200; ++attempt) {
         const auto port = static_cast<std::uint16_t>(range(s_pick));
         platform::SocketListener probe;
-        if (probe.Listen({ "127.0.0.1", port }, nullptr))
+        if (ClaimPort(port) && probe.Listen({ "127.0.0.1", port }, nullptr))
             return port;
     }
     platform::SocketListener probe;
