@@ -5,6 +5,7 @@
 
 #include "foundation/GlobalVariables.h"
 #include "foundation/Shared.h"
+#include "localization/LocalizationManager.h"
 #include "platform/Widgets.h"
 
 namespace velquin {
@@ -39,13 +40,13 @@ void MakeAFaceScreen::ShowPicture(platform::GameObject& picture, const std::stri
 {
     if (auto* image = picture.GetComponent<platform::Image>())
         image->sprite = sprite;
-    // The word under the face, in capitals, so the adult reads it at a glance.
+    // The word under the face, in capitals and in the adult's language, read at a glance.
     if (platform::GameObject* caption = picture.FindChild("Word"))
         if (auto* label = caption->GetComponent<platform::Label>()) {
-            std::string text = word;
-            for (char& c : text)
+            std::string capitals = word;
+            for (char& c : capitals)
                 c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-            label->SetText(text);
+            label->SetText(LocalizationManager::Localized("game_emotion_" + word, capitals));
         }
 }
 
