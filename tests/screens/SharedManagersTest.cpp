@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "account/PersistentVariables.h"
+#include "foundation/GlobalVariables.h"
+#include "game/MakeAFaceScreen.h"
 #include "game/PromptManager.h"
 #include "game/PromptTestSupport.h"
 #include "localization/LocalizationManager.h"
@@ -131,6 +133,27 @@ TEST_F(SharedManagersTest, APanelShownLaterIsInTheDeviceLanguageToo)
     EXPECT_EQ(t.Text("gemScreen/Title"), "Dar gemas");
     EXPECT_EQ(t.Text("gemScreen/Award"), "Toca una gema para dar 10 gemas");
     EXPECT_FALSE(t.log().Contains("WARNING")) << t.log().Joined();
+}
+
+// The word under a face follows the adult's language; an emotion without a key keeps its capitals.
+TEST_F(SharedManagersTest, TheWordUnderAFaceIsInTheDeviceLanguage)
+{
+    t.app().systemLanguage = "Spanish";
+    t.LoadScreen("KelvoGame");
+    auto* faces = t.Get("Make Face Screen").GetComponent<MakeAFaceScreen>();
+    ASSERT_NE(faces, nullptr);
+    struct Case {
+        const char* emotion;
+        const char* word;
+    };
+    for (const Case& c : { Case { "surprised", "SORPRESA" }, Case { "disgust", "ASCO" } }) {
+        GlobalVariables::correctEmotion = c.emotion;
+        faces->generateEmoticon();
+        EXPECT_EQ(t.Text("emoticonObject/Word"), c.word) << c.emotion;
+    }
+    platform::GameObject& picture = t.Get("emoticonObject");
+    MakeAFaceScreen::ShowPicture(picture, "bored", "game/happy.svg");
+    EXPECT_EQ(t.Text("emoticonObject/Word"), "BORED");
 }
 
 TEST_F(SharedManagersTest, AnAdultsOwnNameIsNotTranslated)
