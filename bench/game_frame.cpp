@@ -17,6 +17,7 @@
 #include "platform/Random.h"
 #include "platform/SerialComponent.h"
 #include "platform/StaticReset.h"
+#include "support/OfflineHttp.h"
 
 namespace {
 
@@ -29,30 +30,6 @@ public:
     bool IsEnabled() override { return true; }
 };
 
-/// No network: every request fails at once.
-class OfflineHttp final : public platform::Http {
-public:
-    platform::HttpRequest Get(const std::string&, const platform::HttpOptions&) override { return Fail(); }
-    platform::HttpRequest PostForm(const std::string&, const platform::HttpFields&, const platform::HttpOptions&) override
-    {
-        return Fail();
-    }
-    platform::HttpRequest Put(const std::string&, const std::string&, const std::string&,
-                              const platform::HttpOptions&) override
-    {
-        return Fail();
-    }
-    platform::HttpRequest Delete(const std::string&, const platform::HttpOptions&) override { return Fail(); }
-
-private:
-    static platform::HttpRequest Fail()
-    {
-        platform::HttpOutcome outcome;
-        outcome.networkError = true;
-        return platform::FinishedRequest(outcome);
-    }
-};
-
 constexpr double kStep = 1.0 / 64.0;
 
 /// A game screen whose first round was answered correctly: the prompt shows and the countdown runs.
@@ -63,7 +40,7 @@ void OpenAnsweredRound()
     platform::SetLog(std::make_unique<platform::MemoryLog>());
     platform::Random::Seed(7);
     platform::SerialComponent::SetCurrent(std::make_shared<ConnectedGlass>());
-    platform::Http::SetCurrent(std::make_shared<OfflineHttp>());
+    testing::OfflineHttp::Install();
     auto& engine = platform::Engine::Get();
     engine.LoadScreen(Utils::KvGameScene);
     engine.Frame(0);

@@ -25,6 +25,7 @@
 #include "platform/Log.h"
 #include "platform/SerialComponent.h"
 #include "platform/StaticReset.h"
+#include "support/OfflineHttp.h"
 
 namespace {
 
@@ -47,32 +48,8 @@ public:
     bool IsConnected() override { return connected; }
 };
 
-// A network that is never there: every request ends at once as a network error.
-class OfflineHttp final : public platform::Http {
-public:
-    platform::HttpRequest Get(const std::string&, const platform::HttpOptions&) override { return Fail(); }
-    platform::HttpRequest PostForm(const std::string&, const platform::HttpFields&, const platform::HttpOptions&) override
-    {
-        return Fail();
-    }
-    platform::HttpRequest Put(const std::string&, const std::string&, const std::string&,
-                              const platform::HttpOptions&) override
-    {
-        return Fail();
-    }
-    platform::HttpRequest Delete(const std::string&, const platform::HttpOptions&) override { return Fail(); }
-
-private:
-    static platform::HttpRequest Fail()
-    {
-        platform::HttpOutcome outcome;
-        outcome.networkError = true;
-        outcome.error = "offline";
-        return platform::FinishedRequest(outcome);
-    }
-};
-
 std::shared_ptr<ScriptedSerial> s_serial;
+std::shared_ptr<testing::OfflineHttp> s_http;
 std::filesystem::path s_scratch;
 
 void ShowGameScreen()
@@ -100,7 +77,7 @@ void SetUpOnce()
         });
     }
     platform::App().dataFolder = s_scratch;
-    platform::Http::SetCurrent(std::make_shared<OfflineHttp>());
+    s_http = testing::OfflineHttp::Install();
     s_serial = std::make_shared<ScriptedSerial>();
     platform::SerialComponent::SetCurrent(s_serial);
     // The real game screen when the app has one; otherwise an empty stand-in with its name.
@@ -143,6 +120,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (++s_inputs % 64 != 0)
         return 0;
     platform::Engine::Get().Frame(1.0 / 64.0);
+    s_http->requests.clear(); // only the failure matters here, not the record
     if (platform::Engine::Get().ActiveScreen() != Utils::KvGameScene)
         ShowGameScreen();
     // Failed reports pile up in the scratch folder, and each new one reads the pile: keep it small.

@@ -22,51 +22,10 @@
 #include "platform/Widgets.h"
 #include "support/FakeMedia.h"
 #include "support/FakeSerialComponent.h"
+#include "support/OfflineHttp.h"
 #include "support/TestEngine.h"
 
 namespace velquin::testing {
-
-/// An HTTP client without a network: every request is recorded and fails at once, so reports
-/// and downloads started by the screen end without waiting.
-class OfflineHttp final : public platform::Http {
-public:
-    struct Request {
-        std::string method;
-        std::string url;
-        platform::HttpFields fields;
-        std::string body;
-    };
-    std::vector<Request> requests;
-
-    platform::HttpRequest Get(const std::string& url, const platform::HttpOptions&) override
-    {
-        return Record({ "GET", url, {}, {} });
-    }
-    platform::HttpRequest PostForm(const std::string& url, const platform::HttpFields& fields,
-                                   const platform::HttpOptions&) override
-    {
-        return Record({ "POST", url, fields, {} });
-    }
-    platform::HttpRequest Put(const std::string& url, const std::string& body, const std::string&,
-                              const platform::HttpOptions&) override
-    {
-        return Record({ "PUT", url, {}, body });
-    }
-    platform::HttpRequest Delete(const std::string& url, const platform::HttpOptions&) override
-    {
-        return Record({ "DELETE", url, {}, {} });
-    }
-
-private:
-    platform::HttpRequest Record(Request request)
-    {
-        requests.push_back(std::move(request));
-        platform::HttpOutcome outcome;
-        outcome.networkError = true;
-        outcome.error = "offline";
-        return platform::FinishedRequest(outcome);
-    }
-};
 
 class GameFixture : public ::testing::Test {
 protected:

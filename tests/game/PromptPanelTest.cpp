@@ -110,10 +110,10 @@ TEST_F(PromptPanelTest, TheGrammarComesFirstAndTheOlderListCatchesItsFailure)
     GlobalVariables::correctEmotion = "surprised";
     GlobalVariables::roundNumber = 3;
 
-    const int requestsBefore = offline->requests;
+    const std::size_t requestsBefore = offline->requests.size();
     ShowPromptScreen::ShowPrompts();
     EXPECT_EQ(Label(), "Say: <i>Yes! Only this</i>");
-    EXPECT_EQ(offline->requests, requestsBefore + 1) << "the prompt-event report was not sent";
+    EXPECT_EQ(offline->requests.size(), requestsBefore + 1) << "the prompt-event report was not sent";
 
     ShowPromptScreen::ShowPrompts();
     const auto list = LegacyList("correctSurprisePrompts");
@@ -122,7 +122,7 @@ TEST_F(PromptPanelTest, TheGrammarComesFirstAndTheOlderListCatchesItsFailure)
         << Label();
     EXPECT_TRUE(t.log().Contains("\nError generating prompt using encoded grammar. Falling back to legacy method: "
                                  "No prompt template fits"));
-    EXPECT_EQ(offline->requests, requestsBefore + 1);
+    EXPECT_EQ(offline->requests.size(), requestsBefore + 1);
 }
 
 // Without a live manager the older list is used at once, with no error trace; the list is

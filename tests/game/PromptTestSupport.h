@@ -10,39 +10,16 @@
 #include "game/PromptManager.h"
 #include "platform/Engine.h"
 #include "platform/Http.h"
+#include "support/OfflineHttp.h"
 #include "support/TestEngine.h"
 
 namespace velquin::prompttest {
 
 /// Every request fails at once as a network error, as on a phone without a connection.
-class PromptOfflineHttp final : public platform::Http {
-public:
-    int requests { 0 };
-    platform::HttpRequest Get(const std::string&, const platform::HttpOptions& = {}) override { return Fail(); }
-    platform::HttpRequest PostForm(const std::string&, const platform::HttpFields&,
-                                   const platform::HttpOptions& = {}) override { return Fail(); }
-    platform::HttpRequest Put(const std::string&, const std::string&, const std::string& = "application/json",
-                              const platform::HttpOptions& = {}) override { return Fail(); }
-    platform::HttpRequest Delete(const std::string&, const platform::HttpOptions& = {}) override { return Fail(); }
-
-private:
-    platform::HttpRequest Fail()
-    {
-        ++requests;
-        platform::HttpOutcome outcome;
-        outcome.networkError = true;
-        outcome.error = "offline";
-        return platform::FinishedRequest(outcome);
-    }
-};
+using PromptOfflineHttp = testing::OfflineHttp;
 
 /// Installs an offline client and returns it.
-inline std::shared_ptr<PromptOfflineHttp> GoOffline()
-{
-    auto client = std::make_shared<PromptOfflineHttp>();
-    platform::Http::SetCurrent(client);
-    return client;
-}
+inline std::shared_ptr<PromptOfflineHttp> GoOffline() { return testing::OfflineHttp::Install(); }
 
 /// A new prompt manager on an object of its own (it wakes, and registers if it is the first).
 inline PromptManager& MakePromptManager(const std::string& name = "PromptManagerUnderTest")
