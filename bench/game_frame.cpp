@@ -4,6 +4,7 @@
 // ("Other"), and it holds "Face detected", whose step repeats in every frame.
 #include <benchmark/benchmark.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -11,6 +12,7 @@
 #include "foundation/Utils.h"
 #include "link/Messaging.h"
 #include "link/ParentAppMessageHandler.h"
+#include "platform/App.h"
 #include "platform/Engine.h"
 #include "platform/Http.h"
 #include "platform/Log.h"
@@ -39,6 +41,8 @@ void OpenAnsweredRound()
     platform::Engine::Reset();
     platform::SetLog(std::make_unique<platform::MemoryLog>());
     platform::Random::Seed(7);
+    // Failed reports of the round are stored here, not beside wherever the bench was started.
+    platform::App().dataFolder = std::filesystem::temp_directory_path() / "velquin-bench-game-frame";
     platform::SerialComponent::SetCurrent(std::make_shared<ConnectedGlass>());
     testing::OfflineHttp::Install();
     auto& engine = platform::Engine::Get();
