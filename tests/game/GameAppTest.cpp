@@ -18,7 +18,6 @@ namespace velquin {
 namespace {
 
 using testing::ChildProcess;
-using testing::ReadFile;
 
 TEST(GameApp, ARoundOverTheClassicLink)
 {
@@ -75,20 +74,13 @@ TEST(GameApp, ARoundOverTheClassicLink)
                                               "send cor:10\n"
                                               "wait 4\n"
                                               "quit\n";
-    const testing::HeadlessApp run { "android", "--serial-listen", address, folder, Utils::V2CorvaneIntroScene };
-    ChildProcess app(VELQUIN_BINARY, testing::HeadlessAppArgs(run), folder / "app.out");
-    ChildProcess glass(VELQUIN_GLASS_SIM_BINARY,
-                       { "--script", (folder / "glass.script").string(), "--connect", address }, folder / "glass.out");
-    ASSERT_TRUE(app.Started());
-    ASSERT_TRUE(glass.Started());
-
-    const int glassExit = glass.Wait(60);
-    const int appExit = app.Wait(30);
-    const std::string glassOut = glass.Output();
-    const std::string log = ReadFile(folder / "app.log") + app.Output();
-    const std::string logTail = log.substr(log.size() > 6000 ? log.size() - 6000 : 0);
-    EXPECT_EQ(glassExit, 0) << glassOut;
-    EXPECT_EQ(appExit, 0) << logTail;
+    const testing::HeadlessApp app { "android", "--serial-listen", address, folder, Utils::V2CorvaneIntroScene };
+    const testing::AppAndGlassRun run = testing::RunAppWithGlass(app, "--connect");
+    ASSERT_TRUE(run.started);
+    const std::string& glassOut = run.glassOut;
+    const std::string logTail = run.LogTail();
+    EXPECT_EQ(run.glassExit, 0) << glassOut;
+    EXPECT_EQ(run.appExit, 0) << logTail;
     // The glass heard the round's emotions, a target and a distractor of the other kind.
     const std::size_t emo = glassOut.find("<- emo:");
     ASSERT_NE(emo, std::string::npos) << glassOut;

@@ -17,7 +17,6 @@ namespace velquin {
 namespace {
 
 using testing::ChildProcess;
-using testing::ReadFile;
 
 /// Why the end-to-end run cannot happen in this build, or empty.
 std::string MissingPiece(const std::filesystem::path& folder)
@@ -65,19 +64,13 @@ TEST(GlassSimApp, TheGlassConnectsTheGameOpensAndLinesCrossUnchanged)
                                               "expect 10 ver:VQ,2\n"
                                               "wait 0.5\n"
                                               "quit\n";
-    const testing::HeadlessApp run { "android", "--serial-listen", address, folder, Utils::ParentPairingScene };
-    ChildProcess app(VELQUIN_BINARY, testing::HeadlessAppArgs(run), folder / "app.out");
-    ChildProcess glass(VELQUIN_GLASS_SIM_BINARY,
-                       { "--script", (folder / "glass.script").string(), "--connect", address }, folder / "glass.out");
-    ASSERT_TRUE(app.Started());
-    ASSERT_TRUE(glass.Started());
-
-    const int glassExit = glass.Wait(60);
-    const int appExit = app.Wait(30);
-    const std::string glassOut = glass.Output();
-    const std::string log = ReadFile(folder / "app.log") + app.Output();
-    EXPECT_EQ(glassExit, 0) << glassOut;
-    EXPECT_EQ(appExit, 0) << log.substr(log.size() > 6000 ? log.size() - 6000 : 0);
+    const testing::HeadlessApp app { "android", "--serial-listen", address, folder, Utils::ParentPairingScene };
+    const testing::AppAndGlassRun run = testing::RunAppWithGlass(app, "--connect");
+    ASSERT_TRUE(run.started);
+    const std::string& glassOut = run.glassOut;
+    const std::string& log = run.log;
+    EXPECT_EQ(run.glassExit, 0) << glassOut;
+    EXPECT_EQ(run.appExit, 0) << run.LogTail();
 
     // The glass heard the phone's lines exactly.
     EXPECT_NE(glassOut.find("<- ver:VQ,2\n"), std::string::npos) << glassOut;

@@ -18,7 +18,6 @@ namespace velquin {
 namespace {
 
 using testing::ChildProcess;
-using testing::ReadFile;
 
 struct Profile {
     const char* name;
@@ -74,21 +73,14 @@ TEST_P(PairingApp, FromTheChooserThroughPairingToTheGame)
                                               "expect 10 MobileConnected\n"
                                               "wait 0.3\n"
                                               "quit\n";
-    const testing::HeadlessApp run { profile.name, profile.listenFlag, address, folder, Utils::V2CorvaneIntroScene };
-    ChildProcess app(VELQUIN_BINARY, testing::HeadlessAppArgs(run), folder / "app.out");
-    ChildProcess glass(VELQUIN_GLASS_SIM_BINARY,
-                       { "--script", (folder / "glass.script").string(), profile.glassFlag, address },
-                       folder / "glass.out");
-    ASSERT_TRUE(app.Started());
-    ASSERT_TRUE(glass.Started());
-
-    const int glassExit = glass.Wait(60);
-    const int appExit = app.Wait(30);
-    const std::string glassOut = glass.Output();
-    const std::string log = ReadFile(folder / "app.log") + app.Output();
-    const std::string logTail = log.substr(log.size() > 6000 ? log.size() - 6000 : 0);
-    EXPECT_EQ(glassExit, 0) << glassOut;
-    EXPECT_EQ(appExit, 0) << logTail;
+    const testing::HeadlessApp app { profile.name, profile.listenFlag, address, folder, Utils::V2CorvaneIntroScene };
+    const testing::AppAndGlassRun run = testing::RunAppWithGlass(app, profile.glassFlag);
+    ASSERT_TRUE(run.started);
+    const std::string& glassOut = run.glassOut;
+    const std::string& log = run.log;
+    const std::string logTail = run.LogTail();
+    EXPECT_EQ(run.glassExit, 0) << glassOut;
+    EXPECT_EQ(run.appExit, 0) << logTail;
 
     EXPECT_NE(glassOut.find("<- ver:VQ,2\n"), std::string::npos) << glassOut;
     EXPECT_NE(glassOut.find("<- MobileConnected\n"), std::string::npos) << glassOut;

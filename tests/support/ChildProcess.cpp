@@ -146,6 +146,23 @@ std::vector<std::string> HeadlessAppArgs(const HeadlessApp& app)
              "--server-root", "http://127.0.0.1:9/", "--resource-base", "http://127.0.0.1:9/" };
 }
 
+AppAndGlassRun RunAppWithGlass(const HeadlessApp& app, const std::string& glassFlag)
+{
+    AppAndGlassRun run;
+    ChildProcess phone(VELQUIN_BINARY, HeadlessAppArgs(app), app.folder / "app.out");
+    ChildProcess glass(VELQUIN_GLASS_SIM_BINARY,
+                       { "--script", (app.folder / "glass.script").string(), glassFlag, app.address },
+                       app.folder / "glass.out");
+    run.started = phone.Started() && glass.Started();
+    if (!run.started)
+        return run; // the destructors stop whichever did start
+    run.glassExit = glass.Wait(60);
+    run.appExit = phone.Wait(30);
+    run.glassOut = glass.Output();
+    run.log = ReadFile(app.folder / "app.log") + phone.Output();
+    return run;
+}
+
 bool FramesUntil(TestEngine& t, const std::function<bool()>& done, double seconds)
 {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);

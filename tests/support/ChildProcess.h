@@ -73,6 +73,20 @@ struct HeadlessApp {
 /// seconds, and the service and the file store refused at once (nothing leaves the machine).
 std::vector<std::string> HeadlessAppArgs(const HeadlessApp& app);
 
+/// What a headless app and a scripted glass left behind once both ended.
+struct AppAndGlassRun {
+    bool started { false }; ///< both processes could be started
+    int appExit { -1 };
+    int glassExit { -1 };
+    std::string glassOut; ///< everything the glass printed
+    std::string log;      ///< the app's log and its own output
+    /// The last 6,000 characters of the log, for failure messages.
+    std::string LogTail() const { return log.substr(log.size() > 6000 ? log.size() - 6000 : 0); }
+};
+/// Runs `app` beside `glass-sim --script FOLDER/glass.script GLASSFLAG ADDRESS` until both end
+/// (the glass within 60 s, then the app within 30 s).
+AppAndGlassRun RunAppWithGlass(const HeadlessApp& app, const std::string& glassFlag);
+
 /// Runs frames of `t` (paced by the wall clock) until `done`, at most `seconds` of wall time.
 bool FramesUntil(TestEngine& t, const std::function<bool()>& done, double seconds = 10);
 
