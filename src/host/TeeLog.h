@@ -18,6 +18,7 @@ public:
 
     explicit TeeLog(const std::string& filePath = {}) : m_sink(filePath) { }
     void Write(std::string_view text) override;
+    void Flush() override { m_sink.Flush(); }
 
     /// Searches the kept traces from the absolute index `cursor` for one containing `part`;
     /// on a match moves `cursor` past it and returns true.

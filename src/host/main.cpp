@@ -268,6 +268,7 @@ int Host::Run()
                 break;
         }
         engine.Frame(dt);
+        platform::GetLog().Flush();
         m_renderer.Draw(engine);
         for (const auto& shot : m_pendingShots)
             if (!m_renderer.SavePng(shot))
