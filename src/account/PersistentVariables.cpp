@@ -1,5 +1,6 @@
 #include "account/PersistentVariables.h"
 
+#include "foundation/Utils.h"
 #include "platform/Engine.h"
 #include "platform/StaticReset.h"
 #include "reporting/ReportResender.h"
@@ -13,14 +14,33 @@ std::string PersistentVariables::prev_scene;
 platform::Ref<PersistentVariables> PersistentVariables::instance;
 
 namespace {
+std::function<void()> s_clearGems;
+
 platform::StaticReset s_reset([] {
     PersistentVariables::token.clear();
     PersistentVariables::current_user.reset();
     PersistentVariables::mode.clear();
     PersistentVariables::prev_scene.clear();
     PersistentVariables::instance = {};
+    s_clearGems = nullptr;
 });
+} // namespace
+
+PersistentVariables& PersistentVariables::CreateObject()
+{
+    if (auto* live = instance.Get())
+        return *live;
+    auto& object = platform::Engine::Get().CreateObject(OBJECT_NAME);
+    return object.AddComponent<PersistentVariables>();
 }
+
+void PersistentVariables::ClearGems()
+{
+    if (s_clearGems)
+        s_clearGems();
+}
+
+void PersistentVariables::SetClearGemsHook(std::function<void()> clearGems) { s_clearGems = std::move(clearGems); }
 
 void PersistentVariables::Awake()
 {
@@ -36,6 +56,12 @@ void PersistentVariables::Start()
 {
     if (instance.Get() == this)
         ReportResender::ResendAtStartUp();
+}
+
+void PersistentVariables::Update()
+{
+    if (auto* playground = gemPlayground.Get())
+        playground->SetEnabled(platform::Screens::ActiveName() != Utils::LoginScene);
 }
 
 } // namespace velquin

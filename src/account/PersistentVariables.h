@@ -1,52 +1,60 @@
 // Account state shared by every screen: the sign-in token, the user who plays, the account mode
-// and the back target; and the one persistent screen object of that name, which starts the
-// start-up resend of stored reports. (Being built: the state and the persistent object.)
+// and the back target; and the one persistent screen object of that name. The object survives
+// every screen change, starts the start-up resend of stored reports, and each frame switches the
+// gem playground component on its own object off on the "Login" screen and on everywhere else.
+//
+// The gem playground plugs in here without this class knowing it: it adds its component to the
+// persistent object and sets `gemPlayground` (see CreateObject), and it sets the hook that
+// ClearGems() calls. Until it does, both do nothing.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
-#include <vector>
 
+#include "account/User.h"
 #include "platform/Component.h"
+#include "platform/GameObject.h"
 #include "platform/Ref.h"
 
 namespace velquin {
 
-/// A Corvane user record; the JSON keys are the field names.
-struct User {
-    int id { 0 };
-    std::string firstName;
-    std::string lastName;
-    std::string displayName;
-    std::string username;
-    std::string email;
-    std::string profileImageURL;
-    std::string accountType;
-    std::string userClass;
-    std::string organizationId;
-    std::string schoolId;
-    std::string createdAt;
-    std::vector<int> children;
-    std::vector<std::string> roles;
-};
-
 class PersistentVariables : public platform::Component {
 public:
+    /// Name of the persistent object.
+    static constexpr const char* OBJECT_NAME = "PersistentVariables";
+
     /// The first live persistent object; a later one removes itself.
     static platform::Ref<PersistentVariables> instance;
 
     /// Access token of the signed-in adult; empty until a sign-in sets it. Never logged.
     static std::string token;
-    /// The user who plays, when one is chosen.
+    /// The user who plays: the adult in mode "user", the chosen child in mode "multi".
     static std::optional<User> current_user;
     /// "user", "multi", "demo", or empty after sign-out.
     static std::string mode;
     /// The screen back actions return to.
     static std::string prev_scene;
 
+    /// Creates the persistent object with this component, unless one lives already; returns
+    /// the live one. Every screen builder calls it (through AddSharedManagers), so the object
+    /// exists whichever screen comes first.
+    static PersistentVariables& CreateObject();
+
+    /// Clears the gem playground's list of live gems (the hook the playground set; nothing
+    /// until then).
+    static void ClearGems();
+    /// Sets what ClearGems() calls; an empty function restores "nothing".
+    static void SetClearGemsHook(std::function<void()> clearGems);
+
+    /// The gem playground component on this object, once the playground added one.
+    platform::Ref<platform::Component> gemPlayground;
+
     void Awake() override;
     /// Sends the reports stored by earlier runs again (once per process).
     void Start() override;
+    /// Enables `gemPlayground` on every screen but "Login", disables it there.
+    void Update() override;
 };
 
 } // namespace velquin

@@ -1,5 +1,6 @@
 #include "screens/SharedManagers.h"
 
+#include "account/PersistentVariables.h"
 #include "game/PromptManager.h"
 #include "localization/LocalizationManager.h"
 #include "platform/Engine.h"
@@ -10,6 +11,9 @@ namespace velquin {
 void AddSharedManagers()
 {
     platform::Engine& engine = platform::Engine::Get();
+    // The account state's persistent object (and the gem playground's home), whichever screen
+    // comes first.
+    PersistentVariables::CreateObject();
     // A copy arriving after the first destroys its own object when it wakes.
     engine.CreateObject("LocalizationManager").AddComponent<LocalizationManager>();
 

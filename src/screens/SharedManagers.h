@@ -1,5 +1,5 @@
-// The managers every screen of the app carries: the localized text store and the prompt
-// generator. A screen builder calls AddSharedManagers() first, so that the store has loaded its
+// The managers every screen of the app carries: the account state's persistent object, the
+// localized text store and the prompt generator. A screen builder calls AddSharedManagers() first, so that the store has loaded its
 // texts before the screen's labels look theirs up.
 //
 // The store keeps itself: the first one lives for the whole run and later copies remove
@@ -9,7 +9,8 @@
 
 namespace velquin {
 
-/// Creates the root objects "LocalizationManager" and "PromptManager" with their components.
+/// Creates the root objects "PersistentVariables" (once), "LocalizationManager" and
+/// "PromptManager" with their components.
 /// Call it first in a screen builder, before any label of the screen is created.
 void AddSharedManagers();
 

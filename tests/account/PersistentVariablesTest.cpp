@@ -1,0 +1,57 @@
+#include <gtest/gtest.h>
+
+#include "account/PersistentVariables.h"
+#include "foundation/Utils.h"
+#include "platform/Engine.h"
+#include "support/TestEngine.h"
+
+namespace velquin {
+namespace {
+
+class PlaygroundStandIn : public platform::Component { };
+
+void BuildBare() { PersistentVariables::CreateObject(); }
+platform::ScreenRegistration s_login(Utils::LoginScene, BuildBare);
+platform::ScreenRegistration s_other("PersistentVariablesTestScreen", BuildBare);
+
+// One persistent object whatever the screens; its playground component is off on "Login" only.
+TEST(PersistentVariablesTest, OneObjectSurvivesAndSwitchesThePlaygroundOffOnLoginOnly)
+{
+    testing::TestEngine t;
+    t.LoadScreen("PersistentVariablesTestScreen");
+    auto* first = PersistentVariables::instance.Get();
+    ASSERT_NE(first, nullptr);
+    auto& playground = first->Object().AddComponent<PlaygroundStandIn>();
+    first->gemPlayground = playground.GetRef();
+
+    struct Case {
+        const char* screen;
+        bool enabled;
+    };
+    for (const Case c : { Case { Utils::LoginScene, false }, Case { "PersistentVariablesTestScreen", true },
+                          Case { Utils::LoginScene, false } }) {
+        SCOPED_TRACE(c.screen);
+        t.LoadScreen(c.screen);
+        t.Frame();
+        EXPECT_EQ(PersistentVariables::instance.Get(), first);
+        EXPECT_EQ(playground.Enabled(), c.enabled);
+    }
+    int count = 0;
+    t.engine().ForEachRoot([&](platform::GameObject& root) {
+        count += !root.IsDestroyed() && root.Name() == PersistentVariables::OBJECT_NAME;
+    });
+    EXPECT_EQ(count, 1);
+}
+
+TEST(PersistentVariablesTest, ClearGemsCallsTheHookOnceSet)
+{
+    testing::TestEngine t;
+    PersistentVariables::ClearGems(); // no hook: nothing
+    int cleared = 0;
+    PersistentVariables::SetClearGemsHook([&] { ++cleared; });
+    PersistentVariables::ClearGems();
+    EXPECT_EQ(cleared, 1);
+}
+
+} // namespace
+} // namespace velquin
