@@ -80,11 +80,9 @@ CurlHttp::CurlHttp()
 
 CurlHttp::~CurlHttp()
 {
-    for (auto& [easy, transfer] : m_transfers) {
-        curl_multi_remove_handle(m_multi, easy);
-        curl_easy_cleanup(easy);
-    }
-    m_transfers.clear();
+    m_pump.Remove();
+    // A routine awaiting a request of this client resumes with "aborted" instead of never.
+    AbortAll();
     if (m_multi)
         curl_multi_cleanup(m_multi);
 }
@@ -244,16 +242,9 @@ HttpRequest CurlHttp::Start(Method method, const std::string& url, const std::st
 
 void CurlHttp::EnsurePump()
 {
-    Engine& engine = Engine::Get();
-    if (!m_pumpToken.expired() && m_pumpEngine == &engine)
-        return;
-    auto token = std::make_shared<int>(0);
-    m_pumpToken = token;
-    m_pumpEngine = &engine;
-    engine.AddPump([this, token] {
-        (void)token;
-        Poll();
-    });
+    // After Engine::Reset the handle is stale: register with the new engine.
+    if (!m_pump.Active())
+        m_pump = Engine::Get().AddPump([this] { Poll(); });
 }
 
 void CurlHttp::Poll()

@@ -11,6 +11,7 @@
 #include <string>
 #include <unordered_map>
 
+#include "platform/HookHandle.h"
 #include "platform/Http.h"
 
 namespace velquin::platform {
@@ -35,7 +36,7 @@ public:
 
     /// Moves every transfer on without waiting and finishes those that ended. The pump calls it.
     void Poll();
-    /// Ends every transfer in flight as a network error "aborted".
+    /// Ends every transfer in flight as a network error "aborted" (as destroying the client does).
     void AbortAll();
     /// Transfers in flight.
     std::size_t Pending() const { return m_transfers.size(); }
@@ -56,9 +57,7 @@ private:
     void* m_multi { nullptr }; // CURLM
 
     std::unordered_map<void*, std::unique_ptr<Transfer>> m_transfers; // by CURL easy handle
-    // The pump lives in the engine it was added to; the token dies with that engine.
-    std::weak_ptr<int> m_pumpToken;
-    const void* m_pumpEngine { nullptr };
+    HookHandle m_pump;
 };
 
 } // namespace velquin::platform

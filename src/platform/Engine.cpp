@@ -59,6 +59,10 @@ std::unique_ptr<Engine>& EngineSlot()
     return s_engine;
 }
 
+// Plain values, so that a handle destroyed during the process's exit can still read them.
+Engine* s_live = nullptr;
+std::uint64_t s_lastGeneration = 0;
+
 std::map<std::string, ScreenBuilder>& ScreenRegistry()
 {
     static std::map<std::string, ScreenBuilder> s_builders;
@@ -123,8 +127,10 @@ void Input::SetAcceleration(Vec3 acceleration) { platform::Acceleration() = acce
 Engine& Engine::Get()
 {
     auto& slot = EngineSlot();
-    if (!slot)
+    if (!slot) {
         slot = std::make_unique<Engine>();
+        s_live = slot.get();
+    }
     return *slot;
 }
 
@@ -135,15 +141,23 @@ void Engine::Reset()
     // destructors reach finds a live engine.
     auto old = std::move(slot);
     slot = std::make_unique<Engine>();
+    s_live = slot.get();
     old.reset();
     FrameTouches().clear();
     platform::Acceleration() = { 0, -1, 0 };
 }
 
-Engine::Engine() = default;
+Engine::Engine() : m_generation(++s_lastGeneration) { }
+
+Engine* Engine::Live(std::uint64_t generation)
+{
+    return s_live && generation != 0 && s_live->m_generation == generation ? s_live : nullptr;
+}
 
 Engine::~Engine()
 {
+    if (s_live == this)
+        s_live = nullptr;
     // Routine frames may hold handles to objects; drop them before the objects.
     m_routines.clear();
     m_timedCalls.clear();
@@ -778,16 +792,25 @@ GameObject* Engine::HitTest(Vec2 point) const
 // ---------------------------------------------------------------------------------------------
 // Hooks and notifications
 
-Engine::HookId Engine::AddPump(std::function<void()> pump)
+HookHandle Engine::AddPump(std::function<void()> pump)
 {
     m_pumps.push_back({ m_nextHookId, std::move(pump) });
-    return m_nextHookId++;
+    return HookHandle(m_generation, m_nextHookId++);
 }
 
-Engine::HookId Engine::AddFixedStepHook(std::function<void()> hook)
+HookHandle Engine::AddFixedStepHook(std::function<void()> hook)
 {
     m_fixedHooks.push_back({ m_nextHookId, std::move(hook) });
-    return m_nextHookId++;
+    return HookHandle(m_generation, m_nextHookId++);
+}
+
+bool Engine::HasHook(HookId id) const
+{
+    for (const auto* list : { &m_pumps, &m_fixedHooks })
+        for (const auto& hook : *list)
+            if (hook.id == id && hook.fn)
+                return true;
+    return false;
 }
 
 void Engine::RemoveHook(HookId id)

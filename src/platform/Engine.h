@@ -17,6 +17,7 @@
 
 #include "platform/Component.h"
 #include "platform/GameObject.h"
+#include "platform/HookHandle.h"
 #include "platform/Input.h"
 #include "platform/Routine.h"
 #include "platform/Types.h"
@@ -117,12 +118,17 @@ public:
     GameObject* HitTest(Vec2 point) const;
 
     // Pumps: callbacks run in every frame's input phase (transports, the HTTP client) and after
-    // every fixed step (physics).
+    // every fixed step (physics). Each lives as long as the handle it returns: keep the handle
+    // beside what the callback touches.
 
-    using HookId = int;
-    HookId AddPump(std::function<void()> pump);
-    HookId AddFixedStepHook(std::function<void()> hook);
-    void RemoveHook(HookId id);
+    /// Calls `pump` in every frame's input phase until the handle goes away.
+    [[nodiscard]] HookHandle AddPump(std::function<void()> pump);
+    /// Calls `hook` after every fixed step until the handle goes away.
+    [[nodiscard]] HookHandle AddFixedStepHook(std::function<void()> hook);
+    /// The process's engine when its generation is `generation`, else nullptr; never creates one.
+    static Engine* Live(std::uint64_t generation);
+    /// This engine's generation: each engine of the process has a new one.
+    std::uint64_t Generation() const { return m_generation; }
 
     // Application notifications, delivered to every component at once.
 
@@ -146,10 +152,14 @@ private:
     struct RoutineEntry;
     struct Tween;
     struct InputEvent;
+    friend class HookHandle;
+    using HookId = int;
     struct Hook {
         HookId id;
         std::function<void()> fn;
     };
+    bool HasHook(HookId id) const;
+    void RemoveHook(HookId id);
 
     void RunFixedSteps(double dt);
     void RunInput();
@@ -194,6 +204,7 @@ private:
     std::vector<Hook> m_pumps;
     std::vector<Hook> m_fixedHooks;
     HookId m_nextHookId { 1 };
+    std::uint64_t m_generation { 0 };
 };
 
 /// The shown screen and screen changes by name, as the system's code uses them.

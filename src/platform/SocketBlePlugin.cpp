@@ -18,7 +18,7 @@ void Warning(const std::string& text) { GetLog().Write("\nDEVELOPER WARNING: BLE
 } // namespace
 
 SocketBlePlugin::SocketBlePlugin(std::string listenAddress)
-    : m_listenAddress(std::move(listenAddress)), m_self(std::make_shared<SocketBlePlugin*>(this))
+    : m_listenAddress(std::move(listenAddress))
 {
 }
 
@@ -26,14 +26,9 @@ SocketBlePlugin::~SocketBlePlugin() = default;
 
 void SocketBlePlugin::EnsurePump()
 {
-    if (m_pumpAdded)
-        return;
-    m_pumpAdded = true;
-    std::weak_ptr<SocketBlePlugin*> self = m_self;
-    Engine::Get().AddPump([self] {
-        if (auto alive = self.lock())
-            (*alive)->Pump();
-    });
+    // After Engine::Reset the handle is stale: register with the new engine.
+    if (!m_pump.Active())
+        m_pump = Engine::Get().AddPump([this] { Pump(); });
 }
 
 void SocketBlePlugin::Later(std::function<void()> callback)

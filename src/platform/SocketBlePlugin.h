@@ -15,6 +15,7 @@
 
 #include "platform/BlePlugin.h"
 #include "platform/BleStream.h"
+#include "platform/HookHandle.h"
 #include "platform/SocketListener.h"
 
 namespace velquin::platform {
@@ -82,10 +83,7 @@ private:
     SocketListener m_listener;
     BleStream m_central;
     std::vector<std::function<void()>> m_due;
-    bool m_pumpAdded { false };
-    /// Lives as long as this plugin: the engine's pump holds it weakly, so a pump that outlives
-    /// the plugin does nothing.
-    std::shared_ptr<SocketBlePlugin*> m_self;
+    HookHandle m_pump;
 };
 
 } // namespace velquin::platform

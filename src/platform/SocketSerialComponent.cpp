@@ -1,6 +1,5 @@
 #include "platform/SocketSerialComponent.h"
 
-#include <cassert>
 #include <vector>
 
 #include "platform/Engine.h"
@@ -77,17 +76,9 @@ std::string SocketSerialComponent::FromLinkBytes(const std::string& bytes)
 
 void SocketSerialComponent::EnsurePump()
 {
-    // The engine can be replaced (Engine::Reset); its pumps go with it, and so does our token.
-    if (!m_pumpToken.expired())
-        return;
-    std::weak_ptr<SocketSerialComponent> self = weak_from_this();
-    assert(!self.expired() && "create SocketSerialComponent with std::make_shared");
-    auto token = std::make_shared<int>(0);
-    m_pumpToken = token;
-    Engine::Get().AddPump([self, token] {
-        if (auto component = self.lock())
-            component->Pump();
-    });
+    // After Engine::Reset the handle is stale: register with the new engine.
+    if (!m_pump.Active())
+        m_pump = Engine::Get().AddPump([this] { Pump(); });
 }
 
 void SocketSerialComponent::Queue(std::function<void(SerialListener&)> callback)

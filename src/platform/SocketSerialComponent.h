@@ -18,14 +18,14 @@
 #include <memory>
 #include <string>
 
+#include "platform/HookHandle.h"
 #include "platform/LineSocket.h"
 #include "platform/SerialComponent.h"
 #include "platform/SocketListener.h"
 
 namespace velquin::platform {
 
-class SocketSerialComponent final : public SerialComponent,
-                                    public std::enable_shared_from_this<SocketSerialComponent> {
+class SocketSerialComponent final : public SerialComponent {
 public:
     SocketSerialComponent();
     ~SocketSerialComponent() override;
@@ -81,7 +81,7 @@ private:
     std::string m_connectedName;
     std::uint64_t m_localDrops { 0 }; ///< links dropped by this side
     std::deque<std::function<void(SerialListener&)>> m_queued;
-    std::weak_ptr<int> m_pumpToken;
+    HookHandle m_pump;
 };
 
 } // namespace velquin::platform

@@ -421,3 +421,55 @@ TEST_F(EngineTest, TypedTextGoesToTheFocusedInputUpToItsLength)
     t.Frame();
     EXPECT_EQ(input.text, "hél");
 }
+
+// ---------------------------------------------------------------------------------------------
+// Pumps and fixed-step hooks
+
+TEST_F(EngineTest, AHookRunsWhileItsHandleLivesAndAMovedHandleKeepsIt)
+{
+    int pumps = 0;
+    int steps = 0;
+    HookHandle fixed = t.engine().AddFixedStepHook([&] { ++steps; });
+    {
+        HookHandle pump = t.engine().AddPump([&] { ++pumps; });
+        t.Frame(0.25);
+        HookHandle moved = std::move(pump);
+        EXPECT_FALSE(pump.Active());
+        EXPECT_TRUE(moved.Active());
+        t.Frame(0.25);
+    }
+    t.Frame(0.25);
+    EXPECT_EQ(pumps, 2);
+    EXPECT_EQ(steps, 37); // 0.75 s holds 37 whole steps of 0.02 s
+    fixed.Remove();
+    EXPECT_FALSE(fixed.Active());
+    t.Frame(0.25);
+    EXPECT_EQ(steps, 37);
+}
+
+// A handle of a replaced engine is a no-op, even where the new engine reuses its number.
+TEST_F(EngineTest, AHandleOfAReplacedEngineIsASafeNoOp)
+{
+    int oldPumps = 0;
+    int newPumps = 0;
+    HookHandle stale = t.engine().AddPump([&] { ++oldPumps; });
+    Engine::Reset();
+    EXPECT_FALSE(stale.Active());
+    HookHandle fresh = t.engine().AddPump([&] { ++newPumps; });
+    stale.Remove();
+    t.Frame();
+    EXPECT_EQ(oldPumps, 0);
+    EXPECT_EQ(newPumps, 1);
+    EXPECT_TRUE(fresh.Active());
+}
+
+// A hook removed by another hook of the same pass does not run in that pass.
+TEST_F(EngineTest, AHookRemovedDuringThePassDoesNotRun)
+{
+    int second = 0;
+    HookHandle later;
+    HookHandle first = t.engine().AddPump([&] { later.Remove(); });
+    later = t.engine().AddPump([&] { ++second; });
+    t.Frame();
+    EXPECT_EQ(second, 0);
+}

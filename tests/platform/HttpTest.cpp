@@ -151,6 +151,27 @@ TEST(HttpTest, RefusedConnectionSetsTheNetworkErrorFlag)
     EXPECT_NE(outcome.error, "");
 }
 
+// The client's pump goes with it: the next frame touches nothing of it, and what it had in
+// flight ends as aborted instead of never.
+TEST(HttpTest, AClientDestroyedWithARequestInFlightEndsItAndLeavesNoPump)
+{
+    testing::TestEngine t;
+    LoopbackHttpServer server;
+    server.Serve("GET", "/x", Reply(200, "late"));
+    HttpRequest request;
+    {
+        platform::CurlHttp http;
+        request = http.Get(server.Url("/x"));
+        ASSERT_TRUE(request.Valid());
+        EXPECT_FALSE(request.Done());
+    }
+    t.Frame();
+    t.Frame();
+    ASSERT_TRUE(request.Done());
+    EXPECT_TRUE(request.Outcome().networkError);
+    EXPECT_EQ(request.Outcome().error, "aborted");
+}
+
 TEST(HttpTest, RequestsThatCannotBeCreatedAreInvalidAndFailed)
 {
     testing::TestEngine t;

@@ -11,10 +11,7 @@ std::shared_ptr<FakeBlePlugin> FakeBlePlugin::Install()
 {
     auto fake = std::make_shared<FakeBlePlugin>();
     platform::BlePlugin::SetCurrent(fake);
-    platform::Engine::Get().AddPump([weak = std::weak_ptr<FakeBlePlugin>(fake)] {
-        if (auto self = weak.lock())
-            self->Deliver();
-    });
+    fake->m_pump = platform::Engine::Get().AddPump([self = fake.get()] { self->Deliver(); });
     return fake;
 }
 

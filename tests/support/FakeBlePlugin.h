@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "platform/BlePlugin.h"
+#include "platform/HookHandle.h"
 
 namespace velquin::testing {
 
@@ -86,6 +87,7 @@ public:
 private:
     void Queue(std::function<void()> callback) { m_queue.push_back(std::move(callback)); }
     std::deque<std::function<void()>> m_queue;
+    platform::HookHandle m_pump;
 };
 
 } // namespace velquin::testing

@@ -8,10 +8,7 @@ std::shared_ptr<FakeSerialComponent> FakeSerialComponent::Install()
 {
     auto fake = std::make_shared<FakeSerialComponent>();
     platform::SerialComponent::SetCurrent(fake);
-    platform::Engine::Get().AddPump([weak = std::weak_ptr<FakeSerialComponent>(fake)] {
-        if (auto self = weak.lock())
-            self->Deliver();
-    });
+    fake->m_pump = platform::Engine::Get().AddPump([self = fake.get()] { self->Deliver(); });
     return fake;
 }
 

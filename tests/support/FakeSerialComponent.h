@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "platform/SerialComponent.h"
+#include "platform/HookHandle.h"
 
 namespace velquin::testing {
 
@@ -73,6 +74,7 @@ public:
 private:
     void Record(std::string operation, const std::string* argument = nullptr);
     std::deque<std::function<void(platform::SerialListener&)>> m_queue;
+    platform::HookHandle m_pump;
 };
 
 } // namespace velquin::testing
