@@ -25,6 +25,7 @@
 #include "platform/Engine.h"
 #include "platform/Log.h"
 #include "platform/StaticReset.h"
+#include "screens/RegisterScreens.h"
 
 namespace velquin::bench {
 
@@ -48,6 +49,7 @@ inline void FreshPhone(platform::PlatformProfile profile)
 /// Opens the game screen (a bare one when the build has none) and runs its first frame.
 inline void OpenGameScreen()
 {
+    RegisterScreens();
     if (!platform::Engine::HasScreen(Utils::KvGameScene))
         platform::Engine::RegisterScreen(Utils::KvGameScene, [] { platform::Engine::Get().CreateObject("GameRoot"); });
     platform::Engine::Get().LoadScreen(Utils::KvGameScene);

@@ -10,6 +10,7 @@
 #include "platform/App.h"
 #include "platform/Engine.h"
 #include "platform/Log.h"
+#include "screens/RegisterScreens.h"
 
 namespace {
 
@@ -19,6 +20,7 @@ void BM_DrawChooser(benchmark::State& state)
 {
     platform::SetLog(std::make_unique<platform::MemoryLog>());
     platform::Engine::Reset();
+    RegisterScreens();
     auto& engine = platform::Engine::Get();
     engine.LoadScreen("V2-CorvaneIntro");
     engine.Frame(0);

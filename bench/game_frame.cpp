@@ -20,6 +20,7 @@
 #include "platform/SerialComponent.h"
 #include "platform/StaticReset.h"
 #include "support/OfflineHttp.h"
+#include "screens/RegisterScreens.h"
 
 namespace {
 
@@ -45,6 +46,7 @@ void OpenAnsweredRound()
     platform::App().dataFolder = std::filesystem::temp_directory_path() / "velquin-bench-game-frame";
     platform::SerialComponent::SetCurrent(std::make_shared<ConnectedGlass>());
     testing::OfflineHttp::Install();
+    RegisterScreens();
     auto& engine = platform::Engine::Get();
     engine.LoadScreen(Utils::KvGameScene);
     engine.Frame(0);

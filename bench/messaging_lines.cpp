@@ -20,6 +20,7 @@
 #include "platform/Log.h"
 #include "platform/SerialComponent.h"
 #include "platform/StaticReset.h"
+#include "screens/RegisterScreens.h"
 
 #include <unistd.h>
 
@@ -50,6 +51,7 @@ void OnGameScreen(LogKind kind)
     else
         platform::SetLog(std::make_unique<host::TeeLog>(LogFilePath()));
     platform::SerialComponent::SetCurrent(std::make_shared<ConnectedSerial>());
+    RegisterScreens();
     if (!platform::Engine::HasScreen(Utils::KvGameScene))
         platform::Engine::RegisterScreen(Utils::KvGameScene, [] { });
     platform::Engine::Get().LoadScreen(Utils::KvGameScene);

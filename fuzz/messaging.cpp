@@ -25,6 +25,7 @@
 #include "platform/Log.h"
 #include "platform/SerialComponent.h"
 #include "platform/StaticReset.h"
+#include "screens/RegisterScreens.h"
 #include "support/OfflineHttp.h"
 
 namespace {
@@ -81,6 +82,7 @@ void SetUpOnce()
     s_serial = std::make_shared<ScriptedSerial>();
     platform::SerialComponent::SetCurrent(s_serial);
     // The real game screen when the app has one; otherwise an empty stand-in with its name.
+    RegisterScreens();
     if (!platform::Engine::HasScreen(Utils::KvGameScene))
         platform::Engine::RegisterScreen(Utils::KvGameScene, [] { });
     ShowGameScreen();

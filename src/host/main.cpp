@@ -29,6 +29,7 @@
 #include "platform/SocketSerialComponent.h"
 #include "platform/SocketBlePlugin.h"
 #include "platform/SystemLanguage.h"
+#include "screens/RegisterScreens.h"
 
 namespace {
 
@@ -227,6 +228,7 @@ int Host::Run()
         hooks.screenshot = [this](const std::string& file) { m_pendingShots.push_back(file); };
         m_script.SetHooks(std::move(hooks));
     }
+    RegisterScreens();
     if (!platform::Engine::HasScreen(o.startScreen)) {
         std::cerr << "velquin: no screen named '" << o.startScreen << "'\n";
         return kExitUsage;

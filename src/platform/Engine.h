@@ -77,6 +77,7 @@ public:
 
     // Screens.
 
+    /// Makes `builder` the builder of the screen `name` (the app's are in RegisterScreens()).
     static void RegisterScreen(const std::string& name, ScreenBuilder builder);
     static bool HasScreen(const std::string& name);
     /// Records the request; the change happens at the end of the frame.
@@ -213,14 +214,6 @@ public:
     /// Opens the screen `name` at the end of the current frame.
     static void Load(const std::string& name) { Engine::Get().LoadScreen(name); }
     static const std::string& ActiveName() { return Engine::Get().ActiveScreen(); }
-};
-
-/// Registers a screen's builder at start-up: declare one as a static object in the builder's file.
-struct ScreenRegistration {
-    ScreenRegistration(const std::string& name, ScreenBuilder builder)
-    {
-        Engine::RegisterScreen(name, std::move(builder));
-    }
 };
 
 } // namespace velquin::platform

@@ -169,6 +169,8 @@ void LeaveGame()
         platform::Screens::Load(Utils::V2CorvaneIntroScene);
 }
 
+} // namespace
+
 void BuildKelvoGame()
 {
     // First, so that the labels below find the texts.
@@ -455,9 +457,5 @@ void BuildKelvoGame()
                                "game_exit_ios_text");
     gm.exitTextForIos = exitText.Object().GetRef();
 }
-
-platform::ScreenRegistration s_registration(Utils::KvGameScene, BuildKelvoGame);
-
-} // namespace
 
 } // namespace velquin

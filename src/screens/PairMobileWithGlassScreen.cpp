@@ -51,6 +51,8 @@ void AddStep(GameObject& parent, int number, const std::string& key, const std::
              key);
 }
 
+} // namespace
+
 void BuildPairMobileWithGlass()
 {
     // First, so that the labels below find the texts.
@@ -158,10 +160,5 @@ void BuildPairingLoader()
     auto& loader = root.AddComponent<LoaderScene>();
     loader.HUD = hud.GetRef();
 }
-
-const platform::ScreenRegistration s_pairing(Utils::ParentPairingScene, BuildPairMobileWithGlass);
-const platform::ScreenRegistration s_loader(kPairingLoaderScreen, BuildPairingLoader);
-
-} // namespace
 
 } // namespace velquin

@@ -1,7 +1,5 @@
-// The app chooser ("V2-CorvaneIntro"): a header, the three apps as large card buttons (Kelvo,
-// Orvid, Tamsel), and the signed-in bar at the bottom. The buttons are named after the handlers
-// they will call; until navigation binds them they only log. Its fixed texts come from the
-// localized store ("chooser_..." keys), with the English text built in.
+#include "screens/V2CorvaneIntroScreen.h"
+
 #include <string>
 
 #include "account/PersistentVariables.h"
@@ -61,6 +59,8 @@ void AddAppButton(GameObject& canvas, const std::string& handler, float y, const
         .AddComponent<platform::Image>("common/chevron").blocksTouches = false;
 }
 
+} // namespace
+
 void BuildV2CorvaneIntro()
 {
     // First, so that the labels below find the texts.
@@ -109,9 +109,5 @@ void BuildV2CorvaneIntro()
     if (!bNamed)
         Localize(userName, "chooser_no_user_name");
 }
-
-platform::ScreenRegistration s_registration(Utils::V2CorvaneIntroScene, BuildV2CorvaneIntro);
-
-} // namespace
 
 } // namespace velquin

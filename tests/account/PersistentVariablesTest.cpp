@@ -4,6 +4,7 @@
 #include "foundation/Utils.h"
 #include "platform/Engine.h"
 #include "support/TestEngine.h"
+#include "support/TestScreen.h"
 
 namespace velquin {
 namespace {
@@ -11,8 +12,8 @@ namespace {
 class PlaygroundStandIn : public platform::Component { };
 
 void BuildBare() { PersistentVariables::CreateObject(); }
-platform::ScreenRegistration s_login(Utils::LoginScene, BuildBare);
-platform::ScreenRegistration s_other("PersistentVariablesTestScreen", BuildBare);
+const velquin::testing::TestScreen s_login(Utils::LoginScene, BuildBare);
+const velquin::testing::TestScreen s_other("PersistentVariablesTestScreen", BuildBare);
 
 // One persistent object whatever the screens; its playground component is off on "Login" only.
 TEST(PersistentVariablesTest, OneObjectSurvivesAndSwitchesThePlaygroundOffOnLoginOnly)

@@ -7,6 +7,7 @@
 #include "platform/Engine.h"
 #include "platform/Widgets.h"
 #include "support/TestEngine.h"
+#include "support/TestScreen.h"
 
 namespace velquin {
 namespace {
@@ -42,7 +43,7 @@ void BuildScriptTestScreen()
     root.CreateChild("Sound").AddComponent<platform::Toggle>();
     root.CreateChild("Volume").AddComponent<platform::Slider>();
 }
-platform::ScreenRegistration s_screen("UiScriptTestScreen", BuildScriptTestScreen);
+const velquin::testing::TestScreen s_screen("UiScriptTestScreen", BuildScriptTestScreen);
 
 class UiScriptTest : public ::testing::Test {
 protected:

@@ -12,6 +12,7 @@
 #include "platform/Widgets.h"
 #include "screens/Theme.h"
 #include "support/TestEngine.h"
+#include "support/TestScreen.h"
 
 namespace velquin {
 namespace {
@@ -59,7 +60,7 @@ void BuildGallery()
     Theme::Place(root, "Volume", { 200, -880 }, { 500, 60 }).AddComponent<platform::Slider>().value = 0.3f;
     Theme::Place(root, "Swatch", { -330, -880 }, { 120, 60 }).AddComponent<platform::Image>(std::string {}, Theme::Accent);
 }
-platform::ScreenRegistration s_gallery("WidgetGallery", BuildGallery);
+const velquin::testing::TestScreen s_gallery("WidgetGallery", BuildGallery);
 
 TEST(WidgetGallery, EveryWidget)
 {

@@ -17,6 +17,7 @@
 #include "platform/Engine.h"
 #include "support/FakeSerialComponent.h"
 #include "support/TestEngine.h"
+#include "support/TestScreen.h"
 
 namespace velquin {
 namespace {
@@ -25,7 +26,7 @@ using testing::FakeSerialComponent;
 using testing::TestEngine;
 
 constexpr const char* kOtherScreen = "ConnectRoutineTest-Other";
-platform::ScreenRegistration s_other(kOtherScreen, [] { platform::Engine::Get().CreateObject("OtherScreenRoot"); });
+const velquin::testing::TestScreen s_other(kOtherScreen, [] { platform::Engine::Get().CreateObject("OtherScreenRoot"); });
 
 /// The game screen, as a bare stand-in when the real one is not part of this build.
 void EnsureGameScreen()

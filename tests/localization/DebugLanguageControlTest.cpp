@@ -11,6 +11,7 @@
 #include "platform/Widgets.h"
 #include "support/LoopbackHttpServer.h"
 #include "support/TestEngine.h"
+#include "support/TestScreen.h"
 
 namespace velquin {
 namespace {
@@ -18,7 +19,7 @@ namespace {
 using platform::SystemLanguage;
 using testing::FramesUntil;
 
-const platform::ScreenRegistration s_screen("L10nSwitchScreen", [] {
+const velquin::testing::TestScreen s_screen("L10nSwitchScreen", [] {
     auto& root = platform::Engine::Get().CreateObject("Canvas");
     root.GetLayout().size = { 1080, 1920 };
     root.AddComponent<platform::Panel>(); // a full-screen background, as the screens have

@@ -16,6 +16,7 @@
 #include "platform/Widgets.h"
 #include "support/LoopbackHttpServer.h"
 #include "support/TestEngine.h"
+#include "support/TestScreen.h"
 
 namespace velquin {
 namespace {
@@ -29,7 +30,7 @@ constexpr const char* kFolder = "/mobile-app/public/resources/";
 
 std::string RemotePath(const std::string& language) { return std::string(kFolder) + "localizedText_" + language + ".json"; }
 
-const platform::ScreenRegistration s_otherScreen("L10nTestScreen", [] {
+const velquin::testing::TestScreen s_otherScreen("L10nTestScreen", [] {
     platform::Engine::Get().CreateObject("L10nTestRoot");
 });
 

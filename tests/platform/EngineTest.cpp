@@ -8,6 +8,7 @@
 #include "platform/Engine.h"
 #include "platform/Widgets.h"
 #include "support/TestEngine.h"
+#include "support/TestScreen.h"
 
 using namespace velquin::platform;
 using velquin::testing::TestEngine;
@@ -255,8 +256,8 @@ void BuildFirst()
 
 void BuildSecond() { Engine::Get().CreateObject("Second").AddComponent<Probe>(g_journal, "second"); }
 
-ScreenRegistration s_first("engine-test-first", BuildFirst);
-ScreenRegistration s_second("engine-test-second", BuildSecond);
+const velquin::testing::TestScreen s_first("engine-test-first", BuildFirst);
+const velquin::testing::TestScreen s_second("engine-test-second", BuildSecond);
 } // namespace
 
 TEST_F(EngineTest, AScreenChangeAskedForInAClickHappensAtTheEndOfThatFrame)

@@ -8,6 +8,8 @@
 #include "platform/Random.h"
 #include "platform/StaticReset.h"
 #include "platform/Widgets.h"
+#include "screens/RegisterScreens.h"
+#include "support/TestScreen.h"
 
 namespace velquin::testing {
 
@@ -18,6 +20,13 @@ TestEngine::TestEngine()
     static std::atomic<int> s_counter { 0 };
     platform::StaticReset::ResetAll();
     platform::Engine::Reset();
+    static const bool s_screens = [] {
+        RegisterScreens();
+        for (const auto& [name, builder] : TestScreen::All())
+            platform::Engine::RegisterScreen(name, builder);
+        return true;
+    }();
+    (void)s_screens;
     auto log = std::make_unique<platform::MemoryLog>();
     m_log = log.get();
     platform::SetLog(std::move(log));
