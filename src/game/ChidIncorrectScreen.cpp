@@ -3,6 +3,7 @@
 #include <string>
 
 #include "foundation/GlobalVariables.h"
+#include "foundation/ObjectNames.h"
 #include "foundation/Shared.h"
 #include "game/MakeAFaceScreen.h"
 #include "platform/Engine.h"
@@ -36,8 +37,8 @@ void ShowPicture(const platform::Ref<platform::Image>& image, const std::string&
 
 void ChidIncorrectScreen::showIncorrectScreen()
 {
-    correctEmotion = FindPicture("CorrectEmotion");
-    incorrectEmotion = FindPicture("IncorrectEmotion");
+    correctEmotion = FindPicture(ObjectNames::CorrectEmotion);
+    incorrectEmotion = FindPicture(ObjectNames::IncorrectEmotion);
     ShowPicture(correctEmotion, GlobalVariables::correctEmotion);
     ShowPicture(incorrectEmotion, GlobalVariables::incorrectEmotion);
 }

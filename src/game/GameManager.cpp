@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "foundation/GlobalVariables.h"
+#include "foundation/ObjectNames.h"
 #include "foundation/Shared.h"
 #include "game/ChidIncorrectScreen.h"
 #include "game/GameTimer.h"
@@ -376,7 +377,8 @@ void GameManager::ClickOnNextRoundButton()
 void GameManager::NextRound()
 {
     FadeOut(gameSummaryScreen, 0.5);
-    HideChildrenExcept(HUD, true, { "Make Face Screen", "Persistent Objects", "VerticalLayout", "HorizontalLayout" });
+    HideChildrenExcept(HUD, true, { ObjectNames::MakeFaceScreen, ObjectNames::PersistentObjects, ObjectNames::VerticalLayout,
+                                      ObjectNames::HorizontalLayout });
     if (promptScreen)
         for (const auto& child : promptScreen->Children()) {
             child->SetActive(false);
@@ -472,11 +474,12 @@ void GameManager::ReInitializeGame()
 void GameManager::ClearScreen()
 {
     HideChildrenExcept(HUD, true,
-        { "Welcome Screen", "HorizontalLayout", "VerticalLayout", "Make Face Screen", "Persistent Objects",
-          "Prompt Screen", "Incorrect Screen" });
+        { ObjectNames::WelcomeScreen, ObjectNames::HorizontalLayout, ObjectNames::VerticalLayout,
+          ObjectNames::MakeFaceScreen, ObjectNames::PersistentObjects, ObjectNames::PromptScreen,
+          ObjectNames::IncorrectScreen });
     HideChildrenExcept(promptScreen, false, {});
     HideChildrenExcept(incorrectScreen, false, {});
-    HideChildrenExcept(makeFaceScreen, false, { "HorizontalLayout", "VerticalLayout" });
+    HideChildrenExcept(makeFaceScreen, false, { ObjectNames::HorizontalLayout, ObjectNames::VerticalLayout });
     for (const platform::ObjectRef* object : { &incorrectScreen, &checkmarkObject, &emoticonObject })
         if (Shown(*object)) {
             Hide(*object);

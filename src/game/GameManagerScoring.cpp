@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "foundation/GlobalVariables.h"
+#include "foundation/ObjectNames.h"
 #include "foundation/Shared.h"
 #include "foundation/Utils.h"
 #include "game/GameManager.h"
@@ -206,11 +207,11 @@ void GameManager::ShowGameSummaryDisconnnected()
 
 void GameManager::SetGameStats()
 {
-    platform::Label* totalTime = FindLabel("Total Time");
-    platform::Label* totalGems = FindLabel("Total Gems");
-    platform::Label* accuracy = FindLabel("Accuracy");
-    platform::Label* correct = FindLabel("CorrectCounter (1)");
-    platform::Label* incorrect = FindLabel("IncorrectCounter (1)");
+    platform::Label* totalTime = FindLabel(ObjectNames::TotalTime);
+    platform::Label* totalGems = FindLabel(ObjectNames::TotalGems);
+    platform::Label* accuracy = FindLabel(ObjectNames::Accuracy);
+    platform::Label* correct = FindLabel(ObjectNames::CorrectCounter);
+    platform::Label* incorrect = FindLabel(ObjectNames::IncorrectCounter);
 
     const float a = Accuracy(GlobalVariables::numberCorrect, GlobalVariables::numberIncorrect);
     if (totalGems)

@@ -1,6 +1,7 @@
 #include "game/IntialScreen.h"
 
 #include "foundation/GlobalVariables.h"
+#include "foundation/ObjectNames.h"
 #include "foundation/Shared.h"
 #include "game/SendEmotionToGlass.h"
 #include "link/Messaging.h"
@@ -38,7 +39,7 @@ void IntialScreen::beginGame()
 
 platform::Routine IntialScreen::BeginGameRoutine()
 {
-    platform::GameObject* panel = platform::Engine::Get().Find("Welcome Screen");
+    platform::GameObject* panel = platform::Engine::Get().Find(ObjectNames::WelcomeScreen);
     if (!panel)
         panel = &Object();
     platform::ObjectRef welcome = panel->GetRef();

@@ -4,6 +4,7 @@
 #include <map>
 
 #include "foundation/GlobalVariables.h"
+#include "foundation/ObjectNames.h"
 #include "foundation/Shared.h"
 #include "localization/LocalizationManager.h"
 #include "platform/Widgets.h"
@@ -41,7 +42,7 @@ void MakeAFaceScreen::ShowPicture(platform::GameObject& picture, const std::stri
     if (auto* image = picture.GetComponent<platform::Image>())
         image->sprite = sprite;
     // The word under the face, in capitals and in the adult's language, read at a glance.
-    if (platform::GameObject* caption = picture.FindChild("Word"))
+    if (platform::GameObject* caption = picture.FindChild(ObjectNames::Word))
         if (auto* label = caption->GetComponent<platform::Label>()) {
             std::string capitals = word;
             for (char& c : capitals)

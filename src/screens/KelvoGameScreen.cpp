@@ -10,6 +10,7 @@
 #include <string>
 
 #include "account/PersistentVariables.h"
+#include "foundation/ObjectNames.h"
 #include "foundation/Utils.h"
 #include "game/ChidIncorrectScreen.h"
 #include "game/ContinueScreenHandler.h"
@@ -192,7 +193,7 @@ void BuildKelvoGame()
     AddBox(hud, "Backdrop", 0, 0, 1080, 1920).AddComponent<platform::Panel>(kPage, 0);
 
     // Top bar: quit, clock, heart rate, counters.
-    GameObject& top = AddBox(hud, "Persistent Objects", 0, 840, 1080, 240);
+    GameObject& top = AddBox(hud, ObjectNames::PersistentObjects, 0, 840, 1080, 240);
     top.AddComponent<platform::Panel>(kBar, 0);
     Button& quit = Localize(AddButton(top, "quitButton", "Quit", -375, 50, 290, 110, false, "Quit",
                                       [&gm] { gm.Quit(); }, kDanger),
@@ -217,10 +218,10 @@ void BuildKelvoGame()
 
     // Make-a-face panel: the target picture inside the face indicator, the instruction, the
     // waiting sign and the answer mark.
-    GameObject& makeFace = AddBox(hud, "Make Face Screen", 0, 215, 1080, 990);
+    GameObject& makeFace = AddBox(hud, ObjectNames::MakeFaceScreen, 0, 215, 1080, 990);
     gm.makeFaceScreen = makeFace.GetRef();
-    GameObject& faceLayout = AddBox(makeFace, "VerticalLayout", 0, 0, 1080, 990);
-    AddBox(makeFace, "HorizontalLayout", 0, 0, 0, 0);
+    GameObject& faceLayout = AddBox(makeFace, ObjectNames::VerticalLayout, 0, 0, 1080, 990);
+    AddBox(makeFace, ObjectNames::HorizontalLayout, 0, 0, 0, 0);
     GameObject& background = AddBox(faceLayout, "background", 0, 0, 980, 990);
     background.AddComponent<platform::Image>().color = Color { 1, 1, 1, 1 };
     gm.background = background.GetRef();
@@ -229,7 +230,7 @@ void BuildKelvoGame()
     cursor.Object().SetActive(false);
     gm.cursor = cursor.Object().GetRef();
     auto& emoticon = AddPicture(faceLayout, "emoticonObject", "game/emotion_happy.svg", 0, 150, 460, 460);
-    AddLabel(emoticon.Object(), "Word", "HAPPY", 0, -310, 700, 120, 96, kInk, true);
+    AddLabel(emoticon.Object(), ObjectNames::Word, "HAPPY", 0, -310, 700, 120, 96, kInk, true);
     gm.emoticonObject = emoticon.Object().GetRef();
     GameObject& makeAFace = AddBox(faceLayout, "makeAFace", 0, -390, 940, 120);
     auto& makeAFaceLabel = Localize(makeAFace.AddComponent<Label>("Ask your child to make this face", 50),
@@ -258,19 +259,19 @@ void BuildKelvoGame()
     makeFace.SetActive(false);
 
     // Incorrect-answer panel: the asked-for face beside the one the child picked.
-    GameObject& incorrect = AddCard(hud, "Incorrect Screen", 0, 170, 980, 820);
+    GameObject& incorrect = AddCard(hud, ObjectNames::IncorrectScreen, 0, 170, 980, 820);
     gm.incorrectScreen = incorrect.GetRef();
     auto& incorrectScreen = incorrect.AddComponent<ChidIncorrectScreen>();
     GameObject& asked = AddCard(incorrect, "childCorrectObject", -240, -20, 450, 640, Color::Rgb(232, 245, 233));
     Localize(AddLabel(asked, "Caption", "Asked for", 0, 250, 420, 110, 44, Color::Rgb(46, 125, 50), true),
              "game_asked_for_caption");
-    auto& askedPicture = AddPicture(asked, "CorrectEmotion", "game/emotion_happy.svg", 0, 20, 340, 340);
-    AddLabel(askedPicture.Object(), "Word", "HAPPY", 0, -230, 440, 90, 60, kInk, true);
+    auto& askedPicture = AddPicture(asked, ObjectNames::CorrectEmotion, "game/emotion_happy.svg", 0, 20, 340, 340);
+    AddLabel(askedPicture.Object(), ObjectNames::Word, "HAPPY", 0, -230, 440, 90, 60, kInk, true);
     GameObject& picked = AddCard(incorrect, "childIncorrectObject", 240, -20, 450, 640, Color::Rgb(255, 235, 238));
     Localize(AddLabel(picked, "Caption", "Child picked", 0, 250, 420, 110, 44, Color::Rgb(198, 40, 40), true),
              "game_child_picked_caption");
-    auto& pickedPicture = AddPicture(picked, "IncorrectEmotion", "game/emotion_sad.svg", 0, 20, 340, 340);
-    AddLabel(pickedPicture.Object(), "Word", "SAD", 0, -230, 440, 90, 60, kInk, true);
+    auto& pickedPicture = AddPicture(picked, ObjectNames::IncorrectEmotion, "game/emotion_sad.svg", 0, 20, 340, 340);
+    AddLabel(pickedPicture.Object(), ObjectNames::Word, "SAD", 0, -230, 440, 90, 60, kInk, true);
     gm.childCorrectObject = asked.GetRef();
     gm.childIncorrectObject = picked.GetRef();
     incorrectScreen.correctEmotionObject = asked.GetRef();
@@ -278,7 +279,7 @@ void BuildKelvoGame()
     incorrect.SetActive(false);
 
     // Prompt panel: the sentence for the adult to read, filled by the prompt panel's builder.
-    GameObject& prompt = AddBox(hud, "Prompt Screen", 0, -510, 1000, 400);
+    GameObject& prompt = AddBox(hud, ObjectNames::PromptScreen, 0, -510, 1000, 400);
     gm.promptScreen = prompt.GetRef();
 #ifdef VELQUIN_HAS_PROMPT_PANEL
     BuildPromptPanel(prompt);
@@ -334,7 +335,7 @@ void BuildKelvoGame()
     gemPanel.SetActive(false);
 
     // Bottom bar: next round and gems.
-    GameObject& bottom = AddBox(hud, "VerticalLayout", 0, -850, 1080, 220);
+    GameObject& bottom = AddBox(hud, ObjectNames::VerticalLayout, 0, -850, 1080, 220);
     GameObject& next = AddBox(bottom, "nextRoundButtonObject", -140, 0, 680, 170);
     next.AddComponent<platform::Image>("game/next_round_wait.svg").preserveAspect = false;
     auto& nextChooser = next.AddComponent<platform::ImageChooser>();
@@ -360,12 +361,12 @@ void BuildKelvoGame()
     gemsObject.SetActive(false);
     gm.gemsButtonObject = gemsObject.GetRef();
     gm.gemsButton = gemsButton.GetRef<Button>();
-    AddBox(hud, "HorizontalLayout", 0, 0, 0, 0);
+    AddBox(hud, ObjectNames::HorizontalLayout, 0, 0, 0, 0);
 
     // The titles of the panels below have room for two lines: some languages need them.
 
     // Welcome panel: starts the game once the glass is connected.
-    GameObject& welcome = AddBox(hud, "Welcome Screen", 0, 0, 1080, 1920);
+    GameObject& welcome = AddBox(hud, ObjectNames::WelcomeScreen, 0, 0, 1080, 1920);
     welcome.AddComponent<platform::Panel>(kPage, 0);
     auto& intro = welcome.AddComponent<IntialScreen>();
     GameObject& welcomeCard = AddCard(welcome, "Card", 0, 60, 960, 1300);
@@ -417,13 +418,13 @@ void BuildKelvoGame()
     // Summary.
     GameObject& summary = AddCover(hud, "gameSummaryScreen", 1240, card);
     Localize(AddLabel(*card, "Title", "Great game!", 0, 490, 860, 170, 72, kInk, true), "game_summary_title");
-    AddLabel(*card, "Total Time", "Total Time: 0:00", 0, 340, 860, 100, 60, kInk);
-    AddLabel(*card, "Total Gems", "Total Gems: 0", 0, 220, 860, 100, 60, kInk);
-    GameObject& summaryCorrect = AddCounter(*card, "CorrectCounter (1)", "game/check_correct.svg", -170, 80);
-    GameObject& summaryIncorrect = AddCounter(*card, "IncorrectCounter (1)", "game/check_incorrect.svg", 170, 80);
+    AddLabel(*card, ObjectNames::TotalTime, "Total Time: 0:00", 0, 340, 860, 100, 60, kInk);
+    AddLabel(*card, ObjectNames::TotalGems, "Total Gems: 0", 0, 220, 860, 100, 60, kInk);
+    GameObject& summaryCorrect = AddCounter(*card, ObjectNames::CorrectCounter, "game/check_correct.svg", -170, 80);
+    GameObject& summaryIncorrect = AddCounter(*card, ObjectNames::IncorrectCounter, "game/check_incorrect.svg", 170, 80);
     (void)summaryCorrect;
     (void)summaryIncorrect;
-    AddLabel(*card, "Accuracy", "Accuracy: 0%", 0, -60, 860, 110, 64, kAccent, true);
+    AddLabel(*card, ObjectNames::Accuracy, "Accuracy: 0%", 0, -60, 860, 110, 64, kAccent, true);
     Localize(AddButton(*card, "ReInitializeGame", "Play again", 0, -280, 720, 150, true, "ReInitializeGame",
                        [&gm] { gm.ReInitializeGame(); }),
              "game_play_again_button");
