@@ -37,6 +37,7 @@ const char* Usage()
     return "usage: velquin [options]\n"
            "  --platform android|ios|linux   the phone platform to play (default android)\n"
            "  --data-dir DIR                 persistent data folder\n"
+           "  --config-dir DIR               where the key of the protected preferences lives\n"
            "  --resources DIR                packed resources folder\n"
            "  --serial-listen HOST:PORT      classic link listener\n"
            "  --ble-listen HOST:PORT         Bluetooth LE link listener\n"
@@ -84,6 +85,8 @@ std::optional<std::string> ParseCommandLine(int argc, const char* const* argv)
             else return "--platform must be android, ios or linux, not " + v;
         } else if (arg == "--data-dir") {
             o.dataDir = v;
+        } else if (arg == "--config-dir") {
+            o.configDir = v;
         } else if (arg == "--resources") {
             o.resourcesDir = v;
         } else if (arg == "--serial-listen") {

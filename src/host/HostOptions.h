@@ -13,6 +13,7 @@ namespace velquin::host {
 struct HostOptions {
     platform::PlatformProfile platform { platform::PlatformProfile::Android };
     std::string dataDir;       ///< empty: $XDG_DATA_HOME/velquin or ~/.local/share/velquin
+    std::string configDir;     ///< empty: the secret store, else $XDG_CONFIG_HOME/velquin (the protected area's key)
     std::string resourcesDir;  ///< empty: the packed resources ($VELQUIN_PACKED_RESOURCES or built in)
     std::string serialListen;  ///< HOST:PORT, empty: the link's default
     std::string bleListen;     ///< HOST:PORT, empty: the link's default

@@ -24,6 +24,8 @@
 #include "platform/Engine.h"
 #include "platform/Input.h"
 #include "platform/Log.h"
+#include "platform/Preferences.h"
+#include "platform/SqlitePreferences.h"
 #include "platform/LinkSettings.h"
 #include "platform/Random.h"
 #include "platform/SocketSerialComponent.h"
@@ -64,6 +66,12 @@ void FillAppFacts(const host::HostOptions& o)
     app.dataFolder = o.dataDir.empty() ? DefaultDataFolder() : fs::path(o.dataDir);
     std::error_code ec;
     fs::create_directories(app.dataFolder, ec);
+    // The preference store; the key of its protected area stays outside the data folder.
+    platform::ProtectedAreaKey::Options key;
+    key.useSecretService = o.configDir.empty();
+    key.configFolder = o.configDir.empty() ? platform::ProtectedAreaKey::DefaultConfigFolder() : fs::path(o.configDir);
+    key.keyName = fs::absolute(app.dataFolder, ec).string();
+    platform::Preferences::SetCurrent(std::make_shared<platform::SqlitePreferences>(app.dataFolder, key));
     if (!o.resourcesDir.empty())
         app.resourceFolder = o.resourcesDir;
     else if (const char* packed = std::getenv("VELQUIN_PACKED_RESOURCES"); packed && *packed)
