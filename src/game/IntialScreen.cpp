@@ -44,7 +44,8 @@ platform::Routine IntialScreen::BeginGameRoutine()
         panel = &Object();
     platform::ObjectRef welcome = panel->GetRef();
     platform::Engine::Get().FadeOut(*panel, 0.7);
-    co_await platform::Until([welcome] { return !welcome || welcome->Opacity() <= 0.0f; });
+    auto faded = [welcome] { return !welcome || welcome->Opacity() <= 0.0f; };
+    co_await platform::Until(faded);
     if (!welcome)
         co_return;
 

@@ -16,10 +16,11 @@ void StartupManager::Start()
 
 platform::Routine StartupManager::WaitForStore()
 {
-    co_await platform::Until([] {
+    auto ready = [] {
         LocalizationManager* store = LocalizationManager::instance.Get();
         return store && store->GetIsReady();
-    });
+    };
+    co_await platform::Until(ready);
     platform::Screens::Load(MENU_SCREEN);
 }
 

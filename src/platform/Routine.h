@@ -4,6 +4,13 @@
 // (the HTTP client's requests are one). A stopped routine never resumes; destroying the owner
 // stops its routines.
 //
+// Rule: a co_await operand builds no lambda and no brace-built struct. GCC 12 destroys such a
+// temporary twice when the routine resumes, so its captures (a smart pointer, a Ref, a
+// std::function) are freed while still in use. Name it in a local first and pass the local:
+//
+//   auto finished = [state] { return state->finished; };
+//   co_await platform::Until(finished);
+//
 //   platform::Routine Blink(Image& image) {
 //       co_await platform::Seconds(0.5);
 //       image.color.a = 0;

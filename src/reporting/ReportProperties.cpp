@@ -113,7 +113,8 @@ platform::Routine ReportProperties::TransmitStoredReport()
     auto self = shared_from_this();
     return [](std::shared_ptr<ReportProperties> report) -> platform::Routine {
         Shared::OptionalTrace(Trace(), "TransmitStoredReport");
-        co_await report->TransmitReport(0, {}, false);
+        const std::function<void(bool)> noCallback;
+        co_await report->TransmitReport(0, noCallback, false);
     }(std::move(self));
 }
 

@@ -28,7 +28,8 @@ struct AttemptState {
 platform::Routine RunAttempt(std::shared_ptr<ReportProperties> report, std::int64_t nTicks,
                              std::shared_ptr<AttemptState> state)
 {
-    co_await report->TransmitReport(nTicks, [state](bool ok) { state->result = ok; }, true);
+    auto record = [state](bool ok) { state->result = ok; };
+    co_await report->TransmitReport(nTicks, record, true);
     state->finished = true;
 }
 
@@ -39,8 +40,10 @@ platform::Routine Relay(std::shared_ptr<ReportProperties> report, std::int64_t n
 {
     auto state = std::make_shared<AttemptState>();
     ReportResender::RunPersistent(RunAttempt(std::move(report), nTicks, state));
-    if (!state->finished)
-        co_await platform::Until([state] { return state->finished; });
+    if (!state->finished) {
+        auto finished = [state] { return state->finished; };
+        co_await platform::Until(finished);
+    }
     if (callback && state->result)
         callback(*state->result);
 }

@@ -163,7 +163,8 @@ Routine Phases(std::vector<std::string>* journal)
     journal->push_back("fixed step " + std::to_string(Engine::Get().FixedStepCount()));
     bool flag = false;
     Engine::Get().CreateObject("flagger"); // unrelated work in between
-    co_await Until([&flag] { return flag = true; });
+    auto setFlag = [&flag] { return flag = true; };
+    co_await Until(setFlag);
     journal->push_back("until");
 }
 } // namespace
