@@ -8,7 +8,7 @@ namespace velquin {
 
 void ContinueScreenHandler::ContinueScript()
 {
-    GameManager* manager = GameManager::instance;
+    GameManager* manager = GameManager::instance.Get();
     if (!manager)
         return;
     if (GameTimer* timer = manager->Timer()) {
@@ -23,7 +23,7 @@ void ContinueScreenHandler::ContinueScript()
 
 void ContinueScreenHandler::EndGameScript()
 {
-    if (GameManager* manager = GameManager::instance)
+    if (GameManager* manager = GameManager::instance.Get())
         manager->ShowGameSummary();
     Bluetooth::Instance().Stop();
 }

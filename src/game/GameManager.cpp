@@ -32,7 +32,7 @@ std::string GameManager::SKIP_ROUND_TEXT = "SKIP ROUND";
 std::string GameManager::NEXT_ROUND_TEXT = "NEXT ROUND";
 std::string GameManager::NEXT_ROUND_WITH_TIMER_TEXT = "NEXT ROUND (%s)";
 bool GameManager::m_bLocalTraceFlag = false;
-GameManager* GameManager::instance = nullptr;
+platform::Ref<GameManager> GameManager::instance;
 
 namespace {
 
@@ -45,7 +45,7 @@ platform::StaticReset s_reset([] {
     GameManager::NEXT_ROUND_TEXT = "NEXT ROUND";
     GameManager::NEXT_ROUND_WITH_TIMER_TEXT = "NEXT ROUND (%s)";
     GameManager::m_bLocalTraceFlag = false;
-    GameManager::instance = nullptr;
+    GameManager::instance = {};
 });
 
 constexpr platform::Color kWhite { 1, 1, 1, 1 };
@@ -108,11 +108,11 @@ void Send(const std::string& line) { Messaging::SendBluetoothMessage(line); }
 // ---------------------------------------------------------------------------------------------
 // Start and the frame
 
-void GameManager::Awake() { instance = this; }
+void GameManager::Awake() { instance = GetRef<GameManager>(); }
 
 void GameManager::Start()
 {
-    instance = this;
+    instance = GetRef<GameManager>();
     auto labelOf = [](const platform::ObjectRef& object) -> platform::Ref<platform::Label> {
         if (!object)
             return {};
@@ -136,8 +136,8 @@ void GameManager::Start()
 
 void GameManager::OnDestroy()
 {
-    if (instance == this)
-        instance = nullptr;
+    if (instance.Get() == this)
+        instance = {};
 }
 
 void GameManager::Update()

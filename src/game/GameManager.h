@@ -39,8 +39,8 @@ public:
     static std::string NEXT_ROUND_WITH_TIMER_TEXT;
     static bool m_bLocalTraceFlag;
 
-    /// The live controller while the game screen is shown; nullptr otherwise.
-    static GameManager* instance;
+    /// The live controller while the game screen is shown; empty otherwise.
+    static platform::Ref<GameManager> instance;
 
     // Configuration of the controller (the screen's builder may override these).
     bool debug { true };

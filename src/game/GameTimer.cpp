@@ -19,7 +19,7 @@ void GameTimer::Update()
         return;
     if (ContScreen && ContScreen->ActiveInHierarchy())
         return;
-    GameManager* manager = GameManager::instance;
+    GameManager* manager = GameManager::instance.Get();
     if (manager && manager->gameSummaryScreen && manager->gameSummaryScreen->ActiveInHierarchy())
         return;
 

@@ -213,7 +213,7 @@ void IntegratedBluetoothServer::OnKvConnected(const SelfRef& self, bool bTrace)
 
 void IntegratedBluetoothServer::OnKvDisconnected(const SelfRef& self)
 {
-    GameManager* game = GameManager::instance;
+    GameManager* game = GameManager::instance.Get();
     if (!game)
         return;
     game->ShowGameSummaryDisconnnected();

@@ -137,8 +137,11 @@ Engine& Engine::Get()
 void Engine::Reset()
 {
     auto& slot = EngineSlot();
-    // The new engine is in place before the old one's objects and routines go, so anything their
-    // destructors reach finds a live engine.
+    // The old engine's objects go down as in a screen change while it is still the process's
+    // engine, so their OnDisable and OnDestroy reach it. The new engine is in place before the old
+    // one's memory goes, so anything a destructor reaches finds a live engine.
+    if (slot)
+        slot->TearDown();
     auto old = std::move(slot);
     slot = std::make_unique<Engine>();
     s_live = slot.get();
@@ -156,14 +159,38 @@ Engine* Engine::Live(std::uint64_t generation)
 
 Engine::~Engine()
 {
+    TearDown();
     if (s_live == this)
         s_live = nullptr;
-    // Routine frames may hold handles to objects; drop them before the objects.
+}
+
+void Engine::TearDown()
+{
+    // OnDestroy may create or destroy objects; a few passes take down what it made.
+    for (int pass = 0; pass < 4 && !(m_screenRoots.empty() && m_persistentRoots.empty()); ++pass) {
+        auto screen = std::move(m_screenRoots);
+        auto persistent = std::move(m_persistentRoots);
+        m_screenRoots.clear();
+        m_persistentRoots.clear();
+        for (auto& root : screen)
+            CallDisableAndDestroy(*root);
+        for (auto& root : persistent)
+            CallDisableAndDestroy(*root);
+        // Routine frames may hold handles to objects; drop them before the objects.
+        m_routines.clear();
+        m_timedCalls.clear();
+    }
     m_routines.clear();
     m_timedCalls.clear();
     m_tweens.clear();
-    m_screenRoots.clear();
-    m_persistentRoots.clear();
+    m_destroyQueue.clear();
+    m_pendingAwake.clear();
+    m_pendingStart.clear();
+    m_inputQueue.clear();
+    m_pendingScreen.clear();
+    m_selected = {};
+    m_focused = {};
+    m_pressed = {};
 }
 
 void Engine::RegisterScreen(const std::string& name, ScreenBuilder builder)

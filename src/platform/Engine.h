@@ -33,7 +33,9 @@ public:
 
     /// The process's engine.
     static Engine& Get();
-    /// Replaces the engine with a fresh one: no objects, time 0. The host at start and the test
+    /// Replaces the engine with a fresh one: no objects, time 0. Every object of the old one goes
+    /// down as in a screen change (OnDisable, OnDestroy), persistent ones too; its routines and
+    /// timed calls stop and its hook handles turn stale. The host at start and exit and the test
     /// harness call it; screen registrations are kept.
     static void Reset();
 
@@ -172,6 +174,9 @@ private:
     void CollectRoutines();
     void FinishFrame();
     void BuildScreen(const std::string& name);
+    /// Takes every object down as a screen change does (OnDisable, OnDestroy), persistent ones
+    /// included, and drops their routines and timed calls.
+    void TearDown();
     void DestroyNow(GameObject& object);
     void CallDisableAndDestroy(GameObject& object);
     void Activate(GameObject& control, Vec2 point, bool hasPoint);

@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "account/PersistentVariables.h"
+#include "game/IntialScreen.h"
+#include "game/PromptManager.h"
 #include "game/SendEmotionToGlass.h"
+#include "game/ShowPromptScreen.h"
 #include "localization/LocalizationManager.h"
 #include "game/GameFixture.h"
 
@@ -342,6 +345,23 @@ TEST_F(RoundTest, EndGameReturnsToTheScreenTheGameWasOpenedFrom)
     t.Frame();
     EXPECT_EQ(t.engine().ActiveScreen(), chooser);
     EXPECT_EQ(GameManager::instance, nullptr);
+}
+
+// A reset takes a running game down as leaving its screen does: no instance is left behind and
+// nothing of the old game runs on.
+TEST_F(RoundTest, AResetInTheMiddleOfARoundLeavesNoInstanceBehind)
+{
+    StartGame();
+    ASSERT_TRUE(GameManager::instance);
+    platform::Engine::Reset();
+    EXPECT_FALSE(GameManager::instance);
+    EXPECT_FALSE(IntialScreen::unique);
+    EXPECT_FALSE(ShowPromptScreen::instance);
+    EXPECT_FALSE(PromptManager::instance);
+    EXPECT_FALSE(ParentAppMessageHandler::instance);
+    const std::size_t sent = serial->sent.size();
+    t.Run(6.0);
+    EXPECT_EQ(serial->sent.size(), sent);
 }
 
 // Before anything recorded where the game was opened from (or when that was this screen), both

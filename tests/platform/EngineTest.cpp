@@ -42,8 +42,9 @@ private:
 class Host : public Component { };
 
 struct EngineTest : ::testing::Test {
-    TestEngine t;
+    // Before the engine: its objects' OnDestroy writes here when the harness resets.
     std::vector<std::string> journal;
+    TestEngine t;
     Host& MakeHost(const std::string& name = "host") { return t.engine().CreateObject(name).AddComponent<Host>(); }
 };
 
@@ -474,4 +475,51 @@ TEST_F(EngineTest, AHookRemovedDuringThePassDoesNotRun)
     later = t.engine().AddPump([&] { ++second; });
     t.Frame();
     EXPECT_EQ(second, 0);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Reset
+
+namespace {
+struct FrameGuard {
+    std::vector<std::string>* journal;
+    ~FrameGuard() { journal->push_back("routine frame freed"); }
+};
+
+Routine Holding(std::vector<std::string>* journal)
+{
+    FrameGuard guard { journal };
+    for (;;)
+        co_await NextFrame();
+}
+} // namespace
+
+// Persistent objects too get OnDisable and OnDestroy; routines, timed calls and pumps of the old
+// engine never run again.
+TEST_F(EngineTest, AResetTakesEveryObjectDownAsAScreenChangeDoes)
+{
+    t.engine().CreateObject("screen").AddComponent<Probe>(&journal, "screen");
+    GameObject& kept = t.engine().CreateObject("kept");
+    kept.AddComponent<Probe>(&journal, "kept");
+    t.engine().MarkPersistent(kept);
+    Host& host = MakeHost();
+    host.StartRoutine("hold", Holding(&journal));
+    int calls = 0;
+    host.InvokeRepeating("tick", 0.0, 0.25, [&] { ++calls; });
+    int pumps = 0;
+    HookHandle pump = t.engine().AddPump([&] { ++pumps; });
+    t.Frame(0.25);
+    ASSERT_EQ(pumps, 1);
+    ASSERT_EQ(calls, 1);
+    journal.clear();
+
+    Engine::Reset();
+    EXPECT_EQ(journal, (std::vector<std::string> { "screen.OnDisable", "screen.OnDestroy", "kept.OnDisable",
+                                                   "kept.OnDestroy", "routine frame freed" }));
+    EXPECT_FALSE(pump.Active());
+    t.Run(1.0);
+    EXPECT_EQ(pumps, 1);
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(t.Find("kept"), nullptr);
+    EXPECT_EQ(t.engine().Time(), 1.0);
 }
