@@ -108,7 +108,29 @@ void Send(const std::string& line) { Messaging::SendBluetoothMessage(line); }
 // ---------------------------------------------------------------------------------------------
 // Start and the frame
 
-void GameManager::Awake() { instance = GetRef<GameManager>(); }
+void GameManager::Awake()
+{
+    instance = GetRef<GameManager>();
+    m_linkListener = Messaging::ListenForGame([self = GetRef<GameManager>()](Messaging::GameEvent event) {
+        GameManager* game = self.Get();
+        if (!game)
+            return;
+        switch (event) {
+        case Messaging::GameEvent::CountersChanged:
+            game->RefreshScore();
+            break;
+        case Messaging::GameEvent::SessionIdentified:
+            ReportSessionUser();
+            break;
+        case Messaging::GameEvent::GlassIdentified:
+            ReportGlassDeviceUser();
+            break;
+        case Messaging::GameEvent::GlassLeft:
+            game->ShowGameSummaryDisconnnected();
+            break;
+        }
+    });
+}
 
 void GameManager::Start()
 {
@@ -136,6 +158,7 @@ void GameManager::Start()
 
 void GameManager::OnDestroy()
 {
+    Messaging::StopListeningForGame(m_linkListener);
     if (instance.Get() == this)
         instance = {};
 }
@@ -169,9 +192,9 @@ void GameManager::MakeAFaceStep()
           GlobalVariables::targetEmotionSet))
         return;
 
-    SKIP_ROUND_TEXT = Localized("skip_round_text", "SKIP ROUND");
-    NEXT_ROUND_TEXT = Localized("next_round_text", "NEXT ROUND");
-    NEXT_ROUND_WITH_TIMER_TEXT = Localized("next_round_timed", "NEXT ROUND (%s)");
+    SKIP_ROUND_TEXT = LocalizationManager::Localized("skip_round_text", "SKIP ROUND");
+    NEXT_ROUND_TEXT = LocalizationManager::Localized("next_round_text", "NEXT ROUND");
+    NEXT_ROUND_WITH_TIMER_TEXT = LocalizationManager::Localized("next_round_timed", "NEXT ROUND (%s)");
 
     GlobalVariables::currentScreen = Shared::MakeFaceScreen;
 
@@ -545,13 +568,6 @@ void GameManager::ChooseNextRoundImage(int k)
 {
     if (nextRoundButtonLoader)
         nextRoundButtonLoader->Choose(k);
-}
-
-std::string GameManager::Localized(const std::string& key, const std::string& strDefault)
-{
-    if (LocalizationManager* store = LocalizationManager::instance.Get())
-        return store->TryGetLocalizedValue(key, strDefault);
-    return strDefault;
 }
 
 std::string GameManager::HeartRateDisplay(const std::string& strHeartRate)

@@ -182,8 +182,6 @@ public:
 
     /// The clock on gameTimerObject, or nullptr.
     GameTimer* Timer() const;
-    /// The localized text of `key` when a text store exists, else `strDefault`.
-    static std::string Localized(const std::string& key, const std::string& strDefault);
     /// The heart-rate text shown for `strHeartRate`: the rounded number from 40 to 99, else "--".
     static std::string HeartRateDisplay(const std::string& strHeartRate);
     /// The summary's accuracy in percent, one decimal place at most.
@@ -222,6 +220,8 @@ private:
     bool m_bLinkLostHeld { false };
     /// What opening the gem panel hid, shown again by its way back.
     std::vector<platform::ObjectRef> m_hiddenByGemScreen;
+    /// This controller's registration with the link, from Awake to OnDestroy.
+    int m_linkListener { 0 };
 };
 
 } // namespace velquin

@@ -11,6 +11,7 @@
 #include "game/GameManager.h"
 #include "game/GameTimer.h"
 #include "link/Messaging.h"
+#include "localization/LocalizationManager.h"
 #include "platform/Engine.h"
 #include "reporting/Reporting.h"
 
@@ -19,12 +20,6 @@ namespace velquin {
 using platform::Engine;
 
 namespace {
-
-void SetLabel(const platform::Ref<platform::Label>& label, const std::string& text)
-{
-    if (label)
-        label->SetText(text);
-}
 
 /// The label of the shown widget `name`, or of its first descendant that has one.
 platform::Label* FindLabel(const char* name)
@@ -55,20 +50,20 @@ void GameManager::UpdateScore()
         return;
     scoreUpdated = true;
     if (GlobalVariables::childWasCorrect) {
-        SetLabel(gems, std::to_string(GlobalVariables::totalGems));
+        platform::SetLabelText(gems, std::to_string(GlobalVariables::totalGems));
         GlobalVariables::numberCorrect += 1;
-        SetLabel(numberCorrect, std::to_string(GlobalVariables::numberCorrect));
+        platform::SetLabelText(numberCorrect, std::to_string(GlobalVariables::numberCorrect));
     } else {
         GlobalVariables::numberIncorrect += 1;
-        SetLabel(numberIncorrect, std::to_string(GlobalVariables::numberIncorrect));
+        platform::SetLabelText(numberIncorrect, std::to_string(GlobalVariables::numberIncorrect));
     }
 }
 
 void GameManager::RefreshScore()
 {
-    SetLabel(gems, std::to_string(GlobalVariables::totalGems));
-    SetLabel(numberCorrect, std::to_string(GlobalVariables::numberCorrect));
-    SetLabel(numberIncorrect, std::to_string(GlobalVariables::numberIncorrect));
+    platform::SetLabelText(gems, std::to_string(GlobalVariables::totalGems));
+    platform::SetLabelText(numberCorrect, std::to_string(GlobalVariables::numberCorrect));
+    platform::SetLabelText(numberIncorrect, std::to_string(GlobalVariables::numberIncorrect));
 }
 
 void GameManager::ResetStats()
@@ -155,7 +150,7 @@ void GameManager::clickOnFeedback()
 void GameManager::ClickOnGemButton(int gemType)
 {
     GlobalVariables::totalGems += gemsEarnedBonus;
-    SetLabel(gems, std::to_string(GlobalVariables::totalGems));
+    platform::SetLabelText(gems, std::to_string(GlobalVariables::totalGems));
     Shared::OptionalTrace(m_bLocalTraceFlag, "clickOnGemButton()--type=" + std::to_string(gemType) + ", bonus=" +
                                                  std::to_string(gemsEarnedBonus) + ", total=" +
                                                  std::to_string(GlobalVariables::totalGems));
@@ -215,16 +210,16 @@ void GameManager::SetGameStats()
 
     const float a = Accuracy(GlobalVariables::numberCorrect, GlobalVariables::numberIncorrect);
     if (totalGems)
-        totalGems->SetText(Localized("game_summary_gem_label", "Total Gems: ") +
+        totalGems->SetText(LocalizationManager::Localized("game_summary_gem_label", "Total Gems: ") +
                            std::to_string(GlobalVariables::totalGems));
     if (totalTime)
-        totalTime->SetText(Localized("game_summary_time_label", "Total Time: ") + TimeText(GlobalVariables::time));
+        totalTime->SetText(LocalizationManager::Localized("game_summary_time_label", "Total Time: ") + TimeText(GlobalVariables::time));
     if (correct)
         correct->SetText(std::to_string(GlobalVariables::numberCorrect));
     if (incorrect)
         incorrect->SetText(std::to_string(GlobalVariables::numberIncorrect));
     if (accuracy)
-        accuracy->SetText(Localized("game_summary_accuracy_label", "Accuracy: ") + GeneralNumber(a) + "%");
+        accuracy->SetText(LocalizationManager::Localized("game_summary_accuracy_label", "Accuracy: ") + GeneralNumber(a) + "%");
 }
 
 float GameManager::Accuracy(std::int32_t nCorrect, std::int32_t nIncorrect)

@@ -4,15 +4,14 @@
 
 #include "foundation/Shared.h"
 #include "foundation/Utils.h"
-#include "game/GameManager.h"
 #include "link/Messaging.h"
 #include "link/ParentAppMessageHandler.h"
 #include "link/VersionManager.h"
+#include "localization/LocalizationManager.h"
 #include "platform/App.h"
 #include "platform/Engine.h"
 #include "platform/StaticReset.h"
 #include "platform/Widgets.h"
-#include "screens/PairingTexts.h"
 
 namespace velquin {
 
@@ -34,13 +33,6 @@ void SetShown(const platform::ObjectRef& object, bool shown)
         target->SetActive(shown);
 }
 
-void SetLabel(const platform::ObjectRef& object, const std::string& text)
-{
-    if (auto* target = object.Get())
-        if (auto* label = target->GetComponentInChildren<platform::Label>())
-            label->SetText(text);
-}
-
 } // namespace
 
 void IntegratedBluetoothServer::ShowDebugMessage(const std::string& strMessage, bool bActive)
@@ -50,7 +42,7 @@ void IntegratedBluetoothServer::ShowDebugMessage(const std::string& strMessage, 
         return;
     SetShown(server->debugMessage, bActive && USE_DEBUG_OVERLAY);
     if (platform::App().debugBuild && USE_DEBUG_OVERLAY)
-        SetLabel(server->debugMessage, strMessage);
+        platform::SetLabelText(server->debugMessage, strMessage);
 }
 
 void IntegratedBluetoothServer::Awake()
@@ -111,13 +103,13 @@ void IntegratedBluetoothServer::UpdateUI(BtAdvertise::Status status)
     case BtAdvertise::Status::WaitForKv:
         SetShown(connectButton, false);
         SetShown(busyImage, true);
-        SetLabel(readyText, PairingTexts::Get("pairmobile_searching_text", "SEARCHING..."));
+        platform::SetLabelText(readyText, LocalizationManager::Localized("pairmobile_searching_text", "SEARCHING..."));
         tryingToConnect = true;
         break;
     case BtAdvertise::Status::TurnOnKv:
         SetShown(connectButton, true);
         SetShown(busyImage, false);
-        SetLabel(readyText, PairingTexts::Get("pairmobile_ready_text", "READY"));
+        platform::SetLabelText(readyText, LocalizationManager::Localized("pairmobile_ready_text", "READY"));
         timeTryingToConnect = 0;
         tryingToConnect = false;
         break;
@@ -203,7 +195,7 @@ void IntegratedBluetoothServer::OnKvConnected(const SelfRef& self, bool bTrace)
     }
     platform::GameObject* status = server ? server->readyText.Get() : nullptr;
     if (status && status->ActiveInHierarchy()) {
-        SetLabel(server->readyText, PairingTexts::Get("pairmobile_connecting_text", "CONNECTING..."));
+        platform::SetLabelText(server->readyText, LocalizationManager::Localized("pairmobile_connecting_text", "CONNECTING..."));
     } else {
         Shared::OptionalTrace(
             true, "readyText is not availible to update. The KvConnected message arrived after the scene shifted");
@@ -213,10 +205,8 @@ void IntegratedBluetoothServer::OnKvConnected(const SelfRef& self, bool bTrace)
 
 void IntegratedBluetoothServer::OnKvDisconnected(const SelfRef& self)
 {
-    GameManager* game = GameManager::instance.Get();
-    if (!game)
+    if (!Messaging::TellGame(Messaging::GameEvent::GlassLeft))
         return;
-    game->ShowGameSummaryDisconnnected();
     Messaging::ServerBleConnected = false;
     if (IntegratedBluetoothServer* server = self.Get())
         server->m_bKvDisconnected = true;

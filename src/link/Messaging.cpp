@@ -8,7 +8,6 @@
 #include "foundation/GlobalVariables.h"
 #include "foundation/Shared.h"
 #include "foundation/Utils.h"
-#include "game/GameManager.h"
 #include "link/Bluetooth.h"
 #include "link/IntegratedBluetoothServer.h"
 #include "link/ParentAppMessageHandler.h"
@@ -32,6 +31,8 @@ std::unordered_map<std::string, Messaging::Action> mMessageToAction;
 /// Lines received since start. 64 bits, so that it only grows for the life of the app.
 std::int64_t nCall = 0;
 Messaging::DebugOverlay s_debugOverlay;
+Messaging::GameListener s_gameListener;
+int s_gameListenerId = 0;
 
 platform::StaticReset s_reset([] {
     Messaging::m_bLocalTraceFlag = false;
@@ -41,6 +42,7 @@ platform::StaticReset s_reset([] {
     mMessageToAction.clear();
     nCall = 0;
     s_debugOverlay = nullptr;
+    s_gameListener = nullptr;
 });
 
 /// A 32-bit field, or 0 with a warning naming the decoder when it does not parse.
@@ -217,8 +219,7 @@ void Messaging::DecodeStats(std::string_view suffix)
 void Messaging::DecodeCorrectAnswer(std::string_view suffix)
 {
     GlobalVariables::totalGems = ParseCounter(suffix, "DecodeCorrectAnswer", suffix);
-    if (GameManager::instance)
-        GameManager::instance->RefreshScore();
+    TellGame(GameEvent::CountersChanged);
 }
 
 void Messaging::DecodeGemsEarned(std::string_view suffix)
@@ -229,8 +230,7 @@ void Messaging::DecodeGemsEarned(std::string_view suffix)
     constexpr std::int64_t kMax = std::numeric_limits<std::int32_t>::max();
     constexpr std::int64_t kMin = std::numeric_limits<std::int32_t>::min();
     GlobalVariables::totalGems = static_cast<std::int32_t>(sum > kMax ? kMax : sum < kMin ? kMin : sum);
-    if (GameManager::instance)
-        GameManager::instance->RefreshScore();
+    TellGame(GameEvent::CountersChanged);
 }
 
 void Messaging::DecodeAppVersion(std::string_view suffix)
@@ -251,7 +251,7 @@ void Messaging::DecodeSessionId(std::string_view suffix)
     if (m_bLocalTraceFlag)
         Shared::OptionalTrace(true, "Utils.SessionId = " + std::string(suffix));
     Utils::SetSessionId(std::string(suffix));
-    GameManager::ReportSessionUser();
+    TellGame(GameEvent::SessionIdentified);
 }
 
 void Messaging::DecodeCurrentUser(std::string_view suffix)
@@ -286,7 +286,7 @@ void Messaging::DecodeGlassId(std::string_view suffix)
     Shared::AlwaysTrace("KVAV: " + std::to_string(VersionManager::GetAppVersion(Shared::Kelvo)) +
                         ", SID: " + Utils::SessionId() + ", UID:" + std::to_string(Utils::CurrentUserId) +
                         ", BID: " + Utils::GlassBuildId + ", GID: " + Utils::GlassId);
-    GameManager::ReportGlassDeviceUser();
+    TellGame(GameEvent::GlassIdentified);
 }
 
 void Messaging::SendBuildVersion()
@@ -324,6 +324,28 @@ std::string Messaging::SendBluetoothMessage(const std::string& strMessage)
 }
 
 std::int64_t Messaging::CallCount() { return nCall; }
+
+int Messaging::ListenForGame(GameListener listener)
+{
+    s_gameListener = std::move(listener);
+    return ++s_gameListenerId;
+}
+
+void Messaging::StopListeningForGame(int id)
+{
+    if (id == s_gameListenerId)
+        s_gameListener = nullptr;
+}
+
+bool Messaging::TellGame(GameEvent event)
+{
+    if (!s_gameListener)
+        return false;
+    // A copy: the listener may drop itself.
+    GameListener listener = s_gameListener;
+    listener(event);
+    return true;
+}
 
 void Messaging::SetDebugOverlay(DebugOverlay overlay) { s_debugOverlay = std::move(overlay); }
 

@@ -58,6 +58,22 @@ public:
     /// Lines received since start.
     static std::int64_t CallCount();
 
+    /// What the game controller hears from the link. The game registers a listener while it lives
+    /// (the link includes nothing of the game).
+    enum class GameEvent {
+        CountersChanged,   ///< the gem or answer counters changed ("cor:", "+gem:")
+        SessionIdentified, ///< "ses:" gave the session id
+        GlassIdentified,   ///< "glass:" gave the glass id
+        GlassLeft,         ///< the glass said it left ("KvDisconnected")
+    };
+    using GameListener = std::function<void(GameEvent)>;
+    /// Makes `listener` the game's listener, replacing any other; the id drops it again.
+    static int ListenForGame(GameListener listener);
+    /// Drops the listener registered under `id` (nothing when another one replaced it).
+    static void StopListeningForGame(int id);
+    /// Tells the game's listener `event`; false when no game listens.
+    static bool TellGame(GameEvent event);
+
     /// Where the first received line is shown: the pairing screen's debug overlay, unless a
     /// test puts another sink here (an empty one restores the overlay).
     using DebugOverlay = std::function<void(const std::string& strMessage, bool bActive)>;

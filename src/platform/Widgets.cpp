@@ -101,4 +101,17 @@ void ScrollList::Arrange()
     }
 }
 
+void SetLabelText(const ObjectRef& object, const std::string& text)
+{
+    if (GameObject* target = object.Get())
+        if (auto* label = target->GetComponentInChildren<Label>())
+            label->SetText(text);
+}
+
+void SetLabelText(const Ref<Label>& label, const std::string& text)
+{
+    if (Label* target = label.Get())
+        target->SetText(text);
+}
+
 } // namespace velquin::platform

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/Component.h"
+#include "platform/GameObject.h"
 #include "platform/Types.h"
 
 namespace velquin::platform {
@@ -29,6 +30,12 @@ public:
 
     void SetText(std::string value) { text = std::move(value); }
 };
+
+/// Sets the text of the label on `object`, or on its first descendant that has one; nothing when
+/// the object is gone or holds no label. The one way code outside a screen's builder sets a text.
+void SetLabelText(const ObjectRef& object, const std::string& text);
+/// The same for a label held directly.
+void SetLabelText(const Ref<Label>& label, const std::string& text);
 
 /// A list of click actions that can be emptied and refilled. Each action has a name (the
 /// handler it calls), so tools can tell what a button does.

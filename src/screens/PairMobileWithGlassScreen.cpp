@@ -8,10 +8,10 @@
 #include "link/IntegratedBluetoothServer.h"
 #include "link/LoaderScene.h"
 #include "link/ParentAppMessageHandler.h"
+#include "localization/LocalizationManager.h"
 #include "localization/LocalizedText.h"
 #include "platform/Engine.h"
 #include "platform/Widgets.h"
-#include "screens/PairingTexts.h"
 #include "screens/SharedManagers.h"
 #include "screens/Theme.h"
 
@@ -46,7 +46,7 @@ void AddStep(GameObject& parent, int number, const std::string& key, const std::
     badge.AddComponent<platform::Panel>(Theme::Primary, 36);
     Theme::AddLabel(badge, "Text", std::to_string(number), {}, { 72, 72 }, 40, Theme::OnPrimary, TextAlign::Center,
                     true);
-    Localize(Theme::AddLabel(row, "Text", PairingTexts::Get(key, text), { 52, 0 }, { 740, 156 },
+    Localize(Theme::AddLabel(row, "Text", LocalizationManager::Localized(key, text), { 52, 0 }, { 740, 156 },
                              Theme::CaptionSize + 2, Theme::Text, TextAlign::Left),
              key);
 }
@@ -66,7 +66,7 @@ void BuildPairMobileWithGlass()
     root.GetLayout().size = { 1080, 1920 };
     root.AddComponent<platform::Panel>(Theme::Background);
 
-    Localize(Theme::AddLabel(root, "Title", PairingTexts::Get("pairmobile_title_text", "Connect the Kelvo glass"),
+    Localize(Theme::AddLabel(root, "Title", LocalizationManager::Localized("pairmobile_title_text", "Connect the Kelvo glass"),
                              { 0, 820 }, { 960, 100 }, Theme::TitleSize, Theme::Text, TextAlign::Center, true),
              "pairmobile_title_text");
     Theme::Place(root, "GlassPicture", { 0, 570 }, { 640, 320 }).AddComponent<platform::Image>("pairing/glass");
@@ -78,7 +78,7 @@ void BuildPairMobileWithGlass()
     platform::Label& status = Theme::AddLabel(searching, "readyText", "", { 0, 300 }, { 880, 120 }, 84,
                                               Theme::Primary, TextAlign::Center, true);
     Localize(Theme::AddLabel(searching, "Instructions",
-                             PairingTexts::Get("pairmobile_instructions_text",
+                             LocalizationManager::Localized("pairmobile_instructions_text",
                                                "Put the glass on the child and switch on the Kelvo game. Then press "
                                                "Connect and keep this phone close to the glass."),
                              { 0, 90 }, { 840, 300 }, Theme::BodySize, Theme::TextMuted, TextAlign::Center),
@@ -88,7 +88,7 @@ void BuildPairMobileWithGlass()
     // The how-to panel, shown in place of the searching panel when the glass takes long.
     GameObject& howTo = Theme::Card(root, "suggestionScreen", { 0, -135 }, { 980, 1080 });
     Localize(Theme::AddLabel(howTo, "Title",
-                             PairingTexts::Get("pairmobile_howto_title", "Still looking for the glass"), { 0, 465 },
+                             LocalizationManager::Localized("pairmobile_howto_title", "Still looking for the glass"), { 0, 465 },
                              { 900, 90 }, Theme::HeadingSize, Theme::Text, TextAlign::Center, true),
              "pairmobile_howto_title");
     Theme::Place(howTo, "PhoneNearGlass", { 0, 345 }, { 200, 140 })
@@ -107,7 +107,7 @@ void BuildPairMobileWithGlass()
 
     platform::Button& connect =
         Bind(Localize(Theme::PrimaryButton(searching, "connectButton",
-                                           PairingTexts::Get("pairmobile_connect_button", "CONNECT"), { 0, -190 },
+                                           LocalizationManager::Localized("pairmobile_connect_button", "CONNECT"), { 0, -190 },
                                            { 640, 150 }),
                       "pairmobile_connect_button"),
              "HandleConnectButton", [self] {
@@ -115,7 +115,7 @@ void BuildPairMobileWithGlass()
                      s->HandleConnectButton();
              });
     Bind(Localize(Theme::PrimaryButton(howTo, "ExitBluetoothHowToScreen",
-                                       PairingTexts::Get("pairmobile_howto_close_button", "KEEP SEARCHING"),
+                                       LocalizationManager::Localized("pairmobile_howto_close_button", "KEEP SEARCHING"),
                                        { 0, -450 }, { 640, 120 }),
                   "pairmobile_howto_close_button"),
          "ExitBluetoothHowToScreen", [self] {
@@ -123,7 +123,7 @@ void BuildPairMobileWithGlass()
                  s->ExitBluetoothHowToScreen();
          });
     platform::Button& quit =
-        Bind(Localize(Theme::SecondaryButton(root, "quitButton", PairingTexts::Get("pairmobile_quit_button", "BACK"),
+        Bind(Localize(Theme::SecondaryButton(root, "quitButton", LocalizationManager::Localized("pairmobile_quit_button", "BACK"),
                                              { 0, -800 }, { 480, 120 }),
                       "pairmobile_quit_button"),
              "LoadAppChooser", [] {
@@ -153,7 +153,7 @@ void BuildPairingLoader()
     root.AddComponent<platform::Panel>(Theme::Background);
     GameObject& hud = Theme::Place(root, "HUD", {}, { 900, 600 });
     Theme::Place(hud, "Busy", { 0, 120 }, { 220, 220 }).AddComponent<platform::Image>("pairing/busy");
-    Localize(Theme::AddLabel(hud, "Text", PairingTexts::Get("pairmobile_loading_text", "Getting ready to connect..."),
+    Localize(Theme::AddLabel(hud, "Text", LocalizationManager::Localized("pairmobile_loading_text", "Getting ready to connect..."),
                              { 0, -90 }, { 860, 100 }, Theme::HeadingSize - 4, Theme::TextMuted, TextAlign::Center),
              "pairmobile_loading_text");
     hud.SetActive(false);

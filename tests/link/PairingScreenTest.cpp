@@ -15,7 +15,6 @@
 #include "localization/LocalizationManager.h"
 #include "platform/Widgets.h"
 #include "screens/PairMobileWithGlassScreen.h"
-#include "screens/PairingTexts.h"
 #include "support/FakeBlePlugin.h"
 #include "support/FakeSerialComponent.h"
 #include "support/TestEngine.h"
@@ -356,9 +355,9 @@ TEST_F(PairingScreen, WithoutAStoreTheStatusTextsAreTheEnglishDefaults)
 {
     t.app().systemLanguage = "German";
     ASSERT_FALSE(LocalizationManager::instance);
-    EXPECT_EQ(PairingTexts::Get("pairmobile_ready_text", "READY"), "READY");
-    EXPECT_EQ(PairingTexts::Get("pairmobile_searching_text", "SEARCHING..."), "SEARCHING...");
-    EXPECT_EQ(PairingTexts::Get("pairmobile_connecting_text", "CONNECTING..."), "CONNECTING...");
+    EXPECT_EQ(LocalizationManager::Localized("pairmobile_ready_text", "READY"), "READY");
+    EXPECT_EQ(LocalizationManager::Localized("pairmobile_searching_text", "SEARCHING..."), "SEARCHING...");
+    EXPECT_EQ(LocalizationManager::Localized("pairmobile_connecting_text", "CONNECTING..."), "CONNECTING...");
 }
 
 TEST_F(PairingScreen, QuitReturnsToTheChooser)
