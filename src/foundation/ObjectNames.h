@@ -25,5 +25,7 @@ inline constexpr const char* TotalGems = "Total Gems";
 inline constexpr const char* Accuracy = "Accuracy";
 inline constexpr const char* CorrectCounter = "CorrectCounter (1)";
 inline constexpr const char* IncorrectCounter = "IncorrectCounter (1)";
+/// The summary's title, which says what kind of game it was.
+inline constexpr const char* SummaryTitle = "SummaryTitle";
 
 } // namespace velquin::ObjectNames

@@ -49,7 +49,7 @@ platform::StaticReset s_reset([] {
 });
 
 constexpr platform::Color kWhite { 1, 1, 1, 1 };
-constexpr platform::Color kCyan { 0, 1, 1, 1 };
+constexpr platform::Color kCyan = GameManager::RECOGNISED_BACKGROUND;
 
 bool Shown(const platform::ObjectRef& object) { return object && object->ActiveInHierarchy(); }
 
@@ -153,6 +153,7 @@ void GameManager::Start()
     if (ParentAppMessageHandler::ParentAppResult == Shared::MakeFaceScreen)
         ParentAppMessageHandler::ParentAppResult = Shared::Other;
 
+    m_bLinkUp = Messaging::ServerConnectedToClient();
     InvokeRepeating("CheckDeviceConnected", 0.0, 5.0, [this] { CheckDeviceConnected(); });
 }
 
@@ -172,6 +173,7 @@ void GameManager::Update()
     CorrectAnswerStep();
     FaceLostStep();
     IncorrectAnswerStep();
+    LinkWatchStep();
     LinkLostStep();
     LinkBackStep();
     HeartRateStep();
@@ -247,6 +249,10 @@ void GameManager::FaceDetectedStep()
     GlobalVariables::faceDetected = true;
     SetImageColor(background, kWhite);
     Show(cursor);
+    if (!m_bLegendShown && ringLegend) {
+        m_bLegendShown = true;
+        Show(ringLegend);
+    }
     CrossFadeCursor(faceDetectedColor);
     CancelInvoke("EnableNextButton");
     SetNextRoundInteractable(false);
@@ -313,6 +319,7 @@ void GameManager::IncorrectAnswerStep()
         checkMarkLoader->Choose(0);
     UpdateScore();
     Hide(emoticonObject);
+    Hide(cursor); // the card shows the answer; a ring left behind it would read as success
     Show(incorrectScreen);
     FadeIn(incorrectScreen, 0.7);
     Show(childCorrectObject);
@@ -341,6 +348,7 @@ void GameManager::SelectPrompt()
 {
     if (promptShown)
         return;
+    Hide(ringLegend); // the prompt takes its place
     ShowPromptScreen::ShowPrompts();
     promptShown = true;
 
@@ -470,6 +478,7 @@ void GameManager::CancelQuit()
 
 void GameManager::EndGame()
 {
+    m_bGameOver = true;
     HideChildrenExcept(HUD, true, {});
     CancelInvoke("SendEmotion");
     StopPendingRound();
@@ -487,6 +496,7 @@ void GameManager::StopPendingRound()
 
 void GameManager::ReInitializeGame()
 {
+    m_bGameOver = false;
     ClearScreen();
     Send(Shared::RestartGame);
     ResetStats();

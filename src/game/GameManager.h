@@ -39,6 +39,9 @@ public:
     static std::string NEXT_ROUND_WITH_TIMER_TEXT;
     static bool m_bLocalTraceFlag;
 
+    /// The page behind the face once the glass has recognised the emotion: a cyan of the palette.
+    static constexpr platform::Color RECOGNISED_BACKGROUND = platform::Color::Rgb(214, 240, 243);
+
     /// The live controller while the game screen is shown; empty otherwise.
     static platform::Ref<GameManager> instance;
 
@@ -46,7 +49,7 @@ public:
     bool debug { true };
     Message ParentAppDebugMessage { Message::MAKE_A_FACE };
     platform::Color faceDetectedColor { 251.0f / 255, 193.0f / 255, 40.0f / 255, 0.4f };
-    platform::Color emotionOnColor { 56.0f / 255, 181.0f / 255, 73.0f / 255, 0.5f };
+    platform::Color emotionOnColor { 30.0f / 255, 136.0f / 255, 229.0f / 255, 0.5f };
     platform::Color correctColor { 56.0f / 255, 181.0f / 255, 73.0f / 255, 1.0f };
     std::int32_t gemsEarnedBonus { 10 };
 
@@ -93,6 +96,17 @@ public:
     platform::Ref<platform::Label> connectionLostText;
     platform::ObjectRef pairingButtonObject;
     platform::ObjectRef reconnectButton;
+    // Optional parts of the link-lost panel: its picture (0: lost, 1: connected), the hint shown
+    // while the glass is away, and the button that makes the phone visible (Android only).
+    platform::Ref<platform::ImageChooser> linkStateIcon;
+    platform::ObjectRef linkLostHint;
+    platform::ObjectRef makeVisibleButton;
+    /// The welcome panel: the link is watched only once the game has left it.
+    platform::ObjectRef welcomeScreen;
+    /// What the face indicator's colours mean, shown the first time it appears on this screen.
+    platform::ObjectRef ringLegend;
+    /// The link-lost panel's line once the glass is back.
+    platform::ObjectRef linkBackHint;
 
     // Labels taken from the counters when the screen starts.
     platform::Ref<platform::Label> makeAFaceText;
@@ -177,6 +191,13 @@ public:
     void Reconnect();
     platform::Routine WaitForReconnection();
     platform::Routine ConnectToBluetooth();
+    /// The link-lost panel's way out when the glass does not come back: the summary.
+    void EndGameAfterLinkLost();
+    /// The link-lost panel's continue button once the glass is back: the round goes on.
+    void ContinueAfterReconnect();
+    /// Drops the link to the glass on either transport, so that the connected check does not
+    /// bring the app straight back to a new game once the adult has left this one.
+    static void StopLink();
 
     // Helpers the screen's parts share.
 
@@ -209,6 +230,7 @@ private:
     void CorrectAnswerStep();
     void FaceLostStep();
     void IncorrectAnswerStep();
+    void LinkWatchStep();
     void LinkLostStep();
     void LinkBackStep();
     void HeartRateStep();
@@ -218,6 +240,13 @@ private:
     double m_cursorFadeEnd { 0 };
     /// The link-lost event was in the mailbox in the last frame.
     bool m_bLinkLostHeld { false };
+    /// The transport had a glass in the last frame.
+    bool m_bLinkUp { false };
+    /// The link-lost panel paused a running game clock.
+    bool m_bClockHeldByLink { false };
+    /// The game has ended (summary or quit); the link is no longer watched.
+    bool m_bGameOver { false };
+    bool m_bLegendShown { false };
     /// What opening the gem panel hid, shown again by its way back.
     std::vector<platform::ObjectRef> m_hiddenByGemScreen;
     /// This controller's registration with the link, from Awake to OnDestroy.

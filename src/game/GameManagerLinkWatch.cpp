@@ -3,7 +3,9 @@
 #include "foundation/GlobalVariables.h"
 #include "foundation/Shared.h"
 #include "game/GameManager.h"
+#include "game/GameTimer.h"
 #include "link/Bluetooth.h"
+#include "link/BtAdvertise.h"
 #include "link/Messaging.h"
 
 namespace velquin {
@@ -22,6 +24,14 @@ void SetPairingButton(const platform::ObjectRef& pairingButtonObject, const std:
         button->interactable = interactable;
 }
 
+bool Shown(const platform::ObjectRef& object) { return object && object->ActiveInHierarchy(); }
+
+void SetShown(const platform::ObjectRef& object, bool shown)
+{
+    if (object)
+        object->SetActive(shown);
+}
+
 } // namespace
 
 void GameManager::CheckDeviceConnected()
@@ -32,6 +42,27 @@ void GameManager::CheckDeviceConnected()
     }
     GlobalVariables::deviceConnected = false;
     CancelInvoke("CheckDeviceConnected");
+}
+
+void GameManager::LinkWatchStep()
+{
+    // A glass that is gone cannot say so: what the transport reports goes into the mailbox as
+    // the glass's own event would, once the game has started and until it ends.
+    const bool bUp = Messaging::ServerConnectedToClient();
+    const bool bWasUp = m_bLinkUp;
+    m_bLinkUp = bUp;
+    if (bUp == bWasUp || m_bGameOver || !GlobalVariables::targetEmotionSet || Shown(welcomeScreen))
+        return;
+    if (!bUp) {
+        Shared::AlwaysTrace("***** GM.LinkWatch: the transport has no glass any more");
+        ParentAppMessageHandler::ParentAppResult = Shared::BluetoothLost;
+        return;
+    }
+    Shared::AlwaysTrace("***** GM.LinkWatch: the transport has the glass back");
+    ParentAppMessageHandler::ParentAppResult = Shared::BluetoothReconnected;
+    GlobalVariables::deviceConnected = true;
+    if (!IsInvoking("CheckDeviceConnected"))
+        InvokeRepeating("CheckDeviceConnected", 5.0, 5.0, [this] { CheckDeviceConnected(); });
 }
 
 void GameManager::LinkLostStep()
@@ -53,6 +84,18 @@ void GameManager::LinkLostStep()
     SetPairingButton(pairingButtonObject, "Tap to Pair", true);
     if (reconnectButton)
         reconnectButton->SetActive(false);
+    SetShown(pairingButtonObject, true);
+    SetShown(linkLostHint, true);
+    SetShown(linkBackHint, false);
+    // Only the classic link can be made discoverable from here.
+    SetShown(makeVisibleButton, !Messaging::ServerUsingBle());
+    if (linkStateIcon)
+        linkStateIcon->Choose(0);
+    // The game waits for the glass: the clock does not run out while the child cannot play.
+    if (GameTimer* timer = Timer(); timer && !timer->paused) {
+        timer->PauseCountDown();
+        m_bClockHeldByLink = true;
+    }
 }
 
 void GameManager::LinkBackStep()
@@ -90,6 +133,44 @@ void GameManager::Reconnect()
         connectionLostText->SetText("Connected!");
     if (reconnectButton)
         reconnectButton->SetActive(true);
+    // Connected looks connected: no pairing button left empty, no hint about a missing glass.
+    SetShown(pairingButtonObject, false);
+    SetShown(linkLostHint, false);
+    SetShown(linkBackHint, true);
+    SetShown(makeVisibleButton, false);
+    if (linkStateIcon)
+        linkStateIcon->Choose(1);
+}
+
+void GameManager::ContinueAfterReconnect()
+{
+    SetShown(bluetoothLostObject, false);
+    if (m_bClockHeldByLink) {
+        m_bClockHeldByLink = false;
+        if (GameTimer* timer = Timer())
+            timer->ResumeCountDown();
+    }
+    // The glass that came back has lost the round it was playing: it hears the round again.
+    if (!promptShown && GlobalVariables::targetEmotionSet && !GlobalVariables::emotionMessage.empty())
+        Messaging::SendBluetoothMessage(GlobalVariables::emotionMessage);
+}
+
+void GameManager::EndGameAfterLinkLost()
+{
+    StopRoutine("WaitForReconnection");
+    SetShown(bluetoothLostObject, false);
+    m_bClockHeldByLink = false;
+    Consume(Shared::Other);
+    ShowGameSummary();
+}
+
+void GameManager::StopLink()
+{
+    Bluetooth::Instance().Stop();
+    if (Messaging::ServerUsingBle()) {
+        Messaging::ServerBleConnected = false;
+        BtAdvertise::StopAdvertising();
+    }
 }
 
 void GameManager::ClickToConnect() { StartRoutine("ConnectToBluetooth", ConnectToBluetooth()); }

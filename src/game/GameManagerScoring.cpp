@@ -170,6 +170,7 @@ void GameManager::ShowGameSummaryCore()
     Shared::OptionalTrace(m_bLocalTraceFlag, "ShowGameSummaryCore()");
     Shared::OptionalTrace(m_bLocalTraceFlag,
         "gameSummaryScreen name ==" + (gameSummaryScreen ? gameSummaryScreen->Name() : std::string()));
+    m_bGameOver = true;
     CancelInvoke("SendEmotion");
     CancelInvoke("NextRoundCountdown");
     StopPendingRound();
@@ -207,6 +208,7 @@ void GameManager::SetGameStats()
     platform::Label* accuracy = FindLabel(ObjectNames::Accuracy);
     platform::Label* correct = FindLabel(ObjectNames::CorrectCounter);
     platform::Label* incorrect = FindLabel(ObjectNames::IncorrectCounter);
+    platform::Label* title = FindLabel(ObjectNames::SummaryTitle);
 
     const float a = Accuracy(GlobalVariables::numberCorrect, GlobalVariables::numberIncorrect);
     if (totalGems)
@@ -218,6 +220,11 @@ void GameManager::SetGameStats()
         correct->SetText(std::to_string(GlobalVariables::numberCorrect));
     if (incorrect)
         incorrect->SetText(std::to_string(GlobalVariables::numberIncorrect));
+    // A game without an answer was not a great one: the title says what happened.
+    if (title)
+        title->SetText(GlobalVariables::numberCorrect + GlobalVariables::numberIncorrect > 0
+                           ? LocalizationManager::Localized("game_summary_title", "Great game!")
+                           : LocalizationManager::Localized("game_summary_title_empty", "No answers this game"));
     if (accuracy)
         accuracy->SetText(LocalizationManager::Localized("game_summary_accuracy_label", "Accuracy: ") + GeneralNumber(a) + "%");
 }

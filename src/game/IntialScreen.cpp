@@ -27,6 +27,8 @@ void IntialScreen::Update()
 {
     if (continueButton)
         continueButton->interactable = GlobalVariables::deviceConnected;
+    if (waitingText && waitingText->ActiveSelf() == GlobalVariables::deviceConnected)
+        waitingText->SetActive(!GlobalVariables::deviceConnected);
     if (GlobalVariables::deviceConnected)
         GlobalVariables::pairedWithDevice = true;
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "platform/Component.h"
+#include "platform/GameObject.h"
 #include "platform/Routine.h"
 #include "platform/Widgets.h"
 
@@ -18,6 +19,8 @@ public:
     platform::Ref<platform::Button> continueButton;
     /// The game screen's quit button, unlocked once the game starts.
     platform::Ref<platform::Button> quitButton;
+    /// Says why the continue button is locked; shown exactly while it is.
+    platform::ObjectRef waitingText;
 
     void Awake() override;
     void Update() override;

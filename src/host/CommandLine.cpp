@@ -48,7 +48,7 @@ const char* Usage()
            "  --start-screen NAME            first screen (default V2-CorvaneIntro)\n"
            "  --log FILE                     also write the log to FILE\n"
            "  --headless                     no window (offscreen, software renderer)\n"
-           "  --size WxH                     canvas size (default 1080x1920)\n"
+           "  --size WxH                     the phone's screen; the 1080x1920 screens scale to fit it\n"
            "  --seconds S                    quit after S seconds of app time\n"
            "  --fixed-dt DT                  frames as fast as possible, each DT seconds long\n"
            "  --ui-script FILE               run a UI script\n"

@@ -25,7 +25,7 @@ struct HostOptions {
     std::string startScreen { "V2-CorvaneIntro" };
     std::string logFile;
     bool headless { false };
-    int width { 1080 };  ///< canvas size in pixels
+    int width { 1080 };  ///< the phone's screen in pixels; the canvas is scaled to fit it
     int height { 1920 };
     double seconds { -1 }; ///< quit once this much app time has passed (after one frame at least); negative: never
     double fixedDt { 0 };  ///< 0: real time at 60 Hz

@@ -29,9 +29,17 @@ constexpr Color kFieldText = Color::Rgb(38, 50, 56);
 constexpr Color kPlaceholder = Color::Rgb(140, 150, 156);
 constexpr Color kWhite = Color::Rgb(255, 255, 255);
 
-// A control that cannot be used now is drawn faded, with everything on it, so that the adult
-// tells at a glance which controls work.
-constexpr float kLockedOpacity = 0.45f;
+// A control that cannot be used now is drawn in greys, with everything on it, so that the adult
+// tells at a glance which controls work. Each colour becomes the grey of its own luminance
+// (lifted a little towards white), so a text keeps its contrast with what it sits on.
+platform::Color Muted(platform::Color c)
+{
+    auto linear = [](float v) { return v <= 0.04045f ? v / 12.92f : std::pow((v + 0.055f) / 1.055f, 2.4f); };
+    const float y = 0.2126f * linear(c.r) + 0.7152f * linear(c.g) + 0.0722f * linear(c.b);
+    const float grey = y <= 0.0031308f ? 12.92f * y : 1.055f * std::pow(y, 1 / 2.4f) - 0.055f;
+    const float lifted = 0.12f + 0.88f * grey;
+    return { lifted, lifted, lifted, c.a };
+}
 
 template <class Control>
 bool LockedControl(const GameObject& object)
@@ -101,7 +109,8 @@ bool Renderer::Open(const Config& config)
     }
     IMG_Init(IMG_INIT_PNG);
 
-    int w = config.canvasWidth, h = config.canvasHeight;
+    int w = config.outputWidth > 0 ? config.outputWidth : config.canvasWidth;
+    int h = config.outputHeight > 0 ? config.outputHeight : config.canvasHeight;
     Uint32 flags = SDL_WINDOW_SHOWN;
     if (!config.headless) {
         SDL_Rect usable {};
@@ -211,9 +220,9 @@ void Renderer::Present() { SDL_RenderPresent(m_renderer); }
 
 bool Renderer::SavePng(const std::string& file)
 {
-    const int w = static_cast<int>(std::round(static_cast<float>(m_config.canvasWidth) * m_scale));
-    const int h = static_cast<int>(std::round(static_cast<float>(m_config.canvasHeight) * m_scale));
-    const SDL_Rect area { static_cast<int>(m_offsetX), static_cast<int>(m_offsetY), w, h };
+    int w = 0, h = 0;
+    SDL_GetRendererOutputSize(m_renderer, &w, &h);
+    const SDL_Rect area { 0, 0, w, h };
     SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
     if (!surface)
         return false;
@@ -414,10 +423,12 @@ void Renderer::DrawObject(const GameObject& object, float parentOpacity, float p
 {
     if (!object.ActiveSelf() || object.IsDestroyed())
         return;
-    const float opacity =
-        parentOpacity * std::clamp(object.Opacity(), 0.0f, 1.0f) * (IsLocked(object) ? kLockedOpacity : 1.0f);
+    const float opacity = parentOpacity * std::clamp(object.Opacity(), 0.0f, 1.0f);
     if (opacity <= 0.002f)
         return;
+    const bool wasLocked = m_locked;
+    m_locked = m_locked || IsLocked(object);
+    auto ink = [this](platform::Color c) { return m_locked ? Muted(c) : c; };
     const auto& layout = object.GetLayout();
     const float rotation = parentRotation + layout.rotation;
     const SDL_FRect rect = ToWindow(object.WorldRect());
@@ -425,13 +436,13 @@ void Renderer::DrawObject(const GameObject& object, float parentOpacity, float p
 
     const auto* panel = object.GetComponent<platform::Panel>();
     if (panel && panel->Enabled()) {
-        FillRoundedRect(rect, panel->cornerRadius * k, panel->background, opacity, rotation);
+        FillRoundedRect(rect, panel->cornerRadius * k, ink(panel->background), opacity, rotation);
         if (panel->borderWidth > 0)
-            StrokeRoundedRect(rect, panel->cornerRadius * k, panel->borderWidth * k, panel->border, opacity, rotation);
+            StrokeRoundedRect(rect, panel->cornerRadius * k, panel->borderWidth * k, ink(panel->border), opacity, rotation);
     }
     if (const auto* image = object.GetComponent<platform::Image>(); image && image->Enabled()) {
         if (image->sprite.empty()) {
-            FillRoundedRect(rect, 0, image->color, opacity, rotation);
+            FillRoundedRect(rect, 0, ink(image->color), opacity, rotation);
         } else {
             const auto natural = m_sprites->Natural(image->sprite);
             if (natural.width > 0 && natural.height > 0) {
@@ -445,46 +456,47 @@ void Renderer::DrawObject(const GameObject& object, float parentOpacity, float p
                     dest.y = rect.y + (rect.h - dest.h) / 2;
                 }
                 dest = Snap(dest);
-                DrawTexture(m_sprites->Get(image->sprite, static_cast<int>(dest.w), static_cast<int>(dest.h)), dest,
-                            image->color, opacity, rotation);
+                DrawTexture(m_sprites->Get(image->sprite, static_cast<int>(dest.w), static_cast<int>(dest.h), m_locked),
+                            dest, ink(image->color), opacity, rotation);
             }
         }
     }
     if (const auto* input = object.GetComponent<platform::TextInput>(); input && input->Enabled()) {
         if (!panel) {
-            FillRoundedRect(rect, 16 * k, kWhite, opacity, rotation);
+            FillRoundedRect(rect, 16 * k, ink(kWhite), opacity, rotation);
             StrokeRoundedRect(rect, 16 * k, (m_focused == &object ? 4.0f : 2.0f) * k,
-                              m_focused == &object ? kControlOn : kFieldBorder, opacity, rotation);
+                              ink(m_focused == &object ? kControlOn : kFieldBorder), opacity, rotation);
         }
         DrawText(object, input->DisplayText(), input->fontSize, false, static_cast<int>(platform::TextAlign::Left),
-                 input->text.empty() ? kPlaceholder : kFieldText, opacity, rotation, 24);
+                 ink(input->text.empty() ? kPlaceholder : kFieldText), opacity, rotation, 24);
     }
     if (const auto* toggle = object.GetComponent<platform::Toggle>(); toggle && toggle->Enabled()) {
         const float trackH = std::min(rect.h * 0.8f, 64 * k), trackW = trackH * 1.75f;
         const float x = rect.w > trackW * 1.5f ? rect.x : rect.x + (rect.w - trackW) / 2;
         const SDL_FRect track { x, rect.y + (rect.h - trackH) / 2, trackW, trackH };
-        FillRoundedRect(track, trackH / 2, toggle->isOn ? kControlOn : kControlOff, opacity, rotation);
+        FillRoundedRect(track, trackH / 2, ink(toggle->isOn ? kControlOn : kControlOff), opacity, rotation);
         const float knob = trackH - 8 * k;
         const SDL_FRect dot { toggle->isOn ? track.x + trackW - 4 * k - knob : track.x + 4 * k, track.y + 4 * k, knob, knob };
-        FillRoundedRect(dot, knob / 2, kWhite, opacity, rotation);
+        FillRoundedRect(dot, knob / 2, ink(kWhite), opacity, rotation);
     }
     if (const auto* slider = object.GetComponent<platform::Slider>(); slider && slider->Enabled()) {
         const float range = slider->maxValue - slider->minValue;
         const float t = range != 0 ? std::clamp((slider->value - slider->minValue) / range, 0.0f, 1.0f) : 0.0f;
         const float knob = std::min(rect.h, 44 * k), trackH = std::max(2.0f, 10 * k);
         const SDL_FRect track { rect.x + knob / 2, rect.y + (rect.h - trackH) / 2, rect.w - knob, trackH };
-        FillRoundedRect(track, trackH / 2, kControlOff, opacity, rotation);
-        FillRoundedRect({ track.x, track.y, track.w * t, trackH }, trackH / 2, kControlOn, opacity, rotation);
+        FillRoundedRect(track, trackH / 2, ink(kControlOff), opacity, rotation);
+        FillRoundedRect({ track.x, track.y, track.w * t, trackH }, trackH / 2, ink(kControlOn), opacity, rotation);
         const SDL_FRect dot { track.x + track.w * t - knob / 2, rect.y + (rect.h - knob) / 2, knob, knob };
-        FillRoundedRect(dot, knob / 2, kWhite, opacity, rotation);
-        StrokeRoundedRect(dot, knob / 2, 2 * k, kControlOn, opacity, rotation);
+        FillRoundedRect(dot, knob / 2, ink(kWhite), opacity, rotation);
+        StrokeRoundedRect(dot, knob / 2, 2 * k, ink(kControlOn), opacity, rotation);
     }
     if (const auto* label = object.GetComponent<platform::Label>(); label && label->Enabled())
-        DrawText(object, label->text, label->fontSize, label->bold, static_cast<int>(label->align), label->color,
+        DrawText(object, label->text, label->fontSize, label->bold, static_cast<int>(label->align), ink(label->color),
                  opacity, rotation, 0);
 
     for (const auto& child : object.Children())
         DrawObject(*child, opacity, rotation);
+    m_locked = wasLocked;
 }
 
 } // namespace velquin::host

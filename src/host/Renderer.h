@@ -6,7 +6,8 @@
 //
 // Rotation turns each object about its own centre by the sum of its ancestors' rotations and its
 // own; positions follow GameObject::WorldRect (which ignores rotation). A control that is not
-// interactable is drawn faded, with everything on it, so a parent sees at a glance what is locked.
+// interactable is drawn in greys of the same lightness, with everything on it, so a parent sees
+// at a glance what is locked and can still read it.
 #pragma once
 
 #include <SDL.h>
@@ -32,8 +33,13 @@ class TextRenderer;
 class Renderer {
 public:
     struct Config {
+        /// The size every screen is laid out at, in canvas pixels.
         int canvasWidth { 1080 };
         int canvasHeight { 1920 };
+        /// The phone's screen in pixels (--size); 0: the canvas size. The canvas is scaled to
+        /// fit it whole and centred, so any phone shows the whole screen.
+        int outputWidth { 0 };
+        int outputHeight { 0 };
         bool headless { false }; ///< offscreen video driver, software renderer, window = canvas
         std::filesystem::path imagesFolder;
         std::string title { "Velquin" };
@@ -53,7 +59,7 @@ public:
     void Draw(const platform::Engine& engine);
     /// Shows the back buffer.
     void Present();
-    /// Writes the canvas area of the back buffer as a PNG; call between Draw and Present.
+    /// Writes the back buffer as a PNG (the phone's whole screen); call between Draw and Present.
     bool SavePng(const std::string& file);
 
     /// Canvas coordinates (origin at the centre, y up) of a window pixel.
@@ -98,6 +104,7 @@ private:
     double m_time { 0 };
     const platform::GameObject* m_focused { nullptr };
     bool m_sdlStarted { false };
+    bool m_locked { false }; ///< drawing inside a control that is not interactable
 };
 
 } // namespace velquin::host

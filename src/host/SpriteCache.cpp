@@ -3,12 +3,60 @@
 #include <SDL_image.h>
 
 #include <algorithm>
+#include <cmath>
 #include <fstream>
 #include <sstream>
 
 #include "platform/Log.h"
 
 namespace velquin::host {
+
+namespace {
+
+/// `surface` as a copy in greys of the same luminance, lifted a little as the renderer lifts
+/// the colours of a locked control; the alpha is kept. Null when it cannot be converted.
+SDL_Surface* MutedCopy(SDL_Surface* surface)
+{
+    SDL_Surface* copy = SDL_ConvertSurfaceFormat(surface, SDL_PIXELFORMAT_ARGB8888, 0);
+    if (!copy)
+        return nullptr;
+    static float s_linear[256];
+    static bool s_ready = false;
+    if (!s_ready) {
+        for (int i = 0; i < 256; ++i) {
+            const float v = static_cast<float>(i) / 255.0f;
+            s_linear[i] = v <= 0.04045f ? v / 12.92f : std::pow((v + 0.055f) / 1.055f, 2.4f);
+        }
+        s_ready = true;
+    }
+    SDL_LockSurface(copy);
+    for (int y = 0; y < copy->h; ++y) {
+        auto* row = reinterpret_cast<Uint32*>(static_cast<Uint8*>(copy->pixels) + y * copy->pitch);
+        for (int x = 0; x < copy->w; ++x) {
+            const Uint32 p = row[x];
+            const float lum = 0.2126f * s_linear[(p >> 16) & 0xFF] + 0.7152f * s_linear[(p >> 8) & 0xFF] +
+                              0.0722f * s_linear[p & 0xFF];
+            const float grey = lum <= 0.0031308f ? 12.92f * lum : 1.055f * std::pow(lum, 1 / 2.4f) - 0.055f;
+            const auto g = static_cast<Uint32>(std::clamp(0.12f + 0.88f * grey, 0.0f, 1.0f) * 255.0f + 0.5f);
+            row[x] = (p & 0xFF000000u) | (g << 16) | (g << 8) | g;
+        }
+    }
+    SDL_UnlockSurface(copy);
+    return copy;
+}
+
+SDL_Texture* TextureOf(SDL_Renderer* renderer, SDL_Surface* surface, bool muted)
+{
+    SDL_Surface* muteCopy = muted ? MutedCopy(surface) : nullptr;
+    SDL_Texture* texture = SDL_CreateTextureFromSurface(renderer, muteCopy ? muteCopy : surface);
+    if (muteCopy)
+        SDL_FreeSurface(muteCopy);
+    if (texture)
+        SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
+    return texture;
+}
+
+} // namespace
 
 namespace fs = std::filesystem;
 
@@ -20,6 +68,9 @@ SpriteCache::~SpriteCache()
     for (auto& [key, source] : m_sources)
         if (source.natural.texture)
             SDL_DestroyTexture(source.natural.texture);
+    for (auto& [key, source] : m_sources)
+        if (source.mutedNatural)
+            SDL_DestroyTexture(source.mutedNatural);
 }
 
 SpriteCache::Source& SpriteCache::SourceOf(std::string_view sprite)
@@ -87,13 +138,25 @@ SpriteCache::Sprite SpriteCache::Natural(std::string_view sprite)
     return source.missing ? Sprite {} : source.natural;
 }
 
-SDL_Texture* SpriteCache::Get(std::string_view sprite, int width, int height)
+SDL_Texture* SpriteCache::Get(std::string_view sprite, int width, int height, bool muted)
 {
     Source& source = SourceOf(sprite);
     if (source.missing || width < 1 || height < 1)
         return nullptr;
-    if (!source.svg)
+    if (!source.svg && !muted)
         return source.natural.texture;
+    if (!source.svg) {
+        if (!source.mutedNatural) {
+            const std::string name(sprite);
+            for (const char* ending : { "", ".png" })
+                if (SDL_Surface* surface = IMG_Load((m_folder / (name + ending)).string().c_str())) {
+                    source.mutedNatural = TextureOf(m_renderer, surface, true);
+                    SDL_FreeSurface(surface);
+                    break;
+                }
+        }
+        return source.mutedNatural ? source.mutedNatural : source.natural.texture;
+    }
     width = std::min(width, 4096);
     height = std::min(height, 4096);
     m_key.assign(sprite);
@@ -101,6 +164,8 @@ SDL_Texture* SpriteCache::Get(std::string_view sprite, int width, int height)
     m_key += std::to_string(width);
     m_key += 'x';
     m_key += std::to_string(height);
+    if (muted)
+        m_key += 'm';
     if (auto it = m_sized.find(m_key); it != m_sized.end()) {
         it->second.lastUsed = m_frame;
         return it->second.texture;
@@ -112,10 +177,8 @@ SDL_Texture* SpriteCache::Get(std::string_view sprite, int width, int height)
     if (rw)
         SDL_RWclose(rw);
     if (surface) {
-        entry.texture = SDL_CreateTextureFromSurface(m_renderer, surface);
+        entry.texture = TextureOf(m_renderer, surface, muted);
         SDL_FreeSurface(surface);
-        if (entry.texture)
-            SDL_SetTextureBlendMode(entry.texture, SDL_BLENDMODE_BLEND);
     }
     m_sized.emplace(m_key, entry);
     return entry.texture;

@@ -30,9 +30,9 @@ public:
 
     /// The natural size of `sprite` ("chooser/kelvo", ending optional); {0,0} when it is missing.
     Sprite Natural(std::string_view sprite);
-    /// The texture of `sprite` for drawing at `width` x `height` pixels; null when it is missing
-    /// (warned once).
-    SDL_Texture* Get(std::string_view sprite, int width, int height);
+    /// The texture of `sprite` for drawing at `width` x `height` pixels, in greys of the same
+    /// lightness when `muted` (a locked control); null when it is missing (warned once).
+    SDL_Texture* Get(std::string_view sprite, int width, int height, bool muted = false);
     /// Frees rasterisations not drawn for a while.
     void EndFrame(std::uint64_t frame);
 
@@ -41,6 +41,7 @@ private:
         std::string bytes;  ///< the SVG text, or empty for a PNG
         bool svg { false };
         Sprite natural {};
+        SDL_Texture* mutedNatural { nullptr }; ///< a PNG in greys, made when first asked for
         bool missing { false };
     };
     struct Entry {

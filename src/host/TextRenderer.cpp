@@ -15,6 +15,7 @@ constexpr const char* kFontFiles[] = {
     "/usr/share/fonts/truetype/dejavu/DejaVuSans-Oblique.ttf",
     "/usr/share/fonts/truetype/dejavu/DejaVuSans-BoldOblique.ttf",
     "/usr/share/fonts/truetype/wqy/wqy-microhei.ttc",
+    "/usr/share/fonts/truetype/wqy/wqy-microhei.ttc",
 };
 
 struct Glyph {
@@ -100,6 +101,10 @@ TTF_Font* TextRenderer::FontFor(Face face, int pixelSize)
     if (auto it = m_fonts.find(key); it != m_fonts.end())
         return it->second;
     TTF_Font* font = TTF_OpenFont(kFontFiles[face], pixelSize);
+    if (font && face == CjkBold)
+        TTF_SetFontStyle(font, TTF_STYLE_BOLD);
+    if (!font && face == CjkBold)
+        font = FontFor(Cjk, pixelSize);
     if (!font && face != Regular && face != Cjk)
         font = FontFor(Regular, pixelSize); // a missing style falls back to the regular face
     m_fonts[key] = font;
@@ -159,7 +164,7 @@ TextRenderer::Text TextRenderer::Render(std::string_view text, int pixelSize, bo
         g.face = base;
         if (g.cp >= 0x20 && !IsSpace(g.cp) && cjk && !TTF_GlyphIsProvided32(FontFor(base, pixelSize), g.cp) &&
             TTF_GlyphIsProvided32(cjk, g.cp))
-            g.face = Cjk;
+            g.face = bold ? CjkBold : Cjk;
     }
 
     // Width of glyphs [begin, end), measured per run of one face.

@@ -42,7 +42,8 @@ public:
     void EndFrame(std::uint64_t frame);
 
 private:
-    enum Face { Regular, Bold, Italic, BoldItalic, Cjk, FaceCount };
+    /// CjkBold is the CJK font emboldened by SDL_ttf: Debian's CJK font has no bold face.
+    enum Face { Regular, Bold, Italic, BoldItalic, Cjk, CjkBold, FaceCount };
     TTF_Font* FontFor(Face face, int pixelSize);
     Text Render(std::string_view text, int pixelSize, bool bold, platform::TextAlign align, int wrapWidth);
 

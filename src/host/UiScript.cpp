@@ -103,7 +103,7 @@ std::optional<std::string> UiScript::ParseLine(std::string_view line, Command& c
         { "wait", Kind::Wait }, { "wait-for", Kind::WaitFor }, { "wait-text", Kind::WaitText },
         { "wait-log", Kind::WaitLog }, { "click", Kind::Click }, { "type", Kind::Type },
         { "toggle", Kind::Toggle }, { "slide", Kind::Slide }, { "touch-down", Kind::TouchDown },
-        { "touch-move", Kind::TouchMove }, { "touch-up", Kind::TouchUp }, { "tilt", Kind::Tilt },
+        { "touch-move", Kind::TouchMove }, { "touch-up", Kind::TouchUp }, { "tilt", Kind::Tilt }, { "back", Kind::Back },
         { "screenshot", Kind::Screenshot }, { "expect-text", Kind::ExpectText },
         { "expect-active", Kind::ExpectActive }, { "expect-interactable", Kind::ExpectInteractable },
         { "quit", Kind::Quit },
@@ -214,6 +214,7 @@ std::optional<std::string> UiScript::ParseLine(std::string_view line, Command& c
             error = "screenshot needs a FILE";
         break;
     case Kind::TouchUp:
+    case Kind::Back:
     case Kind::Quit:
         break;
     }
@@ -456,6 +457,9 @@ bool UiScript::Execute(Engine& engine, const Command& c)
         }
         return true;
     }
+    case Kind::Back:
+        platform::Engine::Get().QueueKey(platform::Engine::Key::Back);
+        return true;
     case Kind::Quit:
         m_status = Status::Quit;
         return false;

@@ -57,7 +57,7 @@ public:
 private:
     enum class Kind {
         Wait, WaitFor, WaitText, WaitLog, Click, Type, Toggle, Slide, TouchDown, TouchMove,
-        TouchUp, Tilt, Screenshot, ExpectText, ExpectActive, ExpectInteractable, Quit
+        TouchUp, Tilt, Back, Screenshot, ExpectText, ExpectActive, ExpectInteractable, Quit
     };
     struct Command {
         int line { 0 };

@@ -191,6 +191,8 @@ bool Host::HandleEvents()
                 engine.QueueKey(platform::Engine::Key::Backspace);
             else if (down && (key == SDLK_RETURN || key == SDLK_KP_ENTER))
                 engine.QueueKey(platform::Engine::Key::Enter);
+            else if (down && (key == SDLK_ESCAPE || key == SDLK_AC_BACK))
+                engine.QueueKey(platform::Engine::Key::Back);
             else if (key == SDLK_LEFT || key == SDLK_RIGHT || key == SDLK_UP || key == SDLK_DOWN) {
                 const int sign = down ? 1 : 0;
                 if (key == SDLK_LEFT) m_tilt.x = -sign;
@@ -243,8 +245,8 @@ int Host::Run()
     }
 
     host::Renderer::Config config;
-    config.canvasWidth = o.width;
-    config.canvasHeight = o.height;
+    config.outputWidth = o.width;
+    config.outputHeight = o.height;
     config.headless = o.headless;
     config.imagesFolder = platform::App().resourceFolder / "Images";
     if (!m_renderer.Open(config)) {

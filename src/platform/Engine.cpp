@@ -291,6 +291,14 @@ void Engine::RunInput()
                 }
             break;
         case InputEvent::Type::Key:
+            if (event.key == Key::Back) {
+                m_focused = {};
+                if (GameObject* owner = m_backOwner.Get(); owner && !owner->IsDestroyed() && m_backAction) {
+                    const auto action = m_backAction; // may set another
+                    action();
+                }
+                break;
+            }
             if (GameObject* focused = m_focused.Get(); focused && focused->ActiveInHierarchy())
                 if (auto* input = focused->GetComponent<TextInput>(); input && input->interactable) {
                     if (event.key == Key::Backspace) {
@@ -780,6 +788,12 @@ void Engine::QueueText(std::string text)
     event.type = InputEvent::Type::Text;
     event.text = std::move(text);
     m_inputQueue.push_back(std::move(event));
+}
+
+void Engine::SetBackAction(GameObject& owner, std::function<void()> action)
+{
+    m_backOwner = owner.GetRef();
+    m_backAction = std::move(action);
 }
 
 void Engine::QueueKey(Key key)

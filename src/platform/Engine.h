@@ -109,8 +109,11 @@ public:
     void QueueClick(GameObject& object);
     /// Text typed into the focused text input.
     void QueueText(std::string text);
-    enum class Key { Backspace, Enter };
+    /// Back: the Escape key on the desktop, the back key on Android.
+    enum class Key { Backspace, Enter, Back };
     void QueueKey(Key key);
+    /// What the back key does while `owner` lives (the screen's way back); a later call replaces it.
+    void SetBackAction(GameObject& owner, std::function<void()> action);
     /// The control last pressed (the currently selected control).
     ObjectRef SelectedControl() const { return m_selected; }
     void SetSelectedControl(GameObject* object);
@@ -205,6 +208,8 @@ private:
     std::vector<InputEvent> m_inputScratch;
     ObjectRef m_selected;
     ObjectRef m_focused;
+    ObjectRef m_backOwner;
+    std::function<void()> m_backAction;
     ObjectRef m_pressed;
 
     std::vector<Hook> m_pumps;

@@ -50,6 +50,7 @@ constexpr Color kAccent = Theme::Primary;
 constexpr Color kOnAccent = Theme::OnPrimary;
 constexpr Color kDanger = Theme::Danger;
 constexpr Color kHighlight = Theme::Accent;
+constexpr Color kSuccess = Color::Rgb(46, 125, 50); ///< white on it 5.1:1
 constexpr Color kShade = Color::Rgb(16, 24, 32, 0.6f);
 
 GameObject& Place(GameObject& object, float x, float y, float w, float h)
@@ -149,6 +150,19 @@ GameObject& AddCounter(GameObject& parent, const std::string& name, const std::s
     return counter;
 }
 
+/// Shows `marker` exactly while the button on this object is locked.
+class ShowWhileLocked : public platform::Component {
+public:
+    platform::ObjectRef marker;
+
+    void Update() override
+    {
+        const auto* button = Object().GetComponent<Button>();
+        if (button && marker && marker->ActiveSelf() == button->interactable)
+            marker->SetActive(!button->interactable);
+    }
+};
+
 /// Hides the panel `object` is in when it is tapped (for panels the controller never closes).
 std::function<void()> HideOnTap(GameObject& panel)
 {
@@ -163,6 +177,8 @@ std::function<void()> HideOnTap(GameObject& panel)
 /// this screen), so the adult is never left on a finished game.
 void LeaveGame()
 {
+    // The link stays down once the adult has left, or the connected check would open a new game.
+    GameManager::StopLink();
     const std::string& previous = PersistentVariables::prev_scene;
     if (!previous.empty() && previous != Utils::KvGameScene)
         platform::Screens::Load(previous);
@@ -184,7 +200,7 @@ void BuildKelvoGame()
     gm.ParentAppDebugMessage = GameManager::Message::OTHER;
     // The face indicator in the controller's hues, strong enough to see on a white card.
     gm.faceDetectedColor.a = 0.9f;
-    gm.emotionOnColor.a = 0.85f;
+    gm.emotionOnColor.a = 0.9f;
 
     GameObject& hud = Place(engine.CreateObject("HUD"), 0, 0, 1080, 1920);
     gm.HUD = hud.GetRef();
@@ -195,7 +211,7 @@ void BuildKelvoGame()
     // Top bar: quit, clock, heart rate, counters.
     GameObject& top = AddBox(hud, ObjectNames::PersistentObjects, 0, 840, 1080, 240);
     top.AddComponent<platform::Panel>(kBar, 0);
-    Button& quit = Localize(AddButton(top, "quitButton", "Quit", -375, 50, 290, 110, false, "Quit",
+    Button& quit = Localize(AddButton(top, "quitButton", "Quit", -375, 45, 290, 130, false, "Quit",
                                       [&gm] { gm.Quit(); }, kDanger),
                             "game_quit_button");
     quit.Object().GetComponentInChildren<Label>()->fontSize = 44; // room for a longer word
@@ -225,12 +241,13 @@ void BuildKelvoGame()
     GameObject& background = AddBox(faceLayout, "background", 0, 0, 980, 990);
     background.AddComponent<platform::Image>().color = Color { 1, 1, 1, 1 };
     gm.background = background.GetRef();
-    auto& cursor = AddPicture(faceLayout, "cursor", "game/face_indicator.svg", 0, 150, 600, 600);
+    auto& cursor = AddPicture(faceLayout, "cursor", "game/face_indicator.svg", 0, 170, 560, 560);
     cursor.color = Color { 1, 1, 1, 0 };
     cursor.Object().SetActive(false);
     gm.cursor = cursor.Object().GetRef();
-    auto& emoticon = AddPicture(faceLayout, "emoticonObject", "game/emotion_happy.svg", 0, 150, 460, 460);
-    AddLabel(emoticon.Object(), ObjectNames::Word, "HAPPY", 0, -310, 700, 120, 96, kInk, true);
+    auto& emoticon = AddPicture(faceLayout, "emoticonObject", "game/emotion_happy.svg", 0, 170, 440, 440);
+    // Below the face indicator's ring, not under it.
+    AddLabel(emoticon.Object(), ObjectNames::Word, "HAPPY", 0, -345, 700, 100, 84, kInk, true);
     gm.emoticonObject = emoticon.Object().GetRef();
     GameObject& makeAFace = AddBox(faceLayout, "makeAFace", 0, -390, 940, 120);
     auto& makeAFaceLabel = Localize(makeAFace.AddComponent<Label>("Ask your child to make this face", 50),
@@ -245,7 +262,7 @@ void BuildKelvoGame()
              "game_awaiting_answer_text");
     awaiting.SetActive(false);
     gm.awaitingResponseObject = awaiting.GetRef();
-    GameObject& check = AddBox(faceLayout, "checkmarkObject", 375, 400, 150, 150);
+    GameObject& check = AddBox(faceLayout, "checkmarkObject", 330, 380, 140, 140);
     check.AddComponent<platform::Image>("game/check_correct.svg").blocksTouches = false;
     auto& checkChooser = check.AddComponent<platform::ImageChooser>();
     checkChooser.images = { "game/check_incorrect.svg", "game/check_correct.svg" };
@@ -259,15 +276,15 @@ void BuildKelvoGame()
     makeFace.SetActive(false);
 
     // Incorrect-answer panel: the asked-for face beside the one the child picked.
-    GameObject& incorrect = AddCard(hud, ObjectNames::IncorrectScreen, 0, 170, 980, 820);
+    GameObject& incorrect = AddCard(hud, ObjectNames::IncorrectScreen, 0, 215, 1000, 990);
     gm.incorrectScreen = incorrect.GetRef();
     auto& incorrectScreen = incorrect.AddComponent<ChidIncorrectScreen>();
-    GameObject& asked = AddCard(incorrect, "childCorrectObject", -240, -20, 450, 640, Color::Rgb(232, 245, 233));
+    GameObject& asked = AddCard(incorrect, "childCorrectObject", -245, 0, 460, 720, Color::Rgb(232, 245, 233));
     Localize(AddLabel(asked, "Caption", "Asked for", 0, 250, 420, 110, 44, Color::Rgb(46, 125, 50), true),
              "game_asked_for_caption");
     auto& askedPicture = AddPicture(asked, ObjectNames::CorrectEmotion, "game/emotion_happy.svg", 0, 20, 340, 340);
     AddLabel(askedPicture.Object(), ObjectNames::Word, "HAPPY", 0, -230, 440, 90, 60, kInk, true);
-    GameObject& picked = AddCard(incorrect, "childIncorrectObject", 240, -20, 450, 640, Color::Rgb(255, 235, 238));
+    GameObject& picked = AddCard(incorrect, "childIncorrectObject", 245, 0, 460, 720, Color::Rgb(255, 235, 238));
     Localize(AddLabel(picked, "Caption", "Child picked", 0, 250, 420, 110, 44, Color::Rgb(198, 40, 40), true),
              "game_child_picked_caption");
     auto& pickedPicture = AddPicture(picked, ObjectNames::IncorrectEmotion, "game/emotion_sad.svg", 0, 20, 340, 340);
@@ -278,8 +295,30 @@ void BuildKelvoGame()
     incorrectScreen.incorrectEmotionObject = picked.GetRef();
     incorrect.SetActive(false);
 
+    // What the face indicator's colours mean, the first time it shows; the prompt takes its place.
+    GameObject& legend = AddCard(hud, "ringLegend", 0, -520, 900, 300, kCard, 36);
+    const struct {
+        const char* name;
+        Color colour;
+        const char* key;
+        const char* text;
+    } rings[] = { { "FaceSeen", gm.faceDetectedColor, "game_legend_face_seen", "Face seen" },
+                  { "Recognised", gm.emotionOnColor, "game_legend_recognised", "Emotion recognised" },
+                  { "Correct", gm.correctColor, "game_legend_correct", "Right answer" } };
+    for (int i = 0; i < 3; ++i) {
+        GameObject& row = AddBox(legend, rings[i].name, 0, 90 - i * 90.0f, 820, 80);
+        Color ring = rings[i].colour;
+        ring.a = 1;
+        AddBox(row, "Ring", -370, 0, 56, 56).AddComponent<platform::Panel>(ring, 28);
+        Localize(AddLabel(row, "Text", rings[i].text, 50, 0, 700, 80, 44, kInk), rings[i].key).align =
+            platform::TextAlign::Left;
+    }
+    legend.SetActive(false);
+    gm.ringLegend = legend.GetRef();
+
     // Prompt panel: the sentence for the adult to read, filled by the prompt panel's builder.
-    GameObject& prompt = AddBox(hud, ObjectNames::PromptScreen, 0, -510, 1000, 400);
+    // 900 wide: its pulse (up to 1.15 times) stays within the screen's edges.
+    GameObject& prompt = AddBox(hud, ObjectNames::PromptScreen, 0, -520, 900, 380);
     gm.promptScreen = prompt.GetRef();
 #ifdef VELQUIN_HAS_PROMPT_PANEL
     BuildPromptPanel(prompt);
@@ -298,7 +337,7 @@ void BuildKelvoGame()
     const char* choiceKeys[3] = { "game_feedback_made_face", "game_feedback_right_face", "game_feedback_kept_trying" };
     for (int i = 0; i < 3; ++i) {
         const std::string name = "Feedback" + std::to_string(i + 1);
-        Button& choice = AddButton(gemPanel, name, choiceTexts[i], 0, 370 - i * 150.0f, 820, 120, false,
+        Button& choice = AddButton(gemPanel, name, choiceTexts[i], 0, 370 - i * 155.0f, 820, 130, false,
                                    "clickOnFeedback", [&gm] { gm.clickOnFeedback(); });
         auto* panel = choice.Object().GetComponent<platform::Panel>();
         panel->background = Theme::SurfaceTint;
@@ -329,7 +368,7 @@ void BuildKelvoGame()
         button.onClick.Add("ClickOnGemButton", [&gm, type] { gm.ClickOnGemButton(type); });
         button.onClick.Add("CloseGemScreen", [&gm] { gm.CloseGemScreen(); });
     }
-    Localize(AddButton(gemPanel, "CloseGemScreen", "Back to the round", 0, -580, 700, 120, false, "CloseGemScreen",
+    Localize(AddButton(gemPanel, "CloseGemScreen", "Back to the round", 0, -580, 700, 130, false, "CloseGemScreen",
                        [&gm] { gm.CloseGemScreen(); }),
              "game_gems_back_button");
     gemPanel.SetActive(false);
@@ -344,7 +383,11 @@ void BuildKelvoGame()
     auto& nextButton = next.AddComponent<Button>();
     nextButton.interactable = false;
     nextButton.onClick.Add("ClickOnNextRoundButton", [&gm] { gm.ClickOnNextRoundButton(); });
-    Label& nextText = AddLabel(next, "nextRoundBtnText", "SKIP ROUND", 0, 4, 620, 150, 58, kOnAccent, true);
+    Label& nextText = AddLabel(next, "nextRoundBtnText", "SKIP ROUND", 30, 4, 560, 150, 52, kOnAccent, true);
+    // Locked reads as locked by its padlock (and the renderer's greys), never by fading the text.
+    GameObject& padlock = AddBox(next, "Lock", -285, 4, 64, 64);
+    padlock.AddComponent<platform::Image>("game/lock.svg").blocksTouches = false;
+    next.AddComponent<ShowWhileLocked>().marker = padlock.GetRef();
     next.SetActive(false);
     gm.nextRoundButtonObject = next.GetRef();
     gm.nextRoundButton = nextButton.GetRef<Button>();
@@ -369,21 +412,30 @@ void BuildKelvoGame()
     GameObject& welcome = AddBox(hud, ObjectNames::WelcomeScreen, 0, 0, 1080, 1920);
     welcome.AddComponent<platform::Panel>(kPage, 0);
     auto& intro = welcome.AddComponent<IntialScreen>();
-    GameObject& welcomeCard = AddCard(welcome, "Card", 0, 60, 960, 1300);
-    AddPicture(welcomeCard, "Picture", "game/emotion_happy.svg", 0, 330, 400, 500);
-    Localize(AddLabel(welcomeCard, "Title", "Let's play Kelvo!", 0, -10, 900, 170, 68, kInk, true),
+    GameObject& welcomeCard = AddCard(welcome, "Card", 0, 20, 960, 1420);
+    AddPicture(welcomeCard, "Picture", "game/emotion_happy.svg", 0, 420, 360, 360);
+    Localize(AddLabel(welcomeCard, "Title", "Let's play Kelvo!", 0, 160, 900, 170, 68, kInk, true),
              "game_welcome_title");
     Localize(AddLabel(welcomeCard, "Text",
                       "Your child makes the face shown here, then picks the matching face on the glass. "
                       "Tap Start when your child is ready.",
-                      0, -245, 860, 300, 48, kSoftInk),
+                      0, -75, 860, 290, 48, kSoftInk),
              "game_welcome_text");
-    Button& start = Localize(AddButton(welcomeCard, "continueButton", "Start", 0, -500, 640, 150, true, "beginGame",
+    Button& start = Localize(AddButton(welcomeCard, "continueButton", "Start", 0, -335, 640, 150, true, "beginGame",
                                        [&intro] { intro.beginGame(); }),
                              "game_start_button");
     start.interactable = false;
     intro.continueButton = start.GetRef<Button>();
     intro.quitButton = quit.GetRef<Button>();
+    // Why Start is locked, while it is.
+    Label& waiting = Localize(AddLabel(welcomeCard, "waitingText", "Waiting for the glass...", 0, -455, 860, 70, 42,
+                                       kSoftInk),
+                              "game_waiting_for_glass");
+    intro.waitingText = waiting.Object().GetRef();
+    // The welcome panel covers the quit button: its own way back.
+    Localize(AddButton(welcomeCard, "BackButton", "Back", 0, -590, 480, 130, false, "LeaveGame", [] { LeaveGame(); }),
+             "game_back_button");
+    gm.welcomeScreen = welcome.GetRef();
 
     // Quit panel.
     GameObject* card = nullptr;
@@ -417,7 +469,8 @@ void BuildKelvoGame()
 
     // Summary.
     GameObject& summary = AddCover(hud, "gameSummaryScreen", 1240, card);
-    Localize(AddLabel(*card, "Title", "Great game!", 0, 490, 860, 170, 72, kInk, true), "game_summary_title");
+    // Its text comes with the game's figures: a game without answers is not called great.
+    AddLabel(*card, ObjectNames::SummaryTitle, "Great game!", 0, 490, 860, 170, 72, kInk, true);
     AddLabel(*card, ObjectNames::TotalTime, "Total Time: 0:00", 0, 340, 860, 100, 60, kInk);
     AddLabel(*card, ObjectNames::TotalGems, "Total Gems: 0", 0, 220, 860, 100, 60, kInk);
     GameObject& summaryCorrect = AddCounter(*card, ObjectNames::CorrectCounter, "game/check_correct.svg", -170, 80);
@@ -432,24 +485,41 @@ void BuildKelvoGame()
              "game_done_button");
     gm.gameSummaryScreen = summary.GetRef();
 
-    // Link-lost panel.
-    GameObject& lost = AddCover(hud, "bluetoothLostObject", 1160, card);
-    AddPicture(*card, "Icon", "game/link_lost.svg", 0, 410, 220, 220);
-    Label& lostText = AddLabel(*card, "connectionLostText", "Oops Connection Lost!", 0, 220, 900, 120, 60, kInk, true);
-    Localize(AddLabel(*card, "Text", "Is the glass on and close by?", 0, 110, 860, 90, 48, kSoftInk),
-             "game_link_lost_hint");
-    Button& pair = AddButton(*card, "pairingButtonObject", "Tap to Pair", 0, -60, 720, 150, true, "ClickToPair",
+    // Link-lost panel: the glass went away; wait for it, make the phone visible, or end the
+    // game. Once the glass is back it says so, with a success mark and a way on.
+    GameObject& lost = AddCover(hud, "bluetoothLostObject", 1200, card);
+    GameObject& lostIcon = AddBox(*card, "Icon", 0, 430, 220, 220);
+    lostIcon.AddComponent<platform::Image>("game/link_lost.svg").blocksTouches = false;
+    auto& lostIconChooser = lostIcon.AddComponent<platform::ImageChooser>();
+    lostIconChooser.images = { "game/link_lost.svg", "game/link_ok.svg" };
+    gm.linkStateIcon = lostIconChooser.GetRef<platform::ImageChooser>();
+    Label& lostText = AddLabel(*card, "connectionLostText", "Oops Connection Lost!", 0, 240, 900, 120, 60, kInk, true);
+    Label& lostHint = Localize(AddLabel(*card, "Text", "Is the glass on and close by?", 0, 130, 860, 100, 48, kSoftInk),
+                               "game_link_lost_hint");
+    gm.linkLostHint = lostHint.Object().GetRef();
+    Label& backHint = Localize(AddLabel(*card, "BackText", "The glass is back. Tap Continue to play on.", 0, 120, 860,
+                                        130, 48, kSoftInk),
+                               "game_link_back_hint");
+    backHint.Object().SetActive(false);
+    gm.linkBackHint = backHint.Object().GetRef();
+    Button& pair = AddButton(*card, "pairingButtonObject", "Tap to Pair", 0, -50, 720, 150, true, "ClickToPair",
                              [&gm] { gm.ClickToPair(); });
     gm.pairingButtonObject = pair.Object().GetRef();
-    Button& reconnect = Localize(AddButton(*card, "reconnectButton", "Continue", 0, -240, 720, 150, true, "Hide",
-                                           HideOnTap(lost), Color::Rgb(56, 142, 60)),
+    // In the pairing button's place once the glass is back.
+    Button& reconnect = Localize(AddButton(*card, "reconnectButton", "Continue", 0, -50, 720, 150, true,
+                                           "ContinueAfterReconnect", [&gm] { gm.ContinueAfterReconnect(); },
+                                           kSuccess),
                                  "game_reconnect_button");
     reconnect.Object().SetActive(false);
     gm.reconnectButton = reconnect.Object().GetRef();
-    Button& visible = Localize(AddButton(*card, "ClickToConnect", "Make phone visible", 0, -430, 720, 130, false,
+    Button& visible = Localize(AddButton(*card, "ClickToConnect", "Make phone visible", 0, -230, 720, 140, false,
                                          "ClickToConnect", [&gm] { gm.ClickToConnect(); }),
                                "game_make_visible_button");
     visible.Object().GetComponentInChildren<Label>()->fontSize = 44; // two lines of it fit
+    gm.makeVisibleButton = visible.Object().GetRef();
+    Localize(AddButton(*card, "EndGameAfterLinkLost", "End game", 0, -410, 720, 140, false, "EndGameAfterLinkLost",
+                       [&gm] { gm.EndGameAfterLinkLost(); }, kDanger),
+             "game_end_game_button");
     gm.connectionLostText = lostText.GetRef<Label>();
     gm.bluetoothLostObject = lost.GetRef();
 
@@ -457,6 +527,22 @@ void BuildKelvoGame()
                                         900, 80, 40, kSoftInk),
                                "game_exit_ios_text");
     gm.exitTextForIos = exitText.Object().GetRef();
+
+    // The back key goes back one step: out of the welcome panel or a finished game, out of a
+    // panel, or to the quit panel during a round.
+    engine.SetBackAction(root, [&gm, contRef = contPanel.GetRef(), lostRef = lost.GetRef()] {
+        auto shown = [](const platform::ObjectRef& object) { return object && object->ActiveInHierarchy(); };
+        if (shown(gm.welcomeScreen) || shown(gm.gameSummaryScreen))
+            LeaveGame();
+        else if (shown(gm.quitScreen))
+            gm.CancelQuit();
+        else if (shown(gm.gemScreen))
+            gm.CloseGemScreen();
+        else if (shown(contRef) || shown(lostRef))
+            return; // these panels ask for an answer
+        else if (auto* button = gm.quitButton ? gm.quitButton->GetComponent<Button>() : nullptr)
+            button->Click();
+    });
 }
 
 } // namespace velquin

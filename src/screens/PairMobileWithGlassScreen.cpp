@@ -41,13 +41,13 @@ platform::Button& Bind(platform::Button& button, const std::string& handler, std
 /// One numbered step of the how-to panel.
 void AddStep(GameObject& parent, int number, const std::string& key, const std::string& text, float y)
 {
-    GameObject& row = Theme::Place(parent, "Step" + std::to_string(number), { 0, y }, { 860, 156 });
-    GameObject& badge = Theme::Place(row, "Number", { -392, 22 }, { 72, 72 });
+    GameObject& row = Theme::Place(parent, "Step" + std::to_string(number), { 0, y }, { 860, 176 });
+    GameObject& badge = Theme::Place(row, "Number", { -392, 40 }, { 72, 72 });
     badge.AddComponent<platform::Panel>(Theme::Primary, 36);
     Theme::AddLabel(badge, "Text", std::to_string(number), {}, { 72, 72 }, 40, Theme::OnPrimary, TextAlign::Center,
                     true);
-    Localize(Theme::AddLabel(row, "Text", LocalizationManager::Localized(key, text), { 52, 0 }, { 740, 156 },
-                             Theme::CaptionSize + 2, Theme::Text, TextAlign::Left),
+    Localize(Theme::AddLabel(row, "Text", LocalizationManager::Localized(key, text), { 52, 0 }, { 740, 176 },
+                             Theme::BodySize, Theme::Text, TextAlign::Left),
              key);
 }
 
@@ -86,20 +86,20 @@ void BuildPairMobileWithGlass()
     GameObject& busy = Theme::Place(searching, "busyImage", { 0, -190 }, { 220, 220 });
     busy.AddComponent<platform::Image>("pairing/busy");
     // The how-to panel, shown in place of the searching panel when the glass takes long.
-    GameObject& howTo = Theme::Card(root, "suggestionScreen", { 0, -135 }, { 980, 1080 });
+    GameObject& howTo = Theme::Card(root, "suggestionScreen", { 0, -160 }, { 980, 1120 });
     Localize(Theme::AddLabel(howTo, "Title",
-                             LocalizationManager::Localized("pairmobile_howto_title", "Still looking for the glass"), { 0, 465 },
+                             LocalizationManager::Localized("pairmobile_howto_title", "Still looking for the glass"), { 0, 500 },
                              { 900, 90 }, Theme::HeadingSize, Theme::Text, TextAlign::Center, true),
              "pairmobile_howto_title");
-    Theme::Place(howTo, "PhoneNearGlass", { 0, 345 }, { 200, 140 })
+    Theme::Place(howTo, "PhoneNearGlass", { 0, 390 }, { 170, 120 })
         .AddComponent<platform::Image>("pairing/phone-near-glass");
     AddStep(howTo, 1, "pairmobile_howto_step1",
-            "Make sure the Kelvo game is running on the glass: open it from the glass's menu.", 185);
+            "Make sure the Kelvo game is running on the glass: open it from the glass's menu.", 225);
     AddStep(howTo, 2, "pairmobile_howto_step2",
-            "Keep this phone within an arm's length of the glass, with nothing in between.", 25);
+            "Keep this phone within an arm's length of the glass, with nothing in between.", 45);
     AddStep(howTo, 3, "pairmobile_howto_step3", "Check that Bluetooth is switched on in this phone's settings.", -135);
     AddStep(howTo, 4, "pairmobile_howto_step4",
-            "Still nothing? Close the Kelvo game on the glass and open it again. This phone keeps looking.", -290);
+            "Still nothing? Close the Kelvo game on the glass and open it again. This phone keeps looking.", -315);
 
     // The controller; its fields are the widgets above and below.
     auto& server = root.AddComponent<IntegratedBluetoothServer>();
@@ -116,7 +116,7 @@ void BuildPairMobileWithGlass()
              });
     Bind(Localize(Theme::PrimaryButton(howTo, "ExitBluetoothHowToScreen",
                                        LocalizationManager::Localized("pairmobile_howto_close_button", "KEEP SEARCHING"),
-                                       { 0, -450 }, { 640, 120 }),
+                                       { 0, -480 }, { 640, 130 }),
                   "pairmobile_howto_close_button"),
          "ExitBluetoothHowToScreen", [self] {
              if (auto* s = self.Get())
@@ -124,12 +124,17 @@ void BuildPairMobileWithGlass()
          });
     platform::Button& quit =
         Bind(Localize(Theme::SecondaryButton(root, "quitButton", LocalizationManager::Localized("pairmobile_quit_button", "BACK"),
-                                             { 0, -800 }, { 480, 120 }),
+                                             { 0, -800 }, { 480, 130 }),
                       "pairmobile_quit_button"),
              "LoadAppChooser", [] {
                  // Until the navigation actions are bound: back to the chooser.
                  platform::Screens::Load(Utils::V2CorvaneIntroScene);
              });
+    // The back key does what the quit button does, while it may.
+    engine.SetBackAction(root, [quitRef = quit.GetRef<platform::Button>()] {
+        if (auto* button = quitRef.Get())
+            button->Click();
+    });
     platform::Label& debug = Theme::AddLabel(root, "debugMessage", "", { 0, -910 }, { 1040, 70 }, 28,
                                              Theme::TextMuted, TextAlign::Center);
     debug.Object().SetActive(false);

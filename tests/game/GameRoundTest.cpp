@@ -87,7 +87,8 @@ TEST_F(RoundTest, AWholeRoundWithACorrectAnswerAndTheCountdown)
     EXPECT_TRUE(Shown("awaitingResponseObject"));
     EXPECT_FALSE(Shown("makeAFace"));
     EXPECT_EQ(Mailbox(), "Other");
-    EXPECT_EQ(t.Get("background").GetComponent<platform::Image>()->color, (platform::Color { 0, 1, 1, 1 }));
+    // A quiet cyan of the palette, not the glaring #00FFFF.
+    EXPECT_EQ(t.Get("background").GetComponent<platform::Image>()->color, GameManager::RECOGNISED_BACKGROUND);
     t.Frame();
     EXPECT_EQ(media->vibrations, 1);
 
