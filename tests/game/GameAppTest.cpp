@@ -97,5 +97,102 @@ TEST(GameApp, ARoundOverTheClassicLink)
             << state;
 }
 
+/// The chooser, pairing and the game's start, as the adult goes through them.
+constexpr const char* kPairAndStart = "wait-for HandleKelvo 20\n"
+                                      "click HandleKelvo\n"
+                                      "wait-text readyText READY\n"
+                                      "click connectButton\n"
+                                      "wait-log \"SendBluetoothMessage(MobileConnected)\" 30\n"
+                                      "wait-for continueButton 10\n"
+                                      "wait 0.5\n"
+                                      "click continueButton\n"
+                                      "wait-for makeAFace 5\n";
+/// The glass's side of it, up to the first round's emotions.
+constexpr const char* kGlassUpToTheRound = "connect 30\n"
+                                           "wait 1\n"
+                                           "send KvConnected\n"
+                                           "expect 10 ver:VQ,2\n"
+                                           "expect 10 MobileConnected\n"
+                                           "expect 30 emo:*\n";
+
+std::size_t Count(const std::string& text, const std::string& what)
+{
+    std::size_t n = 0;
+    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+        ++n;
+    return n;
+}
+
+TEST(GameApp, AGlassThatDropsMidRoundAndComesBack)
+{
+    testing::TestEngine t;
+    const auto folder = t.dataFolder();
+    if (!std::filesystem::exists(VELQUIN_BINARY) || !std::filesystem::exists(VELQUIN_GLASS_SIM_BINARY))
+        GTEST_SKIP() << "velquin and glass-sim are not both built";
+    const std::string address = "127.0.0.1:" + std::to_string(ChildProcess::FreePort());
+    // The panel must show within the link check's period (5 s) of the drop.
+    std::ofstream(folder / "app.ui") << kPairAndStart
+                                     << "wait-log \"HandleBluetoothMessage(Face detected)\" 10\n"
+                                        "wait-for bluetoothLostObject 5\n"
+                                        "expect-text connectionLostText Oops Connection Lost!\n"
+                                        "wait-text connectionLostText \"Connected!\" 20\n"
+                                        "expect-active reconnectButton true\n"
+                                        "expect-active pairingButtonObject false\n"
+                                        "click EndGameAfterLinkLost\n"
+                                        "wait-for gameSummaryScreen 5\n"
+                                        "expect-text SummaryTitle No answers this game\n"
+                                        "wait 0.5\n"
+                                        "quit\n";
+    std::ofstream(folder / "glass.script") << kGlassUpToTheRound
+                                           << "wait 1\n"
+                                              "send Face detected\n"
+                                              "wait 0.5\n"
+                                              "disconnect\n"
+                                              "wait 2\n"
+                                              "connect 20\n"
+                                              "send KvConnected\n"
+                                              "expect 20 qui:\n"
+                                              "quit\n";
+    const testing::HeadlessApp app { "android", "--serial-listen", address, folder, Utils::V2CorvaneIntroScene };
+    const testing::AppAndGlassRun run = testing::RunAppWithGlass(app, "--connect");
+    ASSERT_TRUE(run.started);
+    EXPECT_EQ(run.glassExit, 0) << run.glassOut;
+    EXPECT_EQ(run.appExit, 0) << run.LogTail();
+    EXPECT_NE(run.log.find("the transport has no glass any more"), std::string::npos) << run.LogTail();
+}
+
+TEST(GameApp, EndGameOnTheQuitPanelLeavesForTheChooserAndStaysThere)
+{
+    testing::TestEngine t;
+    const auto folder = t.dataFolder();
+    if (!std::filesystem::exists(VELQUIN_BINARY) || !std::filesystem::exists(VELQUIN_GLASS_SIM_BINARY))
+        GTEST_SKIP() << "velquin and glass-sim are not both built";
+    const std::string address = "127.0.0.1:" + std::to_string(ChildProcess::FreePort());
+    std::ofstream(folder / "app.ui") << kPairAndStart
+                                     << "click quitButton\n"
+                                        "wait 0.8\n"
+                                        "click EndGame\n"
+                                        "wait-for HandleKelvo 5\n"
+                                        "wait 4\n"
+                                        "expect-active HandleKelvo true\n"
+                                        "quit\n";
+    // The glass keeps running and reaching for the phone after the phone has gone.
+    std::ofstream(folder / "glass.script") << kGlassUpToTheRound
+                                           << "expect 20 qui:\n"
+                                              "expect-closed 10\n"
+                                              "wait 5\n"
+                                              "quit\n";
+    const testing::HeadlessApp app { "android", "--serial-listen", address, folder, Utils::V2CorvaneIntroScene };
+    const testing::AppAndGlassRun run = testing::RunAppWithGlass(app, "--connect");
+    ASSERT_TRUE(run.started);
+    EXPECT_EQ(run.glassExit, 0) << run.glassOut;
+    EXPECT_EQ(run.appExit, 0) << run.LogTail();
+    // One game screen, one goodbye (the log holds the app's log and its output: each line twice).
+    EXPECT_EQ(Count(run.log, "SendBluetoothMessage(MobileConnected)"), Count(run.log, "SendBluetoothMessage(qui:)"))
+        << "no second game: " << run.LogTail();
+    EXPECT_NE(run.log.find("no longer discoverable"), std::string::npos) << run.LogTail();
+    EXPECT_EQ(Count(run.glassOut, "<- MobileConnected"), 1u) << run.glassOut;
+}
+
 } // namespace
 } // namespace velquin

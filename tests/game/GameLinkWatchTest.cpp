@@ -2,6 +2,7 @@
 // pairing wait, and making the phone discoverable again.
 #include <gtest/gtest.h>
 
+#include "account/PersistentVariables.h"
 #include "game/GameFixture.h"
 
 namespace velquin::testing {
@@ -110,6 +111,92 @@ TEST_F(LinkWatchTest, ConnectRoutineSwitchesBluetoothOnAndStopsOnceConnected)
     EXPECT_FALSE(gm().IsRoutineRunning("ConnectToBluetooth"));
     t.Run(2.0);
     EXPECT_EQ(serial->Count("BluetoothEnable"), 1u);
+}
+
+TEST_F(LinkWatchTest, AGlassThatDropsMidRoundOpensThePanelAndPausesTheClock)
+{
+    StartGame();
+    t.Run(2.0);
+    ASSERT_FALSE(timer().paused);
+    const std::int32_t left = timer().gameTimeCounter;
+
+    // The glass cannot say it is gone: the transport's report goes into the mailbox for it.
+    serial->connected = false;
+    t.Frame();
+    EXPECT_EQ(Mailbox(), Shared::BluetoothLost);
+    ASSERT_TRUE(Shown("bluetoothLostObject"));
+    EXPECT_EQ(t.Text("connectionLostText"), "Oops Connection Lost!");
+    EXPECT_TRUE(Shown("bluetoothLostObject/Card/Text")); // "Is the glass on and close by?"
+    EXPECT_TRUE(Shown("ClickToConnect"));                 // Android: the phone can be made visible
+    EXPECT_TRUE(timer().paused);
+    t.Run(30.0);
+    EXPECT_EQ(timer().gameTimeCounter, left) << "the clock waits for the glass";
+
+    // The glass comes back: the panel says so, looking connected.
+    serial->connected = true;
+    t.Frame();
+    EXPECT_EQ(t.Text("connectionLostText"), "Connected!");
+    EXPECT_TRUE(Shown("reconnectButton"));
+    EXPECT_FALSE(Shown("pairingButtonObject")) << "no empty grey button";
+    EXPECT_FALSE(Shown("bluetoothLostObject/Card/Text"));
+    EXPECT_TRUE(Shown("bluetoothLostObject/Card/BackText"));
+    EXPECT_FALSE(Shown("ClickToConnect"));
+    EXPECT_EQ(t.Get("bluetoothLostObject/Card/Icon").GetComponent<platform::Image>()->sprite, "game/link_ok.svg");
+    EXPECT_TRUE(GlobalVariables::deviceConnected);
+
+    // Continue: the clock runs again and the glass hears the round it lost.
+    Sent();
+    ASSERT_TRUE(t.Click("reconnectButton"));
+    EXPECT_FALSE(Shown("bluetoothLostObject"));
+    EXPECT_EQ(Sent(), (std::vector<std::string> { GlobalVariables::emotionMessage }));
+    t.Run(1.0 + kStep);
+    EXPECT_EQ(timer().gameTimeCounter, left - 1);
+}
+
+TEST_F(LinkWatchTest, ThePanelsEndGameShowsTheSummaryWhenTheGlassStaysAway)
+{
+    StartGame();
+    serial->connected = false;
+    t.Frame();
+    ASSERT_TRUE(Shown("bluetoothLostObject"));
+    ASSERT_TRUE(t.Click("EndGameAfterLinkLost"));
+    t.Run(1.0);
+    EXPECT_FALSE(Shown("bluetoothLostObject")) << "it does not come back by itself";
+    EXPECT_TRUE(Shown("gameSummaryScreen"));
+    EXPECT_EQ(t.Text("SummaryTitle"), "No answers this game");
+    // A glass returning to a finished game changes nothing.
+    serial->connected = true;
+    t.Run(1.0);
+    EXPECT_FALSE(Shown("bluetoothLostObject"));
+}
+
+TEST_F(LinkWatchTest, NoPanelBeforeTheGameStartsAndNoMakeVisibleOnIos)
+{
+    OpenScreen();
+    t.Frame();
+    EXPECT_FALSE(Shown("waitingText"));
+    serial->connected = false;
+    t.Run(5.5); // the periodic check's period
+    EXPECT_FALSE(Shown("bluetoothLostObject")) << "the welcome panel says it: Waiting for the glass...";
+    EXPECT_TRUE(Shown("waitingText"));
+    EXPECT_FALSE(Interactable("continueButton"));
+
+    t.app().platform = platform::PlatformProfile::Ios;
+    Glass(Shared::BluetoothLost);
+    t.Frame();
+    EXPECT_FALSE(Shown("ClickToConnect")) << "iOS cannot make the phone visible from here";
+}
+
+TEST_F(LinkWatchTest, LeavingTheGameStopsTheLinkSoNoNewGameStarts)
+{
+    PersistentVariables::prev_scene = Utils::V2CorvaneIntroScene;
+    StartGame();
+    ASSERT_TRUE(t.Click("quitButton"));
+    t.Run(0.6);
+    Sent();
+    ASSERT_TRUE(t.Click("EndGame"));
+    EXPECT_EQ(Sent(), (std::vector<std::string> { Shared::Quit }));
+    EXPECT_EQ(serial->Count("stopThread"), 1u);
 }
 
 } // namespace

@@ -165,5 +165,27 @@ TEST_F(GlassSim, AutoPlaysRoundsFollowsThePhoneAndComesBackAfterADrop)
     EXPECT_LE(seen - asked, 0.3) << out;
 }
 
+TEST_F(GlassSim, AutoEndsItsGameOnQuitUntilThePhoneRestartsIt)
+{
+    int connects = 0;
+    Messaging::AddMessageAction(Shared::KvConnected, [&] { ++connects; });
+    auto glass = Start({ "--auto", "--seed", "3", "--time-scale", "0.1", "--correct", "1", "--seconds", "30" });
+    ASSERT_TRUE(PhoneUntil([&] { return connects == 1; })) << glass->Output();
+    Messaging::SendBluetoothMessage(Shared::MobileConnected);
+    ASSERT_TRUE(PhoneUntil([&] { return Received("ses:sim-3-1"); })) << glass->Output();
+
+    // After "qui:" a round line is not played: the glass's game is over.
+    Messaging::SendBluetoothMessage("qui:");
+    Messaging::SendBluetoothMessage("emo:sad,happy");
+    ASSERT_TRUE(PhoneUntil([&] { return glass->Output().find("ignored: emo:sad,happy") != std::string::npos; }))
+        << glass->Output();
+    EXPECT_FALSE(PhoneUntil([&] { return Received("Face detected"); }, 0.5)) << glass->Output();
+
+    // "res:" starts the next game on the same link.
+    Messaging::SendBluetoothMessage("res:");
+    Messaging::SendBluetoothMessage("emo:happy,sad");
+    EXPECT_TRUE(PhoneUntil([&] { return Received("cor:1"); })) << glass->Output();
+}
+
 } // namespace
 } // namespace velquin

@@ -38,6 +38,7 @@ void AutoGlass::OnEvent(const LinkEvent& event, double now)
     case LinkEvent::Kind::Connected:
         m_transcript.Note(event.text);
         m_onGameScreen = false;
+        m_gameOver = false;
         m_playing = false;
         CancelRound();
         Send(vocabulary::KvConnected);
@@ -65,6 +66,7 @@ void AutoGlass::OnLine(const std::string& line, double now)
         // The phone shows its game screen now: only there does it record who we are.
         m_onGameScreen = true;
         m_playing = true;
+        m_gameOver = false;
         m_gems = 0;
         ++m_sessions;
         Send(std::string(AppVersionIs) + Kelvo + ",2");
@@ -73,6 +75,9 @@ void AutoGlass::OnLine(const std::string& line, double now)
         Send(std::string(GlassIdIs) + m_options.glassId);
         Send(std::string(BuildIdIs) + m_options.buildId);
         m_nextHeartRate = now + Delay(2, 4);
+    } else if (m_gameOver && (line.rfind(EmotionsAre, 0) == 0 || line == SkipRound)) {
+        // A glass whose game has ended plays no more rounds until the phone starts another.
+        m_transcript.Note("the game is over; ignored: " + line);
     } else if (line.rfind(EmotionsAre, 0) == 0) {
         m_playing = true;
         StartRound(now);
@@ -83,12 +88,14 @@ void AutoGlass::OnLine(const std::string& line, double now)
         m_transcript.Note("game over with " + std::to_string(m_gems) + " gems");
         CancelRound();
         m_playing = false;
+        m_gameOver = true;
         ++m_gamesPlayed;
     } else if (line == RestartGame) {
         m_transcript.Note("game restarted");
         CancelRound();
         m_gems = 0;
         m_playing = true;
+        m_gameOver = false;
     } else if (line.rfind(GemIs, 0) == 0) {
         m_transcript.Note("gem awarded by the adult: " + line.substr(4));
     } else if (line == ParentDisconnected) {

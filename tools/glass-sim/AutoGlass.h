@@ -1,7 +1,8 @@
 // The glass playing whole games by itself (--auto): it announces itself when the link comes up,
 // sends its identity once the phone shows the game screen ("MobileConnected"), answers each round
 // ("emo:") with a face seen about a second later, the target emotion recognised, then the
-// child's answer, reports gems and heart rate, and follows the phone's "skp:", "qui:", "res:",
+// child's answer, reports gems and heart rate, and follows the phone's "skp:", "qui:" (the game
+// ends: no rounds, no heart rate until "res:" or a new game screen), "res:",
 // "gem:" and "ParentDisconnected". Outcomes and delays come from a seeded generator, so a seed
 // replays the same game.
 #pragma once
@@ -64,6 +65,8 @@ private:
     std::vector<Pending> m_pending;
     bool m_onGameScreen { false };
     bool m_playing { false };
+    /// "qui:" ended the game: rounds wait for "res:" or a new game screen ("MobileConnected").
+    bool m_gameOver { false };
     int m_sessions { 0 };
     int m_gems { 0 };
     int m_gamesPlayed { 0 };
