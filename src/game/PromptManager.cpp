@@ -130,7 +130,11 @@ void PromptManager::LoadPrompts(const std::string& fileName)
 
     // The remote copy, in every case.
     const std::string url = REMOTE_STRING_RESOURCES_BASE_URL() + fileName + ".json";
-    platform::HttpRequest request = platform::Http::Current().Get(url);
+    platform::HttpOptions options;
+    options.stallTimeoutSeconds = LocalizationManager::DOWNLOAD_STALL_SECONDS;
+    options.connectTimeoutSeconds = LocalizationManager::DOWNLOAD_STALL_SECONDS;
+    options.maxResponseBytes = platform::HttpOptions::kDownloadMaxResponseBytes;
+    platform::HttpRequest request = platform::Http::Current().Get(url, options);
     if (!request.Valid()) {
         Shared::OptionalTrace(m_bLocalTraceFlag, "[" + LanguageName(usingLanguage) +
                                                      "] Failed to retrieve remote prompts file -- using local copy.");

@@ -136,6 +136,7 @@ void LocalizationManager::LoadLocalizedText(const std::string& fileName)
     platform::HttpOptions options;
     options.connectTimeoutSeconds = DOWNLOAD_STALL_SECONDS;
     options.stallTimeoutSeconds = DOWNLOAD_STALL_SECONDS;
+    options.maxResponseBytes = platform::HttpOptions::kDownloadMaxResponseBytes;
     m_request = platform::Http::Current().Get(url, options);
     if (!m_request.Valid()) {
         Shared::OptionalTrace(true, "[" + language + "] Failed to retrieve remote resource file -- using local copy.");

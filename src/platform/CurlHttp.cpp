@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/Engine.h"
+#include "platform/Log.h"
 
 namespace velquin::platform {
 
@@ -18,7 +19,18 @@ struct CurlHttp::Transfer {
     std::string body;
     std::string statusLine;
     HttpFields responseHeaders;
+    std::size_t maxBytes { 0 };    ///< 0: no bound
+    std::size_t headerBytes { 0 };
+    bool tooLarge { false };
     char errorText[CURL_ERROR_SIZE] {};
+
+    /// False (and marks the transfer) when `more` bytes would pass the bound.
+    bool Fits(std::size_t more)
+    {
+        if (maxBytes && body.size() + headerBytes + more > maxBytes)
+            tooLarge = true;
+        return !tooLarge;
+    }
 
     ~Transfer()
     {
@@ -32,6 +44,8 @@ namespace {
 size_t OnBody(char* data, size_t size, size_t count, void* user)
 {
     auto* transfer = static_cast<CurlHttp::Transfer*>(user);
+    if (!transfer->Fits(size * count))
+        return 0; // libcurl ends the transfer with a write error
     transfer->body.append(data, size * count);
     return size * count;
 }
@@ -49,6 +63,9 @@ std::string_view Trim(std::string_view text)
 size_t OnHeader(char* data, size_t size, size_t count, void* user)
 {
     auto* transfer = static_cast<CurlHttp::Transfer*>(user);
+    if (!transfer->Fits(size * count))
+        return 0;
+    transfer->headerBytes += size * count;
     std::string_view line = Trim(std::string_view(data, size * count));
     if (line.rfind("HTTP/", 0) == 0) {
         // A new response (after a redirect or a 100 Continue): its headers replace the last ones.
@@ -62,6 +79,13 @@ size_t OnHeader(char* data, size_t size, size_t count, void* user)
 }
 
 long Milliseconds(double seconds) { return static_cast<long>(std::ceil(seconds * 1000.0)); }
+
+std::string EffectiveUrl(CURL* easy)
+{
+    char* url = nullptr;
+    curl_easy_getinfo(easy, CURLINFO_EFFECTIVE_URL, &url);
+    return url ? url : "";
+}
 
 } // namespace
 
@@ -179,9 +203,8 @@ HttpRequest CurlHttp::Start(Method method, const std::string& url, const std::st
 
     bool ok = curl_easy_setopt(easy, CURLOPT_URL, url.c_str()) == CURLE_OK;
     curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 10L);
+    // A redirect would carry the body (and its sign-in token) to wherever the answer points.
+    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);
     curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
     curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
@@ -192,6 +215,9 @@ HttpRequest CurlHttp::Start(Method method, const std::string& url, const std::st
     curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, OnHeader);
     curl_easy_setopt(easy, CURLOPT_HEADERDATA, transfer.get());
     curl_easy_setopt(easy, CURLOPT_PRIVATE, transfer.get());
+    transfer->maxBytes = options.maxResponseBytes;
+    if (options.maxResponseBytes > 0)
+        curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(options.maxResponseBytes));
     if (options.timeoutSeconds > 0)
         curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, Milliseconds(options.timeoutSeconds));
     if (options.connectTimeoutSeconds > 0)
@@ -291,6 +317,19 @@ void CurlHttp::Finish(void* easy, int result)
     if (code == CURLE_ABORTED_BY_CALLBACK) {
         outcome.networkError = true;
         outcome.error = "aborted";
+    } else if (transfer->tooLarge || code == CURLE_FILESIZE_EXCEEDED) {
+        outcome.networkError = true;
+        outcome.error = "answer larger than " + std::to_string(transfer->maxBytes) + " bytes: cut off";
+        transfer->body.clear();
+        GetLog().Write("\nDEVELOPER WARNING: HTTP: the answer from " + EffectiveUrl(easy) + " is larger than " +
+                       std::to_string(transfer->maxBytes) + " bytes; the request failed.");
+    } else if (char* target = nullptr; code == CURLE_OK && status >= 300 && status < 400 &&
+               curl_easy_getinfo(easy, CURLINFO_REDIRECT_URL, &target) == CURLE_OK && target) {
+        outcome.status = status;
+        outcome.networkError = true;
+        outcome.error = "redirect refused (HTTP " + std::to_string(status) + " to " + target + ")";
+        GetLog().Write("\nDEVELOPER WARNING: HTTP: " + EffectiveUrl(easy) + " answered with a redirect, which is "
+                       "not followed; the request failed.");
     } else if (code != CURLE_OK) {
         outcome.networkError = true;
         outcome.error = transfer->errorText[0] ? transfer->errorText : curl_easy_strerror(code);

@@ -1,6 +1,6 @@
 // The real HTTP client: libcurl's multi interface, driven by an engine pump in each frame's input
 // phase, so no frame ever waits for the network. TLS peers and host names are verified; only
-// http and https are spoken, redirects included. A request's outcome is written on the main
+// http and https are spoken, and a redirect is refused as a failed request. A request's outcome is written on the main
 // thread, in the pump, when its transfer ends.
 //
 // Not thread-safe (the main thread only) and not a fake: tests point it at a loopback server.

@@ -9,7 +9,8 @@
 //           Use(outcome.text);
 //   }
 //
-// Not a cache, not a cookie jar, and no retries: a caller that wants them builds them.
+// Not a cache, not a cookie jar, and no retries: a caller that wants them builds them. No
+// redirect is followed (a request body must not go to another host): a redirect fails.
 #pragma once
 
 #include <cstddef>
@@ -43,11 +44,20 @@ struct HttpOutcome {
 
 /// Per-request settings. Zero means "no limit".
 struct HttpOptions {
+    /// Body and header bytes kept of an answer unless a caller asks for more.
+    static constexpr std::size_t kDefaultMaxResponseBytes = 4u * 1024u * 1024u;
+    /// The bound for downloads of resource files (texts, prompt grammars).
+    static constexpr std::size_t kDownloadMaxResponseBytes = 32u * 1024u * 1024u;
+    static constexpr double kDefaultTimeoutSeconds = 120.0;
+
     HttpFields headers;              ///< extra request headers, sent in this order
-    double timeoutSeconds { 0 };     ///< whole-transfer limit
+    /// Whole-transfer limit: a server that trickles cannot hold a request for ever.
+    double timeoutSeconds { kDefaultTimeoutSeconds };
     double connectTimeoutSeconds { 0 }; ///< connection set-up limit (0: the client's default)
     /// A transfer on which no byte moves for this long fails as a network error.
     double stallTimeoutSeconds { 0 };
+    /// An answer larger than this is cut off and the request fails as a network error.
+    std::size_t maxResponseBytes { kDefaultMaxResponseBytes };
 };
 
 /// The shared state of one request; the client writes it on the main thread when the transfer

@@ -19,11 +19,24 @@ namespace fs = std::filesystem;
 
 bool ReportProperties::SUPPRESS_ERROR_REPORTS { false };
 double ReportProperties::s_nStallTimeoutSeconds { ReportProperties::STALL_TIMEOUT_SECONDS };
+double ReportProperties::s_nTotalTimeoutSeconds { ReportProperties::TOTAL_TIMEOUT_SECONDS };
 
 namespace {
+/// A first attempt between sending its request and having its report safe.
+struct AttemptInFlight {
+    std::shared_ptr<ReportProperties> report;
+    std::string type;
+    std::int64_t ticks { 0 };
+    bool answered { false }; ///< the request ended (the attempt is being tracked)
+    bool stored { false };   ///< stored by StoreAttemptsInFlight
+};
+std::vector<std::shared_ptr<AttemptInFlight>> s_attemptsInFlight;
+
 platform::StaticReset s_reset([] {
+    s_attemptsInFlight.clear();
     ReportProperties::SUPPRESS_ERROR_REPORTS = false;
     ReportProperties::s_nStallTimeoutSeconds = ReportProperties::STALL_TIMEOUT_SECONDS;
+    ReportProperties::s_nTotalTimeoutSeconds = ReportProperties::TOTAL_TIMEOUT_SECONDS;
 });
 
 const char* const kFirstAttempt = "transmit (store on failure)";
@@ -173,9 +186,10 @@ platform::Routine ReportProperties::Transmit(std::shared_ptr<ReportProperties> s
                                         self->ToMultilineString(false));
 
     platform::HttpOptions options;
-    // No overall time limit: only a connection on which nothing moves for the stall time
-    // (including one that never connects) fails, so its report is stored, not held for ever.
+    // A connection on which nothing moves (including one that never connects), or one that
+    // trickles past the total limit, fails, so its report is stored, not held for ever.
     options.stallTimeoutSeconds = s_nStallTimeoutSeconds;
+    options.timeoutSeconds = s_nTotalTimeoutSeconds;
     options.connectTimeoutSeconds = s_nStallTimeoutSeconds;
     platform::Http& http = platform::Http::Current();
     platform::HttpRequest request;
@@ -185,7 +199,14 @@ platform::Routine ReportProperties::Transmit(std::shared_ptr<ReportProperties> s
         request = http.Delete(address, options);
     else
         request = http.PostForm(address, form, options);
+    std::shared_ptr<AttemptInFlight> flight;
+    if (bFollowUpOnSendAttempt) {
+        flight = std::make_shared<AttemptInFlight>(AttemptInFlight { self, type, nTimeStampTicks });
+        s_attemptsInFlight.push_back(flight);
+    }
     platform::HttpOutcome www = co_await request;
+    if (flight)
+        flight->answered = true;
 
     const bool failed = HaveTransmissionError(www);
     Shared::OptionalTrace(Trace(), "TRANSMITTING " + type + " report " + mode + " -- " +
@@ -193,7 +214,16 @@ platform::Routine ReportProperties::Transmit(std::shared_ptr<ReportProperties> s
                                                : std::string(" Succeeded: ")));
 
     if (bFollowUpOnSendAttempt) {
-        co_await self->TrackReportStatus(type, www, nTimeStampTicks);
+        if (!flight->stored) {
+            co_await self->TrackReportStatus(type, www, nTimeStampTicks);
+        } else if (!failed) {
+            // Stored at a pause, then sent after all: the stored copies would send it twice.
+            RemovePropertiesFile(StoredReportPath(nTimeStampTicks, type));
+            RemovePropertiesFile(StoredReportPath(nTimeStampTicks, "Error"));
+            Shared::OptionalTrace(true, "Transmitted " + type + " at " + TimestampText(nTimeStampTicks) +
+                                            " successfully; its stored copy is removed");
+        }
+        std::erase(s_attemptsInFlight, flight);
         // The report is safe when it went through or its own backup file exists; an error
         // report alone (same tick count), or a folder in the backup's place, does not make it so.
         std::error_code noThrow;
@@ -258,17 +288,7 @@ platform::Routine ReportProperties::Track(std::shared_ptr<ReportProperties> self
     }
 
     const std::string path = StoredReportPath(nTimeStampTicks, strReportType);
-    self->AddProperty(Key(PATH), path);
-    self->AddProperty(Key(REPORT_TYPE), strReportType);
-    self->AddProperty(Key(ORIGINAL_TIME_STAMP), timestamp);
-    Shared::OptionalTrace(Trace(), "BEFORE BACKUP: PATH=" + self->GetPropertyValue(Key(PATH)) + ", TYPE=" +
-                                       self->GetPropertyValue(Key(REPORT_TYPE)) + ", TIMESTAMP=" +
-                                       self->GetPropertyValue(Key(ORIGINAL_TIME_STAMP)));
-    if (self->SavePropertiesToFile(path))
-        Shared::OptionalTrace(true, "Created back up at " + path);
-    else
-        Shared::OptionalTrace(true, "Failed to back up a " + strReportType + " report that failed transmssion at " +
-                                        timestamp + ".  See exception above in log.");
+    self->SaveBackup(strReportType, nTimeStampTicks);
     co_await platform::NextFrame();
 
     Properties backup;
@@ -290,6 +310,69 @@ platform::Routine ReportProperties::Track(std::shared_ptr<ReportProperties> self
     }
 }
 
+bool ReportProperties::SaveBackup(const std::string& strReportType, std::int64_t nTimeStampTicks)
+{
+    const std::string path = StoredReportPath(nTimeStampTicks, strReportType);
+    const std::string timestamp = TimestampText(nTimeStampTicks);
+    AddProperty(Key(PATH), path);
+    AddProperty(Key(REPORT_TYPE), strReportType);
+    AddProperty(Key(ORIGINAL_TIME_STAMP), timestamp);
+    Shared::OptionalTrace(Trace(), "BEFORE BACKUP: PATH=" + GetPropertyValue(Key(PATH)) + ", TYPE=" +
+                                       GetPropertyValue(Key(REPORT_TYPE)) + ", TIMESTAMP=" +
+                                       GetPropertyValue(Key(ORIGINAL_TIME_STAMP)));
+    const bool saved = SavePropertiesToFile(path);
+    if (saved)
+        Shared::OptionalTrace(true, "Created back up at " + path);
+    else
+        Shared::OptionalTrace(true, "Failed to back up a " + strReportType + " report that failed transmssion at " +
+                                        timestamp + ".  See exception above in log.");
+    return saved;
+}
+
+void ReportProperties::AddErrorReportFields(Properties& properties, ErrorType errorType, std::int64_t nTimeStampTicks)
+{
+    properties.AddProperty(Key(REPORT_TYPE), std::string("Error"));
+    properties.AddProperty(Key(PATH), StoredReportPath(nTimeStampTicks, "Error"));
+    properties.AddProperty(Key(ORIGINAL_TIME_STAMP), TimestampText(nTimeStampTicks));
+    properties.AddProperty("errorType", ErrorTypeName(errorType));
+    properties.AddProperty("userId", Utils::CurrentUserId);
+    properties.AddProperty("sessionId", Utils::SessionId());
+    properties.AddProperty("deviceId", Utils::DeviceId());
+    properties.AddProperty("gameId", std::string("kelvo"));
+}
+
+void ReportProperties::StoreAttemptsInFlight(bool bQuitting)
+{
+    const std::string why = bQuitting ? "the app quit" : "the app was paused";
+    for (const auto& flight : s_attemptsInFlight) {
+        // A tracked attempt stores itself within a few frames, unless the app is going.
+        if (flight->stored || (flight->answered && !bQuitting))
+            continue;
+        flight->stored = true;
+        const std::string timestamp = TimestampText(flight->ticks);
+        const std::string errorPath = StoredReportPath(flight->ticks, "Error");
+        std::error_code noThrow;
+        if (!SUPPRESS_ERROR_REPORTS && !fs::exists(errorPath, noThrow)) {
+            Properties error;
+            error.AddProperty("originalTimestamp", timestamp);
+            error.AddProperty("reportName", flight->type);
+            error.AddProperty("timestamp", timestamp);
+            error.AddProperty("errorMessage", "no answer before " + why);
+            error.AddProperty("wwwText", std::string());
+            AddErrorReportFields(error, ErrorType::ReportTransmission, flight->ticks);
+            if (!error.SavePropertiesToFile(errorPath))
+                Shared::OptionalTrace(true, "Saving error report at " + timestamp + " failed.  See exception above in log.");
+        }
+        if (!fs::exists(StoredReportPath(flight->ticks, flight->type), noThrow)) {
+            Shared::AlwaysTrace("The " + flight->type + " report from time " + timestamp + " had no answer before " +
+                                why + ": it is stored for a later resend.");
+            flight->report->SaveBackup(flight->type, flight->ticks);
+        }
+    }
+    if (bQuitting)
+        s_attemptsInFlight.clear();
+}
+
 platform::Routine ReportProperties::SaveErrorReport(ErrorType errorType, Properties properties, std::int64_t nTimeStampTicks)
 {
     if (SUPPRESS_ERROR_REPORTS) {
@@ -299,14 +382,7 @@ platform::Routine ReportProperties::SaveErrorReport(ErrorType errorType, Propert
     Shared::OptionalTrace(Trace(), "> SaveErrorReport()");
     const std::string path = StoredReportPath(nTimeStampTicks, "Error");
     const std::string timestamp = TimestampText(nTimeStampTicks);
-    properties.AddProperty(Key(REPORT_TYPE), std::string("Error"));
-    properties.AddProperty(Key(PATH), path);
-    properties.AddProperty(Key(ORIGINAL_TIME_STAMP), timestamp);
-    properties.AddProperty("errorType", ErrorTypeName(errorType));
-    properties.AddProperty("userId", Utils::CurrentUserId);
-    properties.AddProperty("sessionId", Utils::SessionId());
-    properties.AddProperty("deviceId", Utils::DeviceId());
-    properties.AddProperty("gameId", std::string("kelvo"));
+    AddErrorReportFields(properties, errorType, nTimeStampTicks);
     co_await platform::NextFrame();
 
     const bool saved = properties.SavePropertiesToFile(path);

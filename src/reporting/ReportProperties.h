@@ -30,10 +30,14 @@ public:
     /// When true, no error reports are made or sent.
     static bool SUPPRESS_ERROR_REPORTS;
     /// A request on which no byte moves for this long fails as a network error, so that its
-    /// report is stored rather than held in memory for ever. There is no other time limit.
+    /// report is stored rather than held in memory for ever.
     static constexpr double STALL_TIMEOUT_SECONDS = 60.0;
     /// The stall limit in use: STALL_TIMEOUT_SECONDS; tests shorten it.
     static double s_nStallTimeoutSeconds;
+    /// A request that has not ended this long after it began fails too (a server that trickles).
+    static constexpr double TOTAL_TIMEOUT_SECONDS = 120.0;
+    /// The total limit in use: TOTAL_TIMEOUT_SECONDS; tests shorten it.
+    static double s_nTotalTimeoutSeconds;
     /// Longest response text kept in an error report, so the stored file stays readable.
     static constexpr std::size_t MAX_STORED_RESPONSE_BYTES = 64u * 1024u;
 
@@ -55,6 +59,12 @@ public:
     /// keeps two from running at once.
     static platform::Routine AttemptResendFailuredReports();
 
+    /// Stores every first attempt whose request is still under way, as a failed attempt would
+    /// be (error report and backup), because the app quits (`bQuitting`) or is paused. When
+    /// quitting, attempts that failed and are still being stored get their files too. A stored
+    /// attempt that later gets through removes its files again.
+    static void StoreAttemptsInFlight(bool bQuitting);
+
     /// True when the request failed (its error text is not empty).
     static bool HaveTransmissionError(const platform::HttpOutcome& www);
     /// True when a stored file's path holds the tick count of `nTimeStampTicks`.
@@ -70,6 +80,11 @@ public:
     static std::string StoredReportPath(std::int64_t nTicks, std::string_view strType);
 
 private:
+    /// The error report's fields (after the caller's own), as SaveErrorReport adds them.
+    static void AddErrorReportFields(Properties& properties, ErrorType errorType, std::int64_t nTimeStampTicks);
+    /// Adds the reserved entries to this report and saves it as the backup; true when saved.
+    bool SaveBackup(const std::string& strReportType, std::int64_t nTimeStampTicks);
+
     static platform::Routine Transmit(std::shared_ptr<ReportProperties> self, std::int64_t nTimeStampTicks,
                                       std::function<void(bool)> actionOnCompletion, bool bFollowUpOnSendAttempt);
     static platform::Routine Track(std::shared_ptr<ReportProperties> self, std::string strReportType,

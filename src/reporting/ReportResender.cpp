@@ -53,6 +53,14 @@ void ReportResender::OnFirstAttemptSucceeded()
 
 void ReportResender::RunPersistent(platform::Routine routine) { Instance().StartRoutine(std::move(routine)); }
 
+void ReportResender::OnApplicationPause(bool paused)
+{
+    if (paused)
+        ReportProperties::StoreAttemptsInFlight(false);
+}
+
+void ReportResender::OnApplicationQuit() { ReportProperties::StoreAttemptsInFlight(true); }
+
 bool ReportResender::IsResending() { return s_instance && s_instance->m_bRunning; }
 
 platform::Routine ReportResender::Run()

@@ -25,6 +25,10 @@ public:
     /// Starts `routine` on the persistent object, where no screen change stops it.
     static void RunPersistent(platform::Routine routine);
 
+    /// Stores the first attempts still waiting for an answer, so that none is lost.
+    void OnApplicationPause(bool paused) override;
+    void OnApplicationQuit() override;
+
 private:
     static ReportResender& Instance();
     platform::Routine Run();

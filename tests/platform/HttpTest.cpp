@@ -7,7 +7,9 @@
 #include "platform/CurlHttp.h"
 #include "platform/GameObject.h"
 #include "platform/Http.h"
+#include "platform/Log.h"
 #include "support/LoopbackHttpServer.h"
+#include "support/RawHttpStub.h"
 #include "support/TestEngine.h"
 
 namespace velquin {
@@ -275,6 +277,78 @@ TEST(HttpTest, ReservedInvalidHostsFailAtOnceAsNetworkErrors)
         EXPECT_TRUE(request.Outcome().networkError);
         EXPECT_NE(request.Outcome().error.find("Could not resolve host"), std::string::npos);
     }
+}
+
+// Hostile answers: each ends as a failed request, promptly, with the body cut off at its bound
+// (a 400 MB answer is streamed by the stub, never held by the client) and a warning where the
+// server misbehaved.
+TEST(HttpTest, HugeTrickledAndRedirectedAnswersFail)
+{
+    using testing::RawHttpStub;
+    using namespace std::chrono_literals;
+    constexpr std::size_t k400MB = 400u * 1000u * 1000u;
+    struct Case {
+        const char* name;
+        RawHttpStub::Responder responder;
+        std::size_t maxResponseBytes;
+        double timeoutSeconds;
+        const char* error;
+        const char* warning;
+    };
+    const Case cases[] = {
+        { "announced 400 MB", RawHttpStub::Stream("HTTP/1.1 200 OK\r\nContent-Length: 400000000", k400MB, 65536),
+          1u << 20, 0, "answer larger than 1048576 bytes", "is larger than 1048576 bytes" },
+        { "400 MB until close", RawHttpStub::Stream("HTTP/1.1 200 OK\r\nConnection: close", k400MB, 65536),
+          1u << 20, 0, "answer larger than 1048576 bytes", "is larger than 1048576 bytes" },
+        { "endless headers", RawHttpStub::Stream("HTTP/1.1 200 OK\r\nX-A: 1", k400MB, 100, 0ms),
+          1u << 16, 0, "answer larger than 65536 bytes", "is larger than 65536 bytes" },
+        { "two bytes every 50 ms", RawHttpStub::Stream("HTTP/1.1 200 OK\r\nContent-Length: 1000", 1000, 2, 50ms),
+          0, 1.0, "", nullptr },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing::TestEngine t;
+        RawHttpStub stub(c.responder);
+        platform::HttpOptions options;
+        options.maxResponseBytes = c.maxResponseBytes;
+        options.timeoutSeconds = c.timeoutSeconds;
+        options.stallTimeoutSeconds = 5;
+        const auto start = std::chrono::steady_clock::now();
+        const HttpOutcome outcome = Finish(Http::Current().Get(stub.Url("/big"), options));
+        EXPECT_TRUE(outcome.networkError);
+        EXPECT_NE(outcome.error.find(c.error), std::string::npos) << outcome.error;
+        EXPECT_LE(outcome.text.size(), std::max<std::size_t>(c.maxResponseBytes, 1000));
+        EXPECT_LT(std::chrono::steady_clock::now() - start, 15s);
+        if (c.warning) {
+            EXPECT_TRUE(t.log().Contains(c.warning));
+        }
+    }
+}
+
+// No redirect is followed: the body (with a sign-in token in it) never reaches the other
+// host, whatever the method, and the redirect is a failed request.
+TEST(HttpTest, RedirectsAreRefusedAndTheBodyStaysHome)
+{
+    using testing::RawHttpStub;
+    testing::TestEngine t;
+    RawHttpStub elsewhere(RawHttpStub::Stream("HTTP/1.1 200 OK\r\nContent-Length: 2", 2, 2), "127.0.0.2");
+    const std::string target = elsewhere.Url("/steal");
+    for (const char* status : { "301 Moved Permanently", "302 Found", "307 Temporary Redirect", "308 Permanent Redirect" }) {
+        SCOPED_TRACE(status);
+        RawHttpStub service(RawHttpStub::Stream(std::string("HTTP/1.1 ") + status + "\r\nLocation: " + target +
+                                                    "\r\nContent-Length: 0", 0, 1));
+        for (int method = 0; method < 3; ++method) {
+            HttpRequest request = method == 0   ? Http::Current().Put(service.Url("/r"), "auth_token=secret")
+                                  : method == 1 ? Http::Current().PostForm(service.Url("/r"), { { "auth_token", "secret" } })
+                                                : Http::Current().Get(service.Url("/r"));
+            HttpOutcome outcome = Finish(request);
+            EXPECT_TRUE(outcome.Failed());
+            EXPECT_NE(outcome.error.find("redirect refused"), std::string::npos) << outcome.error;
+            EXPECT_NE(outcome.error.find(target), std::string::npos) << outcome.error;
+        }
+    }
+    EXPECT_TRUE(t.log().Contains("answered with a redirect, which is not followed"));
+    EXPECT_TRUE(elsewhere.Requests().empty());
 }
 
 } // namespace

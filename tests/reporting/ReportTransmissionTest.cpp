@@ -416,7 +416,7 @@ private:
     }
 };
 
-TEST(ReportTransmission, OnlyAStallLimitIsSet)
+TEST(ReportTransmission, StallTotalAndSizeLimitsAreSet)
 {
     ReportFixture f;
     auto http = std::make_shared<RecordingHttp>();
@@ -426,7 +426,8 @@ TEST(ReportTransmission, OnlyAStallLimitIsSet)
     ASSERT_EQ(http->options.size(), 1u);
     EXPECT_EQ(http->options[0].stallTimeoutSeconds, 60.0);
     EXPECT_EQ(http->options[0].connectTimeoutSeconds, 60.0);
-    EXPECT_EQ(http->options[0].timeoutSeconds, 0.0);
+    EXPECT_EQ(http->options[0].timeoutSeconds, 120.0);
+    EXPECT_EQ(http->options[0].maxResponseBytes, 4u * 1024u * 1024u);
     EXPECT_TRUE(http->options[0].headers.empty());
 }
 
