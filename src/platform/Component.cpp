@@ -21,7 +21,7 @@ void Component::SetEnabled(bool enabled)
     }
 }
 
-void Component::NotifyActiveForEngine(bool nowActive)
+void Component::NotifyActiveForEngine(Badge<Engine>, bool nowActive)
 {
     if (!m_awakened || m_destroyed || !m_enabled)
         return;
@@ -41,31 +41,31 @@ bool Component::IsActiveAndEnabled() const
 
 void Component::Invoke(const std::string& name, double delay, std::function<void()> fn)
 {
-    Engine::Get().AddTimedCall(*this, name, delay, -1.0, std::move(fn));
+    Engine::Get().AddTimedCall({}, *this, name, delay, -1.0, std::move(fn));
 }
 
 void Component::InvokeRepeating(const std::string& name, double delay, double period, std::function<void()> fn)
 {
-    Engine::Get().AddTimedCall(*this, name, delay, period, std::move(fn));
+    Engine::Get().AddTimedCall({}, *this, name, delay, period, std::move(fn));
 }
 
-void Component::CancelInvoke(const std::string& name) { Engine::Get().CancelTimedCalls(*this, &name); }
+void Component::CancelInvoke(const std::string& name) { Engine::Get().CancelTimedCalls({}, *this, &name); }
 
-void Component::CancelInvoke() { Engine::Get().CancelTimedCalls(*this, nullptr); }
+void Component::CancelInvoke() { Engine::Get().CancelTimedCalls({}, *this, nullptr); }
 
-bool Component::IsInvoking(const std::string& name) const { return Engine::Get().HasTimedCall(*this, name); }
+bool Component::IsInvoking(const std::string& name) const { return Engine::Get().HasTimedCall({}, *this, name); }
 
 void Component::StartRoutine(const std::string& name, Routine routine)
 {
     if (!routine.Valid() || m_destroyed)
         return;
-    Engine::Get().AddRoutine(*this, name, routine.Release());
+    Engine::Get().AddRoutine({}, *this, name, routine.Release());
 }
 
-void Component::StopRoutine(const std::string& name) { Engine::Get().StopRoutines(*this, &name); }
+void Component::StopRoutine(const std::string& name) { Engine::Get().StopRoutines({}, *this, &name); }
 
-void Component::StopAllRoutines() { Engine::Get().StopRoutines(*this, nullptr); }
+void Component::StopAllRoutines() { Engine::Get().StopRoutines({}, *this, nullptr); }
 
-bool Component::IsRoutineRunning(const std::string& name) const { return Engine::Get().HasRoutine(*this, name); }
+bool Component::IsRoutineRunning(const std::string& name) const { return Engine::Get().HasRoutine({}, *this, name); }
 
 } // namespace velquin::platform

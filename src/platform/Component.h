@@ -8,11 +8,13 @@
 #include <memory>
 #include <string>
 
+#include "platform/Badge.h"
 #include "platform/Ref.h"
 #include "platform/Routine.h"
 
 namespace velquin::platform {
 
+class Engine;
 class GameObject;
 
 class Component : public std::enable_shared_from_this<Component> {
@@ -61,9 +63,9 @@ public:
         return Ref<T>(std::weak_ptr<T>(std::dynamic_pointer_cast<T>(shared_from_this())));
     }
 
-    // Engine use only.
-    bool IsStartedForEngine() const { return m_started && !m_destroyed; }
-    void NotifyActiveForEngine(bool nowActive);
+    // For the engine only (the badge).
+    bool IsStartedForEngine(Badge<Engine>) const { return m_started && !m_destroyed; }
+    void NotifyActiveForEngine(Badge<Engine>, bool nowActive);
 
 private:
     friend class GameObject;

@@ -10,11 +10,13 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
 
+#include "platform/Badge.h"
 #include "platform/Component.h"
 #include "platform/GameObject.h"
 #include "platform/HookHandle.h"
@@ -24,6 +26,7 @@
 
 namespace velquin::platform {
 
+class Control;
 class Image;
 using ScreenBuilder = std::function<void()>;
 
@@ -109,8 +112,7 @@ public:
     void QueueClick(GameObject& object);
     /// Text typed into the focused text input.
     void QueueText(std::string text);
-    /// Back: the Escape key on the desktop, the back key on Android.
-    enum class Key { Backspace, Enter, Back };
+    using Key = platform::Key;
     void QueueKey(Key key);
     /// What the back key does while `owner` lives (the screen's way back); a later call replaces it.
     void SetBackAction(GameObject& owner, std::function<void()> action);
@@ -141,17 +143,17 @@ public:
     void NotifyPause(bool paused);
     void NotifyQuit();
 
-    // Used by Component and GameObject.
+    // For GameObject and Component only (the badge): their engine side.
 
-    void OnComponentAttached(const std::shared_ptr<Component>& component);
-    void OnActiveChanged(GameObject& object, bool nowActive);
-    void AddTimedCall(Component& owner, const std::string& name, double delay, double period,
+    void OnComponentAttached(Badge<GameObject>, const std::shared_ptr<Component>& component);
+    void OnActiveChanged(Badge<GameObject>, GameObject& object, bool nowActive);
+    void AddTimedCall(Badge<Component>, Component& owner, const std::string& name, double delay, double period,
                       std::function<void()> fn);
-    void CancelTimedCalls(const Component& owner, const std::string* name);
-    bool HasTimedCall(const Component& owner, const std::string& name) const;
-    void AddRoutine(Component& owner, const std::string& name, Routine::Handle handle);
-    void StopRoutines(const Component& owner, const std::string* name);
-    bool HasRoutine(const Component& owner, const std::string& name) const;
+    void CancelTimedCalls(Badge<Component>, const Component& owner, const std::string* name);
+    bool HasTimedCall(Badge<Component>, const Component& owner, const std::string& name) const;
+    void AddRoutine(Badge<Component>, Component& owner, const std::string& name, Routine::Handle handle);
+    void StopRoutines(Badge<Component>, const Component& owner, const std::string* name);
+    bool HasRoutine(Badge<Component>, const Component& owner, const std::string& name) const;
 
 private:
     struct TimedCall;
@@ -169,8 +171,11 @@ private:
 
     void RunFixedSteps(double dt);
     void RunInput();
+    void RunPumps();
     void RunStarts();
     void RunUpdates();
+    static void UpdateTree(GameObject& object);
+    static void NotifyActive(GameObject& object, bool nowActive);
     void RunTimedCalls();
     void ResumeRoutines(Routine::Wait phase);
     void RunTweens();
@@ -182,7 +187,12 @@ private:
     void TearDown();
     void DestroyNow(GameObject& object);
     void CallDisableAndDestroy(GameObject& object);
-    void Activate(GameObject& control, Vec2 point, bool hasPoint);
+    void RouteTouch(const Touch& touch);
+    /// Hands a press (or a script's click, no point) to the control on `object`.
+    void Activate(GameObject& object, std::optional<Vec2> point);
+    /// The control that has the text focus while it is shown, or nullptr.
+    Control* FocusedControl() const;
+    static void ResetInput();
 
     double m_time { 0 };
     double m_deltaTime { 0 };

@@ -26,7 +26,7 @@ void GameObject::PropagateActive(bool wasActive)
 {
     const bool nowActive = ActiveInHierarchy();
     if (wasActive != nowActive && !m_destroyed)
-        Engine::Get().OnActiveChanged(*this, nowActive);
+        Engine::Get().OnActiveChanged({}, *this, nowActive);
 }
 
 GameObject* GameObject::Child(std::size_t index) const
@@ -114,7 +114,7 @@ void GameObject::Attach(std::shared_ptr<Component> component)
 {
     component->m_object = this;
     m_components.push_back(component);
-    Engine::Get().OnComponentAttached(component);
+    Engine::Get().OnComponentAttached({}, component);
 }
 
 } // namespace velquin::platform

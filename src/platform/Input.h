@@ -10,6 +10,10 @@ namespace velquin::platform {
 
 enum class TouchPhase { Began, Moved, Stationary, Ended, Canceled };
 
+/// A key: Backspace and Enter edit the focused text input; Back is the Escape key on the
+/// desktop, the back key on Android.
+enum class Key { Backspace, Enter, Back };
+
 struct Touch {
     int id { 0 };
     Vec2 position {}; ///< canvas pixels, origin at the centre, y up

@@ -18,11 +18,103 @@ void ClickActions::Invoke() const
 
 bool Button::Click()
 {
-    if (!interactable || !IsActiveAndEnabled())
+    if (!Usable())
         return false;
-    Engine::Get().SetSelectedControl(&Object());
+    Select();
     onClick.Invoke();
     return true;
+}
+
+Control::Focus Button::Activate(std::optional<Vec2> /*point*/)
+{
+    Click();
+    return Focus::Drop;
+}
+
+Control::Focus Toggle::Activate(std::optional<Vec2> /*point*/)
+{
+    if (Usable()) {
+        Select();
+        Set(!isOn);
+    }
+    return Focus::Drop;
+}
+
+Control::Focus Slider::Activate(std::optional<Vec2> point)
+{
+    if (!Usable() || !point)
+        return Focus::Drop;
+    Select();
+    const Rect rect = Object().WorldRect();
+    const float t = rect.size.x > 0 ? (point->x - (rect.centre.x - rect.size.x / 2)) / rect.size.x : 0;
+    SetFromFraction(std::clamp(t, 0.0f, 1.0f));
+    return Focus::Drop;
+}
+
+namespace {
+// Removes one UTF-8 character from the end.
+void PopUtf8(std::string& text)
+{
+    while (!text.empty()) {
+        const auto c = static_cast<unsigned char>(text.back());
+        text.pop_back();
+        if ((c & 0xC0) != 0x80)
+            break;
+    }
+}
+
+std::size_t Utf8Length(const std::string& text)
+{
+    std::size_t n = 0;
+    for (unsigned char c : text)
+        if ((c & 0xC0) != 0x80)
+            ++n;
+    return n;
+}
+} // namespace
+
+Control::Focus TextInput::Activate(std::optional<Vec2> /*point*/)
+{
+    if (!Usable())
+        return Focus::Keep;
+    Select();
+    return Focus::Take;
+}
+
+void TextInput::OnText(const std::string& typed)
+{
+    if (!interactable)
+        return;
+    std::string value = text;
+    for (std::size_t i = 0; i < typed.size();) {
+        // Copy one UTF-8 character at a time, up to the length limit.
+        std::size_t len = 1;
+        const auto c = static_cast<unsigned char>(typed[i]);
+        if (c >= 0xF0)
+            len = 4;
+        else if (c >= 0xE0)
+            len = 3;
+        else if (c >= 0xC0)
+            len = 2;
+        if (static_cast<int>(Utf8Length(value)) >= maxLength)
+            break;
+        value += typed.substr(i, len);
+        i += len;
+    }
+    SetText(std::move(value));
+}
+
+void TextInput::OnKey(Key key)
+{
+    if (!interactable)
+        return;
+    if (key == Key::Backspace) {
+        std::string value = text;
+        PopUtf8(value);
+        SetText(std::move(value));
+    } else if (onEndEdit) {
+        onEndEdit(text);
+    }
 }
 
 void ImageChooser::Choose(int k)

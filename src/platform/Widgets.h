@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/Component.h"
+#include "platform/Control.h"
 #include "platform/GameObject.h"
 #include "platform/Types.h"
 
@@ -52,12 +53,12 @@ private:
     std::vector<std::pair<std::string, std::function<void()>>> m_actions;
 };
 
-class Button : public Component {
+class Button : public Control {
 public:
-    bool interactable { true };
     ClickActions onClick;
     /// Clicks as a finger would: only when shown and interactable. True when it clicked.
     bool Click();
+    Focus Activate(std::optional<Vec2> point) override;
 };
 
 /// A picture: an SVG or PNG under resources/Images ("Images/" omitted), tinted by `color`.
@@ -94,43 +95,52 @@ public:
 };
 
 /// A one-line text entry; masked entry shows a dot per character.
-class TextInput : public Component {
+class TextInput : public Control {
 public:
     std::string text;
     std::string placeholder;
     bool masked { false };
     int maxLength { 256 };
     float fontSize { 44 };
-    bool interactable { true };
     std::function<void(const std::string&)> onValueChanged;
     std::function<void(const std::string&)> onEndEdit;
     /// Replaces the text (cut to maxLength characters) and reports the change.
     void SetText(std::string value);
     /// The text as shown: dots when masked, the placeholder when empty.
     std::string DisplayText() const;
+    /// Takes the focus when usable.
+    Focus Activate(std::optional<Vec2> point) override;
+    /// Appends `typed`, one character at a time, up to maxLength characters.
+    void OnText(const std::string& typed) override;
+    /// Backspace removes the last character; Enter ends the edit (onEndEdit).
+    void OnKey(Key key) override;
 };
 
-class Toggle : public Component {
+class Toggle : public Control {
 public:
     bool isOn { false };
-    bool interactable { true };
     std::function<void(bool)> onValueChanged;
     /// Sets the state and reports it when it changed.
     void Set(bool on);
+    /// Flips the state when usable.
+    Focus Activate(std::optional<Vec2> point) override;
 };
 
-class Slider : public Component {
+class Slider : public Control {
 public:
     float minValue { 0 };
     float maxValue { 1 };
     float value { 0 };
     bool wholeNumbers { false };
-    bool interactable { true };
     std::function<void(float)> onValueChanged;
     /// Sets the value, clamped to the range (rounded when wholeNumbers), and reports a change.
     void SetValue(float v);
     /// The value for a touch at fraction `t` (0 left, 1 right) of the track.
     void SetFromFraction(float t) { SetValue(minValue + (maxValue - minValue) * t); }
+    /// Moves the value to the finger's place on the track when usable (a script's click, without
+    /// a point, changes nothing).
+    Focus Activate(std::optional<Vec2> point) override;
+    bool FollowsFinger() const override { return true; }
 };
 
 /// A vertical list whose children scroll; `offset` moves them up, in pixels.
