@@ -40,6 +40,7 @@ BleStream::ReadResult BleStream::Read(const BleFraming::FrameFn& onFrame, const 
             Close();
         }
     });
+    result.bytes = read.bytes;
     if (read.closed) {
         result.error = read.error;
         m_framing.Reset();

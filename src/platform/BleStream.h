@@ -34,6 +34,7 @@ public:
 
     struct ReadResult {
         std::size_t frames { 0 };
+        std::size_t bytes { 0 }; ///< bytes read
         /// The other end closed, the stream failed or its framing was lost; the stream is closed.
         bool closed { false };
         /// The framing was lost (a byte that starts no frame).
@@ -53,6 +54,8 @@ public:
     /// Writes queued bytes. False when the stream failed (it is then closed).
     bool Flush() { return m_socket.Flush(); }
     std::size_t PendingOutput() const { return m_socket.PendingOutput(); }
+    /// True once the other end has closed, even while its last bytes wait unread.
+    bool PeerHungUp() const { return m_socket.PeerHungUp(); }
     void Close();
 
 private:

@@ -25,6 +25,7 @@ LineSocket::ReadResult LineSocket::Read(const LineFraming::LineFn& onLine,
     };
     const auto read = m_socket.Read(buffer, maxBytes,
                                     [&](std::string_view bytes) { m_framing.Feed(bytes, countingLine, onDiscard); });
+    result.bytes = read.bytes;
     if (read.closed) {
         result.closed = true;
         result.error = read.error;

@@ -41,6 +41,7 @@ public:
 
     struct ReadResult {
         std::size_t lines { 0 };
+        std::size_t bytes { 0 }; ///< bytes read
         /// The other end closed or the stream failed; the socket is now closed.
         bool closed { false };
         /// Bytes of an unfinished message lost with the close.
@@ -57,6 +58,8 @@ public:
     /// Writes queued bytes. False when the stream failed (the socket is then closed).
     bool Flush() { return m_socket.Flush(); }
     std::size_t PendingOutput() const { return m_socket.PendingOutput(); }
+    /// True once the other end has closed, even while its last bytes wait unread.
+    bool PeerHungUp() const { return m_socket.PeerHungUp(); }
 
     void Close();
 

@@ -5,6 +5,9 @@
 // set here. Not a configuration file: everything has a fixed default.
 #pragma once
 
+#include <chrono>
+#include <cstddef>
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -43,6 +46,15 @@ struct LinkSettings {
     bool adapterOnAtStart { true };
     /// Frames the modelled adapter takes to switch on after BluetoothEnable.
     int adapterEnableFrames { 3 };
+
+    // Bounds that keep a flooding or stuck peer (glass or central) from stalling frames or
+    // growing memory; the same for both links.
+    /// Time a link may spend on received bytes in one frame; the rest waits for the next frame.
+    std::chrono::microseconds readBudget { 4000 };
+    /// Bytes read per step of that work; the budget is checked between steps.
+    std::size_t readStepBytes { 4096 };
+    /// Bytes that may wait for a peer that does not read; past that the peer is dropped.
+    std::size_t maxPendingOutput { 1u << 20 };
 };
 
 /// The process's link settings (reset for each test).

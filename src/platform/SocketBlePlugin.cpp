@@ -1,11 +1,13 @@
 #include "platform/SocketBlePlugin.h"
 
 #include <algorithm>
+#include <chrono>
 #include <utility>
 
 #include "platform/Engine.h"
 #include "platform/LinkSettings.h"
 #include "platform/Log.h"
+#include "platform/SocketSerialComponent.h"
 
 namespace velquin::platform {
 
@@ -148,6 +150,10 @@ void SocketBlePlugin::StartAdvertising(Callback started)
             return;
         }
         Note("advertising \"" + m_name + "\" on " + address->host + ":" + std::to_string(m_listener.Port()));
+        // The link has no pairing of its own: off loopback, whoever reaches the port is the glass.
+        if (!SocketSerialComponent::IsLoopbackHost(address->host))
+            Warning("listening beyond this machine on " + m_listenAddress +
+                    ": any device that reaches it can act as the glass. Use 127.0.0.1 unless a real glass needs it.");
     }
     Later(std::move(started));
 }
@@ -177,8 +183,13 @@ void SocketBlePlugin::UpdateCharacteristicValue(const std::string& uuid, const B
         return;
     }
     characteristic->value.assign(data.begin(), data.begin() + static_cast<std::ptrdiff_t>(count));
-    if (m_central.IsOpen() && !m_central.Send(BleFraming::kValue, uuid, characteristic->value))
+    if (m_central.IsOpen() && !m_central.Send(BleFraming::kValue, uuid, characteristic->value)) {
         DropCentral("the stream failed while sending");
+    } else if (const std::size_t waiting = m_central.PendingOutput(); waiting > GetLinkSettings().maxPendingOutput) {
+        Warning("central " + m_central.PeerName() + " does not read: " + std::to_string(waiting) +
+                " bytes wait to be sent. It is disconnected.");
+        DropCentral("the central does not read what is sent");
+    }
 }
 
 void SocketBlePlugin::DeInitialize(Callback deinitialized)
@@ -218,6 +229,12 @@ void SocketBlePlugin::AcceptCentral()
         StreamSocket incoming = m_listener.Accept();
         if (incoming.IsClosed())
             return;
+        if (m_central.IsOpen() && m_central.PeerHungUp()) {
+            // The glass came back before its old link's end was read: that one is over.
+            ReadCentral();
+            if (!m_central.IsClosed())
+                DropCentral("the central closed the link and connected again");
+        }
         if (!m_central.IsClosed()) {
             Warning("a second central (" + incoming.PeerName() + ") was refused: " + m_central.PeerName() +
                     " is connected");
@@ -233,8 +250,16 @@ void SocketBlePlugin::ReadCentral()
     if (!m_central.IsOpen())
         return;
     const std::string peer = m_central.PeerName();
-    const auto result = m_central.Read([this](BleFraming::Frame frame) { OnFrame(std::move(frame)); },
-                                       [&peer](const std::string& why) { Warning("from " + peer + ": " + why); });
+    const LinkSettings& settings = GetLinkSettings();
+    const auto start = std::chrono::steady_clock::now();
+    BleStream::ReadResult result;
+    // In steps until nothing waits or the frame's budget is spent: a flood waits in the socket.
+    do {
+        result = m_central.Read([this](BleFraming::Frame frame) { OnFrame(std::move(frame)); },
+                                [&peer](const std::string& why) { Warning("from " + peer + ": " + why); },
+                                settings.readStepBytes);
+    } while (!result.closed && result.bytes >= settings.readStepBytes && m_central.IsOpen() &&
+             std::chrono::steady_clock::now() - start < settings.readBudget);
     if (result.garbled)
         Warning("central " + peer + " sent bytes that start no frame: disconnected");
     else if (result.closed)

@@ -1,5 +1,6 @@
 #include "platform/SocketSerialComponent.h"
 
+#include <chrono>
 #include <vector>
 
 #include "platform/Engine.h"
@@ -204,6 +205,12 @@ std::string SocketSerialComponent::SendMessage(const std::string& line)
         DropConnection("the glass's link failed while writing");
         return "write failed";
     }
+    if (const std::size_t waiting = m_connection.PendingOutput(); waiting > GetLinkSettings().maxPendingOutput) {
+        Warning("the glass " + m_connection.PeerName() + " does not read: " + std::to_string(waiting) +
+                " bytes wait to be sent. The link is dropped.");
+        DropConnection("the glass does not read what is sent");
+        return "write failed";
+    }
     Queue([line](SerialListener& listener) { listener.DoneSendingEvent(line); });
     return "sent";
 }
@@ -283,6 +290,12 @@ void SocketSerialComponent::AcceptWaiting()
         LineSocket accepted = m_listener.Accept();
         if (!accepted.IsOpen())
             return;
+        if (m_connection.IsOpen() && m_connection.PeerHungUp()) {
+            // The glass came back before its old link's end was read: that one is over.
+            ReadConnection();
+            if (m_connection.GetState() != LineSocket::State::Closed)
+                DropConnection("the glass closed the link and connected again");
+        }
         if (m_connection.GetState() != LineSocket::State::Closed) {
             Warning("refused a second glass from " + accepted.PeerName() + ": the glass from " +
                     m_connection.PeerName() + " is connected.");
@@ -317,21 +330,31 @@ void SocketSerialComponent::ReadConnection()
         DropConnection("the glass's link failed while writing");
         return;
     }
-    std::vector<std::string> lines;
     const std::string peer = m_connection.PeerName();
-    const auto result = m_connection.Read(
-        [&](std::string line) { lines.push_back(std::move(line)); },
-        [&](std::size_t length) {
-            Warning("discarded a message of " + std::to_string(length) + " bytes from the glass: longer than " +
-                    std::to_string(LineFraming::kMaxMessage) + " bytes.");
-        });
-    // Lines already read are delivered unless this side drops the link first (a handler that
-    // stops the link hears nothing more from that glass); a close by the glass keeps them.
-    for (auto& line : lines)
-        Queue([this, drops = m_localDrops, text = FromLinkBytes(line)](SerialListener& listener) {
-            if (drops == m_localDrops)
-                listener.DoneReadingEvent(text);
-        });
+    const LinkSettings& settings = GetLinkSettings();
+    const auto start = std::chrono::steady_clock::now();
+    LineSocket::ReadResult result;
+    // In steps, delivering each step's lines before the next, until nothing waits or the
+    // frame's budget is spent: a flood waits in the socket (and slows the glass), not here.
+    do {
+        std::vector<std::string> lines;
+        result = m_connection.Read(
+            [&](std::string line) { lines.push_back(std::move(line)); },
+            [&](std::size_t length) {
+                Warning("discarded a message of " + std::to_string(length) + " bytes from the glass: longer than " +
+                        std::to_string(LineFraming::kMaxMessage) + " bytes.");
+            },
+            settings.readStepBytes);
+        // Lines already read are delivered unless this side drops the link first (a handler
+        // that stops the link hears nothing more from that glass); a close by the glass keeps them.
+        for (auto& line : lines)
+            Queue([this, drops = m_localDrops, text = FromLinkBytes(line)](SerialListener& listener) {
+                if (drops == m_localDrops)
+                    listener.DoneReadingEvent(text);
+            });
+        DeliverQueued();
+    } while (!result.closed && result.bytes >= settings.readStepBytes && m_connection.IsOpen() &&
+             std::chrono::steady_clock::now() - start < settings.readBudget);
     if (result.closed) {
         if (result.unfinishedBytes)
             Warning("the glass closed the link in the middle of a message; " +

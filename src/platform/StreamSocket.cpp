@@ -1,10 +1,12 @@
 #include "platform/StreamSocket.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <utility>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -126,9 +128,10 @@ StreamSocket::ReadResult StreamSocket::Read(std::span<char> buffer, std::size_t 
         return result;
     std::size_t total = 0;
     while (total < maxBytes) {
-        const ssize_t n = ::recv(m_fd, buffer.data(), buffer.size(), 0);
+        const ssize_t n = ::recv(m_fd, buffer.data(), std::min(buffer.size(), maxBytes - total), 0);
         if (n > 0) {
             total += static_cast<std::size_t>(n);
+            result.bytes = total;
             onChunk(std::string_view(buffer.data(), static_cast<std::size_t>(n)));
             if (m_state != State::Open) // the owner closed us from a callback
                 return result;
@@ -177,6 +180,14 @@ bool StreamSocket::Flush()
         m_outSent = 0;
     }
     return true;
+}
+
+bool StreamSocket::PeerHungUp() const
+{
+    if (m_state != State::Open)
+        return m_state == State::Closed;
+    pollfd ready { m_fd, POLLRDHUP, 0 };
+    return ::poll(&ready, 1, 0) > 0 && (ready.revents & (POLLRDHUP | POLLHUP | POLLERR)) != 0;
 }
 
 void StreamSocket::Close()

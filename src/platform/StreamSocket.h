@@ -53,6 +53,7 @@ public:
     State PollConnect(std::string* error);
 
     struct ReadResult {
+        std::size_t bytes { 0 }; ///< bytes read
         /// The other end closed or the stream failed; the socket is now closed.
         bool closed { false };
         std::string error;
@@ -69,6 +70,9 @@ public:
     /// Writes queued bytes. False when the stream failed (the socket is then closed).
     bool Flush();
     std::size_t PendingOutput() const { return m_out.size() - m_outSent; }
+    /// True once the other end has closed (or the socket is closed), even while bytes it sent
+    /// before closing wait unread.
+    bool PeerHungUp() const;
 
     void Close();
 

@@ -8,6 +8,7 @@
 
 #include "platform/BleStream.h"
 #include "platform/LineSocket.h"
+#include "platform/LinkSettings.h"
 #include "platform/SocketBlePlugin.h"
 #include "platform/SocketListener.h"
 #include "support/TestEngine.h"
@@ -259,6 +260,68 @@ TEST_F(BleSocketPlugin, StopKeepsTheCentralAndDeinitializeDropsEverything)
     EXPECT_EQ(events.back(), "deinitialized");
     EXPECT_FALSE(plugin.HasCentral());
     EXPECT_EQ(plugin.Value("2221"), nullptr);
+}
+
+// A central that floods is read a bounded share per frame, every write in order; one that
+// never reads is disconnected once what waits for it passes the bound; one that closes and
+// connects again at once is taken back.
+TEST_F(BleSocketPlugin, FloodsStuckAndReturningCentrals)
+{
+    platform::GetLinkSettings().readBudget = std::chrono::microseconds(0);
+    platform::GetLinkSettings().maxPendingOutput = 64 * 1024;
+    Publish();
+    BleStream central = Connect();
+    constexpr std::size_t kWrites = 20000;
+    for (std::size_t i = 0; i < kWrites; ++i)
+        ASSERT_TRUE(central.Send('W', "2222", "HR:" + std::to_string(i)));
+    std::thread writer([&] {
+        for (int i = 0; i < 5000 && central.PendingOutput() > 0 && central.Flush(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    });
+    ASSERT_TRUE(Pump([&] { return !writes.empty(); }));
+    EXPECT_LT(writes.size(), 1000u) << "one frame took the whole flood";
+    for (int i = 0; i < 20000 && writes.size() < kWrites; ++i)
+        t.Frame();
+    writer.join();
+    ASSERT_EQ(writes.size(), kWrites);
+    for (std::size_t i = 0; i < kWrites; i += 997)
+        ASSERT_EQ(writes[i].value, "HR:" + std::to_string(i));
+
+    const BlePlugin::Bytes value = BytesOf(std::string(200, 'v'));
+    for (int i = 0; i < 100000 && plugin.HasCentral(); ++i)
+        plugin.UpdateCharacteristicValue("2221", value, static_cast<int>(value.size()));
+    EXPECT_FALSE(plugin.HasCentral());
+    EXPECT_TRUE(t.log().Contains("does not read"));
+
+    for (int round = 0; round < 10; ++round) {
+        SCOPED_TRACE(round);
+        BleStream leaving = Connect();
+        ASSERT_TRUE(leaving.Send('W', "2222", "bye"));
+        leaving.Close();
+        std::string error;
+        BleStream back = BleStream::ConnectTo({ "127.0.0.1", plugin.ListenPort() }, &error);
+        ASSERT_TRUE(Pump([&] { return back.PollConnect(&error) && back.IsOpen(); })) << error;
+        ASSERT_TRUE(back.Send('W', "2222", "back"));
+        ASSERT_TRUE(Pump([&] { return writes.back().value == "back" || t.log().Contains("a second central"); }));
+        EXPECT_FALSE(t.log().Contains("a second central"));
+        EXPECT_EQ(writes[writes.size() - 2].value, "bye");
+        back.Close();
+        ASSERT_TRUE(Pump([&] { return !plugin.HasCentral(); }));
+    }
+}
+
+// Off loopback the listener warns, as the classic one does. "2130706433" is 127.0.0.1 written
+// as one number: it stays on this machine yet does not read as a loopback name.
+TEST_F(BleSocketPlugin, AListenerOffLoopbackWarns)
+{
+    for (const char* address : { "127.0.0.1:0", "2130706433:0" }) {
+        SocketBlePlugin other(address);
+        other.Initialize(false, true, [&] { other.StartAdvertising({}); }, {});
+        for (int i = 0; i < 3; ++i)
+            t.Frame();
+        EXPECT_TRUE(other.IsListening()) << address;
+    }
+    EXPECT_EQ(t.log().Count("DEVELOPER WARNING: BLE: listening beyond this machine on 2130706433:0"), 1u);
 }
 
 } // namespace

@@ -65,6 +65,7 @@ public:
         return result.closed;
     }
     std::vector<std::string> lines;
+    LineSocket& Socket() { return m_socket; }
 
     static bool WaitFor(const std::function<bool()>& done)
     {
@@ -354,6 +355,67 @@ TEST_F(SerialSocket, TheComponentFollowsAReplacedEngine)
     ConnectGlass(glass);
     glass.Write("KvConnected\n");
     ASSERT_TRUE(ReadsArrive(1));
+}
+
+// A glass that floods: each frame takes a bounded share (here a single step of 4 KiB), the
+// rest waits in the socket, and every line arrives in order. A glass that never reads is
+// dropped once what waits for it passes the bound.
+TEST_F(SerialSocket, AFloodIsReadAcrossFramesAndAGlassThatNeverReadsIsDropped)
+{
+    GetLinkSettings().readBudget = std::chrono::microseconds(0);
+    GetLinkSettings().maxPendingOutput = 64 * 1024;
+    Discoverable();
+    TestGlass glass;
+    ConnectGlass(glass);
+    std::string flood;
+    constexpr std::size_t kLines = 100000;
+    for (std::size_t i = 0; i < kLines; ++i)
+        flood += "HR:" + std::to_string(i) + "\n";
+    std::thread writer([&] {
+        LineSocket& socket = glass.Socket();
+        socket.Write(flood);
+        TestGlass::WaitFor([&] { return !socket.Flush() || socket.PendingOutput() == 0; });
+    });
+    ASSERT_TRUE(FramesUntil([&] { return !listener->reads.empty(); }));
+    EXPECT_LT(listener->reads.size(), 1000u) << "one frame took the whole flood";
+    EXPECT_TRUE(FramesUntil([&] { return listener->reads.size() >= kLines; }));
+    writer.join();
+    ASSERT_EQ(listener->reads.size(), kLines);
+    for (std::size_t i = 0; i < kLines; i += 997)
+        ASSERT_EQ(listener->reads[i], "HR:" + std::to_string(i));
+
+    // The glass reads nothing from now on.
+    const std::string line(200, 'x');
+    std::string result;
+    for (int i = 0; i < 100000 && result != "write failed"; ++i)
+        result = serial->SendMessage(line);
+    EXPECT_EQ(result, "write failed");
+    EXPECT_FALSE(serial->IsConnected());
+    EXPECT_TRUE(t.log().Contains("does not read"));
+}
+
+// A glass that closes and connects again at once is taken back, even before the old link's
+// end was read; its last line still arrives. A second glass beside a live one is still refused.
+TEST_F(SerialSocket, AGlassThatReconnectsAtOnceIsTakenBack)
+{
+    Discoverable();
+    for (int round = 0; round < 20; ++round) {
+        SCOPED_TRACE(round);
+        TestGlass glass;
+        ConnectGlass(glass);
+        glass.Write("bye " + std::to_string(round) + "\n");
+        glass.Close();
+        TestGlass again;
+        ASSERT_TRUE(again.Connect(serial->ListeningPort()));
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        t.Frame();
+        EXPECT_TRUE(serial->IsConnected());
+        EXPECT_FALSE(t.log().Contains("refused a second glass"));
+        ASSERT_TRUE(ReadsArrive(static_cast<std::size_t>(round) + 1));
+        EXPECT_EQ(listener->reads.back(), "bye " + std::to_string(round));
+        again.Close();
+        ASSERT_TRUE(FramesUntil([&] { return !serial->IsConnected(); }));
+    }
 }
 
 } // namespace
