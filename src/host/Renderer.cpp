@@ -20,7 +20,8 @@ using platform::GameObject;
 
 namespace {
 // The host's own colours, for what screens do not colour themselves.
-constexpr Color kLetterbox = Color::Rgb(27, 31, 34);
+// Around a canvas of another shape than the phone: the page colour, so the bands read as page.
+constexpr Color kLetterbox = Color::Rgb(246, 244, 239);
 constexpr Color kCanvas = Color::Rgb(246, 244, 239);
 constexpr Color kControlOn = Color::Rgb(31, 95, 107);
 constexpr Color kControlOff = Color::Rgb(184, 192, 196);
@@ -217,6 +218,14 @@ void Renderer::Draw(const platform::Engine& engine)
 }
 
 void Renderer::Present() { SDL_RenderPresent(m_renderer); }
+
+bool Renderer::ReadPixels(std::vector<std::uint32_t>& pixels, int& width, int& height)
+{
+    SDL_GetRendererOutputSize(m_renderer, &width, &height);
+    pixels.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 0);
+    return !pixels.empty() && SDL_RenderReadPixels(m_renderer, nullptr, SDL_PIXELFORMAT_ARGB8888, pixels.data(),
+                                                   width * 4) == 0;
+}
 
 bool Renderer::SavePng(const std::string& file)
 {

@@ -17,6 +17,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/Types.h"
 
@@ -61,6 +62,11 @@ public:
     void Present();
     /// Writes the back buffer as a PNG (the phone's whole screen); call between Draw and Present.
     bool SavePng(const std::string& file);
+
+    /// The back buffer's pixels as 0xAARRGGBB, row by row; call between Draw and Present.
+    bool ReadPixels(std::vector<std::uint32_t>& pixels, int& width, int& height);
+    /// Where a canvas rectangle lands in the back buffer, in pixels.
+    SDL_FRect CanvasToWindow(const platform::Rect& rect) const { return ToWindow(rect); }
 
     /// Canvas coordinates (origin at the centre, y up) of a window pixel.
     platform::Vec2 WindowToCanvas(float x, float y) const;

@@ -283,12 +283,12 @@ void BuildKelvoGame()
     Localize(AddLabel(asked, "Caption", "Asked for", 0, 250, 420, 110, 44, Color::Rgb(46, 125, 50), true),
              "game_asked_for_caption");
     auto& askedPicture = AddPicture(asked, ObjectNames::CorrectEmotion, "game/emotion_happy.svg", 0, 20, 340, 340);
-    AddLabel(askedPicture.Object(), ObjectNames::Word, "HAPPY", 0, -230, 440, 90, 60, kInk, true);
+    AddLabel(askedPicture.Object(), ObjectNames::Word, "HAPPY", 0, -230, 440, 90, 48, kInk, true);
     GameObject& picked = AddCard(incorrect, "childIncorrectObject", 245, 0, 460, 720, Color::Rgb(255, 235, 238));
     Localize(AddLabel(picked, "Caption", "Child picked", 0, 250, 420, 110, 44, Color::Rgb(198, 40, 40), true),
              "game_child_picked_caption");
     auto& pickedPicture = AddPicture(picked, ObjectNames::IncorrectEmotion, "game/emotion_sad.svg", 0, 20, 340, 340);
-    AddLabel(pickedPicture.Object(), ObjectNames::Word, "SAD", 0, -230, 440, 90, 60, kInk, true);
+    AddLabel(pickedPicture.Object(), ObjectNames::Word, "SAD", 0, -230, 440, 90, 48, kInk, true);
     gm.childCorrectObject = asked.GetRef();
     gm.childIncorrectObject = picked.GetRef();
     incorrectScreen.correctEmotionObject = asked.GetRef();

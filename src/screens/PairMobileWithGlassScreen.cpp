@@ -91,15 +91,15 @@ void BuildPairMobileWithGlass()
                              LocalizationManager::Localized("pairmobile_howto_title", "Still looking for the glass"), { 0, 500 },
                              { 900, 90 }, Theme::HeadingSize, Theme::Text, TextAlign::Center, true),
              "pairmobile_howto_title");
-    Theme::Place(howTo, "PhoneNearGlass", { 0, 390 }, { 170, 120 })
+    Theme::Place(howTo, "PhoneNearGlass", { 0, 400 }, { 150, 100 })
         .AddComponent<platform::Image>("pairing/phone-near-glass");
     AddStep(howTo, 1, "pairmobile_howto_step1",
-            "Make sure the Kelvo game is running on the glass: open it from the glass's menu.", 225);
+            "Make sure the Kelvo game is running on the glass: open it from the glass's menu.", 262);
     AddStep(howTo, 2, "pairmobile_howto_step2",
-            "Keep this phone within an arm's length of the glass, with nothing in between.", 45);
-    AddStep(howTo, 3, "pairmobile_howto_step3", "Check that Bluetooth is switched on in this phone's settings.", -135);
+            "Keep this phone within an arm's length of the glass, with nothing in between.", 80);
+    AddStep(howTo, 3, "pairmobile_howto_step3", "Check that Bluetooth is switched on in this phone's settings.", -102);
     AddStep(howTo, 4, "pairmobile_howto_step4",
-            "Still nothing? Close the Kelvo game on the glass and open it again. This phone keeps looking.", -315);
+            "Still nothing? Close the Kelvo game on the glass and open it again. This phone keeps looking.", -290);
 
     // The controller; its fields are the widgets above and below.
     auto& server = root.AddComponent<IntegratedBluetoothServer>();

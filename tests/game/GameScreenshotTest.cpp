@@ -1,5 +1,6 @@
-// Pictures of the game screen's states, drawn by the host's renderer headless, for a person to
-// look at. Runs only when VELQUIN_SCREENSHOTS names a folder to write them to:
+// Every state of the game screen drawn by the host's renderer headless: each text on it must
+// stand out from what it is drawn on (measured from the drawn pixels), and with
+// VELQUIN_SCREENSHOTS naming a folder the pictures are kept there for a person to look at:
 //
 //   VELQUIN_SCREENSHOTS=/tmp/shots build/default/velquin_tests --gtest_filter='GameScreenshots*'
 #include <gtest/gtest.h>
@@ -8,39 +9,36 @@
 #include <filesystem>
 
 #include "game/GameFixture.h"
-#include "host/Renderer.h"
+#include "localization/LocalizationManager.h"
+#include "support/ScreenLook.h"
 
 namespace velquin::testing {
 namespace {
 
-class GameScreenshots : public GameFixture {
+/// In each of the five languages: the real panels, filled as the game fills them.
+class GameScreenshots : public GameFixture, public ::testing::WithParamInterface<const char*> {
 protected:
     void SetUp() override
     {
-        const char* folder = std::getenv("VELQUIN_SCREENSHOTS");
-        if (!folder || !*folder)
-            GTEST_SKIP() << "set VELQUIN_SCREENSHOTS to a folder to draw the game screen's states";
-        m_folder = folder;
-        std::filesystem::create_directories(m_folder);
-        host::Renderer::Config config;
-        config.headless = true;
-        config.imagesFolder = platform::App().resourceFolder / "Images";
-        ASSERT_TRUE(m_renderer.Open(config)) << m_renderer.Error();
+        t.app().systemLanguage = GetParam();
+        if (!m_look.Open())
+            GTEST_SKIP() << "no offscreen renderer: " << m_look.Error();
     }
 
-    void Shot(const std::string& name)
-    {
-        m_renderer.Draw(t.engine());
-        EXPECT_TRUE(m_renderer.SavePng((m_folder / (name + ".png")).string())) << m_renderer.Error();
-        m_renderer.Present();
-    }
+    /// A picture of the state (with VELQUIN_SCREENSHOTS) and the contrast of each of its texts.
+    void Shot(const std::string& name) { m_look.Check(std::string(GetParam()) + "_" + name); }
 
-    std::filesystem::path m_folder;
-    host::Renderer m_renderer;
+    ScreenLook m_look;
 };
 
-TEST_F(GameScreenshots, EveryStateOfARound)
+TEST_P(GameScreenshots, EveryStateOfARound)
 {
+    serial->connected = false;
+    OpenScreen();
+    t.Frame();
+    Shot("00_welcome_waiting_for_the_glass");
+    // The check stops after its first miss on this screen: the glass comes back to a new one.
+    serial->connected = true;
     OpenScreen();
     t.Frame();
     Shot("01_welcome");
@@ -50,7 +48,7 @@ TEST_F(GameScreenshots, EveryStateOfARound)
     Shot("02_make_a_face");
     Glass(Shared::FaceDetected);
     t.Run(1.2);
-    Shot("03_face_seen");
+    Shot("03_face_seen_with_the_legend");
     Glass(Shared::EmotionConfirmed);
     t.Run(1.2);
     Shot("04_awaiting_answer");
@@ -78,14 +76,14 @@ TEST_F(GameScreenshots, EveryStateOfARound)
     t.Run(0.6);
     Shot("09_quit_panel");
     ASSERT_TRUE(t.Click("CancelQuit"));
-    Glass(Shared::BluetoothLost);
+    serial->connected = false; // the glass goes away
     t.Run(0.5);
     Shot("10_link_lost");
     ASSERT_TRUE(t.Click("pairingButtonObject"));
     t.Run(0.5);
     Shot("11_link_lost_waiting");
     t.Run(4.0);
-    Glass(Shared::BluetoothReconnected);
+    serial->connected = true;
     t.Run(0.5);
     Shot("12_link_back");
     ASSERT_TRUE(t.Click("reconnectButton"));
@@ -95,6 +93,24 @@ TEST_F(GameScreenshots, EveryStateOfARound)
     t.Run(1.0);
     Shot("14_summary");
 }
+
+TEST_P(GameScreenshots, AGameWithoutAnswers)
+{
+    StartGame();
+    t.Run(1.0);
+    Shot("20_skip_round_locked");
+    t.Run(5.0);
+    Shot("21_skip_round_ready");
+    serial->connected = false;
+    t.Run(0.5);
+    ASSERT_TRUE(t.Click("EndGameAfterLinkLost"));
+    t.Run(1.0);
+    EXPECT_EQ(t.Text("SummaryTitle"), LocalizationManager::Localized("game_summary_title_empty", "?"));
+    Shot("22_summary_without_answers");
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, GameScreenshots,
+                         ::testing::Values("English", "Spanish", "French", "German", "Chinese"));
 
 } // namespace
 } // namespace velquin::testing

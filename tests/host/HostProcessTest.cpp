@@ -1,11 +1,16 @@
 // Starts the real velquin binary headless with a UI script on the app chooser.
 #include <gtest/gtest.h>
 
+#include <SDL.h>
+#include <SDL_image.h>
 #include <unistd.h>
 
 #include <filesystem>
+#include <algorithm>
+#include <cstring>
 #include <fstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "support/ChildProcess.h"
@@ -74,6 +79,56 @@ TEST_F(HostProcessTest, FailingExpectationExitsWithThree)
     const int status = RunWithScript("wait 0.05\nexpect-text HandleKelvo/Title Kelvin\nquit\n");
     EXPECT_EQ(status, 3);
     EXPECT_NE(stderrText.find("expected \"Kelvin\", found \"Kelvo\""), std::string::npos) << stderrText;
+}
+
+Uint32 PixelAt(SDL_Surface* surface, int x, int y)
+{
+    Uint32 pixel = 0;
+    std::memcpy(&pixel, static_cast<const Uint8*>(surface->pixels) + y * surface->pitch +
+                            x * surface->format->BytesPerPixel,
+                surface->format->BytesPerPixel);
+    Uint8 r = 0, g = 0, b = 0;
+    SDL_GetRGB(pixel, surface->format, &r, &g, &b);
+    return (Uint32(r) << 16) | (Uint32(g) << 8) | b;
+}
+
+// Every phone shows the whole screen: the picture at another --size is the 1080x1920 one scaled
+// to fit (and centred), not a crop of it.
+TEST_F(HostProcessTest, EverySizeShowsTheWholeScreenScaled)
+{
+    auto shoot = [&](const std::string& size) {
+        const auto file = dir / ("chooser-" + size + ".png");
+        EXPECT_EQ(RunWithScript("wait-for HandleKelvo\nwait 0.2\nquit\n", { "--size", size, "--screenshot", file.string() }),
+                  0)
+            << stderrText;
+        return file;
+    };
+    SDL_Surface* reference = IMG_Load(shoot("1080x1920").string().c_str());
+    ASSERT_NE(reference, nullptr) << IMG_GetError();
+    for (const auto& [size, w, h] : { std::tuple { "720x1280", 720, 1280 }, std::tuple { "1440x2560", 1440, 2560 },
+                                      std::tuple { "1080x2340", 1080, 2340 } }) {
+        SCOPED_TRACE(size);
+        SDL_Surface* picture = IMG_Load(shoot(size).string().c_str());
+        ASSERT_NE(picture, nullptr) << IMG_GetError();
+        EXPECT_EQ(picture->w, w);
+        EXPECT_EQ(picture->h, h);
+        const double scale = std::min(w / 1080.0, h / 1920.0);
+        const double left = (w - 1080 * scale) / 2, top = (h - 1920 * scale) / 2;
+        int far = 0, samples = 0;
+        for (int y = 20; y < 1920; y += 37)
+            for (int x = 20; x < 1080; x += 31) {
+                const Uint32 a = PixelAt(reference, x, y);
+                const Uint32 b = PixelAt(picture, static_cast<int>(left + x * scale), static_cast<int>(top + y * scale));
+                int d = 0;
+                for (int shift : { 16, 8, 0 })
+                    d = std::max(d, std::abs(static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF)));
+                far += d > 48;
+                ++samples;
+            }
+        EXPECT_LT(far, samples / 20) << "of " << samples << " points, " << far << " differ";
+        SDL_FreeSurface(picture);
+    }
+    SDL_FreeSurface(reference);
 }
 
 } // namespace

@@ -1,65 +1,56 @@
-// Pictures of the chooser and of the game screen's panels in every packed language, drawn by the
-// host's renderer headless, for a person to check that no translated text is cut or runs into
-// another. Runs only when VELQUIN_SCREENSHOTS names a folder to write them to:
+// The chooser and every state of the pairing screen in each packed language, drawn by the host's
+// renderer headless: no text may be hard to read (its contrast is measured from the drawn
+// pixels), and with VELQUIN_SCREENSHOTS naming a folder the pictures are kept for a person to
+// check that no translated text is cut or runs into another:
 //
 //   VELQUIN_SCREENSHOTS=/tmp/shots build/default/velquin_tests --gtest_filter='TranslatedScreenshots*'
+//
+// The game screen's states in every language are drawn, from a real game, by GameScreenshots.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
 #include <string>
 
+#include "foundation/Utils.h"
 #include "game/PromptTestSupport.h"
-#include "host/Renderer.h"
 #include "platform/App.h"
+#include "screens/PairMobileWithGlassScreen.h"
+#include "support/FakeSerialComponent.h"
+#include "support/ScreenLook.h"
 #include "support/TestEngine.h"
 
 namespace velquin {
 namespace {
 
-TEST(TranslatedScreenshots, ChooserAndGamePanelsInEveryLanguage)
+TEST(TranslatedScreenshots, ChooserAndPairingInEveryLanguage)
 {
-    const char* folder = std::getenv("VELQUIN_SCREENSHOTS");
-    if (!folder || !*folder)
-        GTEST_SKIP() << "set VELQUIN_SCREENSHOTS to a folder to draw the translated screens";
-    const std::filesystem::path out(folder);
-    std::filesystem::create_directories(out);
-
     for (const char* language : { "English", "Spanish", "French", "German", "Chinese" }) {
         SCOPED_TRACE(language);
         testing::TestEngine t;
         auto offline = prompttest::GoOffline();
+        auto serial = testing::FakeSerialComponent::Install();
         t.app().systemLanguage = language;
-        host::Renderer renderer;
-        host::Renderer::Config config;
-        config.headless = true;
-        config.imagesFolder = platform::App().resourceFolder / "Images";
-        ASSERT_TRUE(renderer.Open(config)) << renderer.Error();
+        testing::ScreenLook look;
+        if (!look.Open())
+            GTEST_SKIP() << "no offscreen renderer: " << look.Error();
         auto shot = [&](const std::string& name) {
             t.Frame();
-            renderer.Draw(t.engine());
-            EXPECT_TRUE(renderer.SavePng((out / (std::string(language) + "_" + name + ".png")).string()))
-                << renderer.Error();
-            renderer.Present();
+            look.Check(std::string(language) + "_" + name);
         };
 
-        t.LoadScreen("V2-CorvaneIntro");
+        t.LoadScreen(Utils::V2CorvaneIntroScene);
         shot("chooser");
-        t.LoadScreen("KelvoGame");
-        shot("welcome");
-        t.Get("Welcome Screen").SetActive(false);
-        for (const char* panel : { "Make Face Screen", "Incorrect Screen", "gemScreen", "quitScreen", "ContScreen",
-                                   "gameSummaryScreen", "bluetoothLostObject" }) {
-            t.Get(panel).SetActive(true);
-            if (std::string(panel) == "Make Face Screen") {
-                t.Get("makeAFace").SetActive(true);
-            }
-            if (std::string(panel) == "bluetoothLostObject") {
-                t.Get("reconnectButton").SetActive(true);
-            }
-            shot(panel);
-            t.Get(panel).SetActive(false);
-        }
+        t.LoadScreen(kPairingLoaderScreen);
+        t.Run(0.5);
+        shot("pairing_loading");
+        t.Run(1.5);
+        ASSERT_EQ(t.engine().ActiveScreen(), Utils::ParentPairingScene);
+        shot("pairing_ready");
+        ASSERT_TRUE(t.Click("connectButton"));
+        t.Run(1.0);
+        shot("pairing_searching");
+        t.Run(15.0);
+        ASSERT_NE(t.Find("suggestionScreen"), nullptr);
+        shot("pairing_howto");
     }
 }
 

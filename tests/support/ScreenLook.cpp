@@ -1,0 +1,193 @@
+#include "support/ScreenLook.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <functional>
+
+#include "platform/App.h"
+#include "platform/Engine.h"
+#include "platform/GameObject.h"
+#include "platform/Widgets.h"
+
+namespace velquin::testing {
+
+namespace {
+
+double Luminance(unsigned rgb)
+{
+    auto channel = [](unsigned v) {
+        const double c = v / 255.0;
+        return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel((rgb >> 16) & 0xFF) + 0.7152 * channel((rgb >> 8) & 0xFF) + 0.0722 * channel(rgb & 0xFF);
+}
+
+int Distance(unsigned a, unsigned b)
+{
+    int d = 0;
+    for (int shift : { 16, 8, 0 })
+        d = std::max(d, std::abs(static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF)));
+    return d;
+}
+
+struct Shown {
+    platform::GameObject* object;
+    platform::Label* label;
+    std::string path;
+    bool covered { false };
+};
+
+// The shown labels in drawing order; a full-screen panel or shade drawn later covers the ones
+// before it (a parent does not read what lies under a dialog).
+void Collect(platform::GameObject& object, float opacity, const std::string& parent, std::vector<Shown>& out)
+{
+    if (!object.ActiveSelf() || object.IsDestroyed())
+        return;
+    opacity *= object.Opacity();
+    if (opacity <= 0.01f)
+        return;
+    const std::string path = parent.empty() ? object.Name() : parent + "/" + object.Name();
+    if (const auto* panel = object.GetComponent<platform::Panel>(); panel && panel->Enabled()) {
+        const auto size = object.WorldRect().size;
+        if (size.x >= 1080 && size.y >= 1920 && panel->background.a > 0.05f)
+            for (auto& earlier : out)
+                earlier.covered = true;
+    }
+    if (auto* label = object.GetComponent<platform::Label>(); label && label->Enabled() && label->color.a > 0.01f &&
+                                                              label->text.find_first_not_of(" \t\n") != std::string::npos)
+        out.push_back({ &object, label, path });
+    for (const auto& child : object.Children())
+        Collect(*child, opacity, path, out);
+}
+
+} // namespace
+
+double ContrastRatio(unsigned rgbA, unsigned rgbB)
+{
+    const double a = Luminance(rgbA), b = Luminance(rgbB);
+    return (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05);
+}
+
+bool ScreenLook::Open(int width, int height)
+{
+    host::Renderer::Config config;
+    config.headless = true;
+    config.outputWidth = width;
+    config.outputHeight = height;
+    config.imagesFolder = platform::App().resourceFolder / "Images";
+    return m_renderer.Open(config);
+}
+
+std::filesystem::path ScreenLook::Folder()
+{
+    const char* folder = std::getenv("VELQUIN_SCREENSHOTS");
+    return folder && *folder ? std::filesystem::path(folder) : std::filesystem::path {};
+}
+
+bool ScreenLook::Save(const std::string& file)
+{
+    m_renderer.Draw(platform::Engine::Get());
+    const bool ok = m_renderer.SavePng(file);
+    m_renderer.Present();
+    return ok;
+}
+
+std::vector<ScreenLook::Text> ScreenLook::Measure()
+{
+    auto& engine = platform::Engine::Get();
+    std::vector<Shown> shown;
+    engine.ForEachRoot([&](platform::GameObject& root) { Collect(root, 1.0f, "", shown); });
+
+    std::vector<std::uint32_t> with, without;
+    int w = 0, h = 0;
+    m_renderer.Draw(engine);
+    m_renderer.ReadPixels(with, w, h);
+    m_renderer.Present();
+    std::vector<platform::Color> colours;
+    for (auto& s : shown) {
+        colours.push_back(s.label->color);
+        s.label->color.a = 0;
+    }
+    m_renderer.Draw(engine);
+    m_renderer.ReadPixels(without, w, h);
+    m_renderer.Present();
+    for (std::size_t i = 0; i < shown.size(); ++i)
+        shown[i].label->color = colours[i];
+
+    std::vector<Text> texts;
+    for (const auto& s : shown) {
+        if (s.covered)
+            continue;
+        // The label's box, with room for letters that reach past it.
+        const SDL_FRect r = m_renderer.CanvasToWindow(s.object->WorldRect());
+        const int pad = 12;
+        const int x0 = std::max(0, static_cast<int>(r.x) - pad), x1 = std::min(w, static_cast<int>(r.x + r.w) + pad);
+        const int y0 = std::max(0, static_cast<int>(r.y) - pad), y1 = std::min(h, static_cast<int>(r.y + r.h) + pad);
+        // The letters are where the two pictures differ; their colour is where they differ most.
+        std::vector<std::size_t> ink;
+        std::size_t core = 0;
+        int most = 0;
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x) {
+                const std::size_t at = static_cast<std::size_t>(y) * static_cast<std::size_t>(w) + x;
+                const int d = Distance(with[at], without[at]);
+                if (d > 24)
+                    ink.push_back(at);
+                if (d > most) {
+                    most = d;
+                    core = at;
+                }
+            }
+        Text text { s.path, s.label->text, 1.0 };
+        if (!ink.empty()) {
+            // Against the background under all of its letters, ignoring a few stray pixels.
+            std::vector<double> ratios;
+            ratios.reserve(ink.size());
+            for (std::size_t at : ink)
+                ratios.push_back(ContrastRatio(with[core] & 0xFFFFFF, without[at] & 0xFFFFFF));
+            std::sort(ratios.begin(), ratios.end());
+            text.contrast = ratios[ratios.size() / 20];
+        }
+        texts.push_back(std::move(text));
+    }
+    return texts;
+}
+
+std::vector<std::string> ScreenLook::SmallTargets()
+{
+    std::vector<std::string> small;
+    std::function<void(platform::GameObject&, const std::string&)> visit = [&](platform::GameObject& object,
+                                                                             const std::string& parent) {
+        if (!object.ActiveSelf() || object.IsDestroyed() || object.Opacity() <= 0.01f)
+            return;
+        const std::string path = parent.empty() ? object.Name() : parent + "/" + object.Name();
+        if (const auto* button = object.GetComponent<platform::Button>(); button && button->Enabled()) {
+            const auto size = object.WorldRect().size;
+            if (size.x < kMinimumTarget || size.y < kMinimumTarget)
+                small.push_back(path + " " + std::to_string(static_cast<int>(size.x)) + "x" +
+                                std::to_string(static_cast<int>(size.y)));
+        }
+        for (const auto& child : object.Children())
+            visit(*child, path);
+    };
+    platform::Engine::Get().ForEachRoot([&](platform::GameObject& root) { visit(root, ""); });
+    return small;
+}
+
+void ScreenLook::Check(const std::string& name)
+{
+    for (const auto& target : SmallTargets())
+        ADD_FAILURE() << name << ": the button " << target << " is smaller than " << kMinimumTarget << " px";
+    if (const auto folder = Folder(); !folder.empty()) {
+        std::filesystem::create_directories(folder);
+        EXPECT_TRUE(Save((folder / (name + ".png")).string())) << name;
+    }
+    for (const auto& text : Measure())
+        EXPECT_GE(text.contrast, kMinimumContrast)
+            << name << ": \"" << text.text << "\" at " << text.path << " has a contrast of " << text.contrast << ":1";
+}
+
+} // namespace velquin::testing

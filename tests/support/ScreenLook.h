@@ -1,0 +1,55 @@
+// The host's renderer, headless, for tests that look at a screen as a person would: a picture
+// of the shown screen (kept when VELQUIN_SCREENSHOTS names a folder) and the contrast of every
+// text on it, measured from the drawn pixels: each label is drawn once with the screen and once
+// left out, and the colour of its letters is compared with what lies behind them.
+//
+//   testing::ScreenLook look;
+//   ASSERT_TRUE(look.Open()) << look.Error();
+//   look.Check("game_welcome");   // a picture, and an EXPECT for every text below 4.5:1
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "host/Renderer.h"
+
+namespace velquin::testing {
+
+class ScreenLook {
+public:
+    /// A text below this contrast with its background fails.
+    static constexpr double kMinimumContrast = 4.5;
+    /// A button smaller than this (48 dp on a phone) in either direction fails.
+    static constexpr float kMinimumTarget = 130;
+
+    /// Opens the renderer for a phone screen of `width` x `height` pixels.
+    bool Open(int width = 1080, int height = 1920);
+    const std::string& Error() const { return m_renderer.Error(); }
+
+    /// One text of the shown screen and its measured contrast.
+    struct Text {
+        std::string path;  ///< names from the root, joined by "/"
+        std::string text;
+        double contrast { 0 };
+    };
+    /// Every text shown and not under a shade, with its contrast (1 when nothing of it is drawn).
+    std::vector<Text> Measure();
+    /// The shown buttons smaller than kMinimumTarget, with their size ("path 120x110").
+    static std::vector<std::string> SmallTargets();
+    /// Saves a picture named `name` when VELQUIN_SCREENSHOTS is set, and fails the test for
+    /// every text below kMinimumContrast and every button below kMinimumTarget.
+    void Check(const std::string& name);
+    /// Saves a picture of the shown screen to `file`.
+    bool Save(const std::string& file);
+    /// The folder of VELQUIN_SCREENSHOTS, or empty.
+    static std::filesystem::path Folder();
+
+private:
+    host::Renderer m_renderer;
+};
+
+/// WCAG contrast ratio of two colours 0xRRGGBB.
+double ContrastRatio(unsigned rgbA, unsigned rgbB);
+
+} // namespace velquin::testing
