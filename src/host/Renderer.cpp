@@ -217,6 +217,18 @@ void Renderer::Draw(const platform::Engine& engine)
         }
 }
 
+void Renderer::LendSprite(const std::string& sprite, SDL_Texture* texture, int width, int height)
+{
+    if (m_sprites)
+        m_sprites->Lend(sprite, texture, width, height);
+}
+
+void Renderer::WithdrawSprite(const std::string& sprite)
+{
+    if (m_sprites)
+        m_sprites->WithdrawLent(sprite);
+}
+
 void Renderer::Present() { SDL_RenderPresent(m_renderer); }
 
 bool Renderer::ReadPixels(std::vector<std::uint32_t>& pixels, int& width, int& height)

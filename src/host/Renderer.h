@@ -73,6 +73,12 @@ public:
     /// Canvas coordinates of a normalised (0 to 1) window position, as touch events give it.
     platform::Vec2 NormalizedToCanvas(float x, float y) const;
     SDL_Window* Window() const { return m_window; }
+    SDL_Renderer* SdlRenderer() const { return m_renderer; }
+    /// Window pixels per canvas pixel, as of the last Draw.
+    float Scale() const { return m_scale; }
+    /// Images whose sprite is `sprite` draw `texture` (owned by the caller) until withdrawn.
+    void LendSprite(const std::string& sprite, SDL_Texture* texture, int width, int height);
+    void WithdrawSprite(const std::string& sprite);
 
 private:
     struct Shape {

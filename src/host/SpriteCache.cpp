@@ -132,14 +132,25 @@ SpriteCache::Source& SpriteCache::SourceOf(std::string_view sprite)
     return source;
 }
 
+void SpriteCache::Lend(const std::string& sprite, SDL_Texture* texture, int width, int height)
+{
+    m_lent[sprite] = { texture, width, height };
+}
+
 SpriteCache::Sprite SpriteCache::Natural(std::string_view sprite)
 {
+    if (!m_lent.empty())
+        if (auto it = m_lent.find(std::string(sprite)); it != m_lent.end())
+            return it->second;
     const Source& source = SourceOf(sprite);
     return source.missing ? Sprite {} : source.natural;
 }
 
 SDL_Texture* SpriteCache::Get(std::string_view sprite, int width, int height, bool muted)
 {
+    if (!m_lent.empty())
+        if (auto it = m_lent.find(std::string(sprite)); it != m_lent.end())
+            return it->second.texture;
     Source& source = SourceOf(sprite);
     if (source.missing || width < 1 || height < 1)
         return nullptr;

@@ -33,6 +33,10 @@ public:
     /// The texture of `sprite` for drawing at `width` x `height` pixels, in greys of the same
     /// lightness when `muted` (a locked control); null when it is missing (warned once).
     SDL_Texture* Get(std::string_view sprite, int width, int height, bool muted = false);
+    /// Makes `sprite` draw `texture` (the caller's, kept alive until WithdrawLent) with the
+    /// natural size `width` x `height`, before any file of that name.
+    void Lend(const std::string& sprite, SDL_Texture* texture, int width, int height);
+    void WithdrawLent(const std::string& sprite) { m_lent.erase(sprite); }
     /// Frees rasterisations not drawn for a while.
     void EndFrame(std::uint64_t frame);
 
@@ -54,6 +58,7 @@ private:
     std::filesystem::path m_folder;
     std::unordered_map<std::string, Source> m_sources;
     std::unordered_map<std::string, Entry> m_sized;
+    std::unordered_map<std::string, Sprite> m_lent;
     std::string m_key;
     std::uint64_t m_frame { 0 };
 };

@@ -106,6 +106,7 @@ std::optional<std::string> UiScript::ParseLine(std::string_view line, Command& c
         { "touch-move", Kind::TouchMove }, { "touch-up", Kind::TouchUp }, { "tilt", Kind::Tilt }, { "back", Kind::Back },
         { "screenshot", Kind::Screenshot }, { "expect-text", Kind::ExpectText },
         { "expect-active", Kind::ExpectActive }, { "expect-interactable", Kind::ExpectInteractable },
+        { "wait-video", Kind::WaitVideo }, { "expect-video", Kind::ExpectVideo },
         { "quit", Kind::Quit },
     };
     bool known = false;
@@ -213,6 +214,13 @@ std::optional<std::string> UiScript::ParseLine(std::string_view line, Command& c
         if (!NextToken(rest, c.path) || c.path.empty())
             error = "screenshot needs a FILE";
         break;
+    case Kind::WaitVideo:
+    case Kind::ExpectVideo:
+        if (!NextToken(rest, c.path) || c.path.empty())
+            error = verb + " needs a FILE or none";
+        else if (c.kind == Kind::WaitVideo)
+            error = optionalTimeout();
+        break;
     case Kind::TouchUp:
     case Kind::Back:
     case Kind::Quit:
@@ -269,6 +277,12 @@ void UiScript::Fail(const Command& command, const std::string& message)
     m_failure = "ui-script line " + std::to_string(command.line) + ": " + command.verb + " " + message;
 }
 
+std::string UiScript::ShownVideo() const
+{
+    const std::string name = m_hooks.shownVideo ? m_hooks.shownVideo() : std::string {};
+    return name.empty() ? "none" : name;
+}
+
 UiScript::Status UiScript::Advance(Engine& engine)
 {
     while (m_status == Status::Running) {
@@ -277,8 +291,8 @@ UiScript::Status UiScript::Advance(Engine& engine)
             break;
         }
         const Command& command = m_commands[m_next];
-        if (command.kind == Kind::Wait || command.kind == Kind::WaitFor ||
-            command.kind == Kind::WaitText || command.kind == Kind::WaitLog) {
+        if (command.kind == Kind::Wait || command.kind == Kind::WaitFor || command.kind == Kind::WaitText ||
+            command.kind == Kind::WaitLog || command.kind == Kind::WaitVideo) {
             if (!m_waiting) {
                 m_waiting = true;
                 m_waitStart = engine.Time();
@@ -313,6 +327,10 @@ bool UiScript::WaitDone(Engine& engine, const Command& c)
         const auto text = object ? TextOf(*object) : std::nullopt;
         done = text && *text == c.text;
         found = !object ? "no such object" : text ? Quote(*text) : "no label";
+    } else if (c.kind == Kind::WaitVideo) {
+        found = ShownVideo();
+        done = found == c.path;
+        found = Quote(found);
     } else {
         if (!m_hooks.findLog) {
             Fail(c, Quote(c.text) + ": no log to read");
@@ -327,6 +345,8 @@ bool UiScript::WaitDone(Engine& engine, const Command& c)
         if (c.kind == Kind::WaitLog)
             Fail(c, "timed out after " + Seconds(c.timeout) + ": expected a line containing " +
                         Quote(c.text) + ", found " + found);
+        else if (c.kind == Kind::WaitVideo)
+            Fail(c, "timed out after " + Seconds(c.timeout) + ": expected " + Quote(c.path) + ", found " + found);
         else if (c.kind == Kind::WaitText)
             Fail(c, c.path + ": timed out after " + Seconds(c.timeout) + ": expected " +
                         Quote(c.text) + ", found " + found);
@@ -356,6 +376,17 @@ bool UiScript::Execute(Engine& engine, const Command& c)
         }
         if (!*interactable) {
             Fail(c, c.path + ": expected an interactable control, found it not interactable");
+            return false;
+        }
+        if (object->GetComponent<platform::Slider>()) {
+            // A slider moves where it is touched: tap its middle.
+            Touch touch;
+            touch.id = m_touchId;
+            touch.position = object->WorldRect().centre;
+            touch.phase = TouchPhase::Began;
+            engine.QueueTouch(touch);
+            touch.phase = TouchPhase::Ended;
+            engine.QueueTouch(touch);
             return false;
         }
         engine.QueueClick(*object);
@@ -460,6 +491,14 @@ bool UiScript::Execute(Engine& engine, const Command& c)
     case Kind::Back:
         platform::Engine::Get().QueueKey(platform::Engine::Key::Back);
         return true;
+    case Kind::ExpectVideo: {
+        const std::string shown = ShownVideo();
+        if (shown != c.path) {
+            Fail(c, "expected " + Quote(c.path) + ", found " + Quote(shown));
+            return false;
+        }
+        return true;
+    }
     case Kind::Quit:
         m_status = Status::Quit;
         return false;

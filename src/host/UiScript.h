@@ -6,7 +6,8 @@
 // wait-log TEXT [TIMEOUT] | click PATH | type PATH TEXT | toggle PATH on|off | slide PATH VALUE |
 // touch-down X Y | touch-move X Y | touch-up | tilt X Y Z | screenshot FILE |
 // expect-text PATH TEXT | expect-active PATH true|false | expect-interactable PATH true|false |
-// quit. '#' starts a comment line. TEXT is the rest of the line; write it in double quotes to
+// wait-video FILE|none [TIMEOUT] | expect-video FILE|none | quit. A video counts once its
+// picture has been shown; "none" means no video is open. Clicking a slider taps its middle. '#' starts a comment line. TEXT is the rest of the line; write it in double quotes to
 // give a TIMEOUT after it, or to keep spaces at its ends. A PATH with spaces is quoted too.
 // X and Y are canvas pixels (origin at the centre, y up).
 #pragma once
@@ -39,6 +40,8 @@ public:
         std::function<bool(std::string_view text, std::size_t& cursor)> findLog;
         /// Takes a screenshot of the window into a PNG file. Without it, screenshot fails.
         std::function<void(const std::string& file)> screenshot;
+        /// The name of the video whose picture is shown, or empty. Without it, no video is ever shown.
+        std::function<std::string()> shownVideo;
     };
 
     /// Parses a script; on a malformed line returns "line N: ..." and keeps nothing.
@@ -57,7 +60,8 @@ public:
 private:
     enum class Kind {
         Wait, WaitFor, WaitText, WaitLog, Click, Type, Toggle, Slide, TouchDown, TouchMove,
-        TouchUp, Tilt, Back, Screenshot, ExpectText, ExpectActive, ExpectInteractable, Quit
+        TouchUp, Tilt, Back, Screenshot, ExpectText, ExpectActive, ExpectInteractable, WaitVideo, ExpectVideo,
+        Quit
     };
     struct Command {
         int line { 0 };
@@ -76,6 +80,8 @@ private:
     /// True when the wait of `command` is over; fails the script on a time-out.
     bool WaitDone(platform::Engine& engine, const Command& command);
     void Fail(const Command& command, const std::string& message);
+    /// The shown video's name, or "none".
+    std::string ShownVideo() const;
 
     std::vector<Command> m_commands;
     std::size_t m_next { 0 };

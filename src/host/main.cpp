@@ -16,6 +16,7 @@
 
 #include "foundation/Settings.h"
 #include "foundation/Shared.h"
+#include "host/HostMedia.h"
 #include "host/HostOptions.h"
 #include "host/Renderer.h"
 #include "host/TeeLog.h"
@@ -115,6 +116,7 @@ private:
     void Touch(int id, platform::Vec2 at, platform::TouchPhase phase);
 
     host::Renderer m_renderer;
+    std::shared_ptr<host::HostMedia> m_media;
     host::UiScript m_script;
     bool m_hasScript { false };
     bool m_paused { false };
@@ -236,6 +238,10 @@ int Host::Run()
         host::UiScript::Hooks hooks;
         hooks.findLog = [tee](std::string_view text, std::size_t& cursor) { return tee->FindFrom(text, cursor); };
         hooks.screenshot = [this](const std::string& file) { m_pendingShots.push_back(file); };
+        hooks.shownVideo = [this] {
+            const host::VideoPlayer* player = m_media ? m_media->Player() : nullptr;
+            return player && player->PictureShown() ? player->ClipName() : std::string {};
+        };
         m_script.SetHooks(std::move(hooks));
     }
     RegisterScreens();
@@ -254,6 +260,12 @@ int Host::Run()
         return kExitStartFailed;
     }
     SDL_StartTextInput();
+    host::HostMedia::Config media;
+    media.videoFolder = platform::App().resourceFolder / "Video";
+    media.canvas = { static_cast<float>(o.width), static_cast<float>(o.height) };
+    media.audio = !o.headless;
+    m_media = std::make_shared<host::HostMedia>(m_renderer, media);
+    platform::Media::SetCurrent(m_media);
 
     platform::Engine::Reset();
     auto& engine = platform::Engine::Get();
@@ -323,6 +335,9 @@ int Host::Run()
         std::cout << "measure: rss-kb=" << ResidentKilobytes() << std::endl;
     engine.NotifyQuit();
     platform::Engine::Reset();
+    // The media services draw with the renderer: they go before it.
+    platform::Media::SetCurrent(nullptr);
+    m_media.reset();
     return status;
 }
 

@@ -1,12 +1,14 @@
 #include "screens/V2CorvaneIntroScreen.h"
 
 #include <string>
+#include <utility>
 
 #include "account/PersistentVariables.h"
 #include "foundation/Shared.h"
 #include "foundation/Utils.h"
 #include "localization/LocalizedText.h"
 #include "platform/Engine.h"
+#include "platform/Media.h"
 #include "screens/SharedManagers.h"
 #include "screens/Theme.h"
 
@@ -22,6 +24,7 @@ constexpr float kCardWidth = 960;
 constexpr float kCardHeight = 320;
 constexpr float kHeadingSize = Theme::TitleSize - 6; // two lines of it fit above the cards
 constexpr const char* kNoUserName = "Parent account";
+constexpr platform::Color kPromoBackground = platform::Color::Rgb(231, 226, 212);
 
 // A label that takes the text of `key` from the store when it appears; `label` carries the
 // English text for a store that lacks the key.
@@ -90,6 +93,12 @@ void BuildV2CorvaneIntro()
     AddAppButton(canvas, "HandleOrvid", -90, "chooser/orvid", "orvid", "Orvid", "Watch a short preview of Orvid");
     AddAppButton(canvas, "HandleTamsel", -440, "chooser/tamsel", "tamsel", "Tamsel",
                  "Watch a short preview of Tamsel");
+    // Until navigation binds them: Orvid and Tamsel play their promo.
+    for (const auto& [handler, clip] : { std::pair { "HandleOrvid", "orvid_promo_noaudio.mp4" },
+                                         std::pair { "HandleTamsel", "tamsel_promo.mp4" } })
+        canvas.FindChild(handler)->GetComponent<platform::Button>()->onClick.Add(handler, [clip = std::string(clip)] {
+            platform::Media::Current().PlayFullScreenMovie(clip, kPromoBackground);
+        });
 
     // The signed-in bar.
     GameObject& bar = Theme::Place(canvas, "SignedInBar", { 0, -780 }, { kCardWidth, 170 });

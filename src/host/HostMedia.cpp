@@ -1,0 +1,101 @@
+#include "host/HostMedia.h"
+
+#include "foundation/Shared.h"
+#include "platform/Engine.h"
+#include "platform/GameObject.h"
+#include "platform/Widgets.h"
+#include "screens/Theme.h"
+
+namespace velquin::host {
+
+namespace fs = std::filesystem;
+
+namespace {
+constexpr const char* kCueName = "VibrationCue";
+constexpr float kCueWidth = 28;
+constexpr double kCueSeconds = 0.35;
+constexpr Uint32 kPulseMs = 150;
+}
+
+HostMedia::HostMedia(Renderer& renderer, Config config) : m_renderer(renderer), m_config(std::move(config)) { }
+
+HostMedia::~HostMedia()
+{
+    if (m_haptic)
+        SDL_HapticClose(m_haptic);
+}
+
+void HostMedia::Vibrate()
+{
+    if (!m_hapticTried) {
+        m_hapticTried = true;
+        if (SDL_InitSubSystem(SDL_INIT_HAPTIC) == 0 && SDL_NumHaptics() > 0) {
+            m_haptic = SDL_HapticOpen(0);
+            if (m_haptic && SDL_HapticRumbleInit(m_haptic) != 0) {
+                SDL_HapticClose(m_haptic);
+                m_haptic = nullptr;
+            }
+        }
+    }
+    if (m_haptic && SDL_HapticRumblePlay(m_haptic, 0.75f, kPulseMs) == 0)
+        return;
+    FlashEdge();
+}
+
+// A ring along the canvas edge that fades out; it neither catches touches nor hides anything.
+void HostMedia::FlashEdge()
+{
+    auto& engine = platform::Engine::Get();
+    platform::GameObject* cue = engine.FindAny(kCueName);
+    if (!cue) {
+        cue = &engine.CreateObject(kCueName);
+        cue->GetLayout().size = m_config.canvas;
+        auto& ring = cue->AddComponent<platform::Panel>(platform::Color { 0, 0, 0, 0 });
+        ring.border = Theme::Accent;
+        ring.borderWidth = kCueWidth;
+        ring.blocksTouches = false;
+    }
+    cue->SetActive(true);
+    cue->SetOpacity(1);
+    engine.FadeOut(*cue, kCueSeconds);
+}
+
+void HostMedia::OpenURL(const std::string& url)
+{
+    if (SDL_OpenURL(url.c_str()) != 0)
+        Shared::Warn("cannot open " + url + " in the browser: " + SDL_GetError());
+}
+
+VideoPlayer* HostMedia::Player() const
+{
+    VideoPlayer* player = m_player.Get();
+    return player && !player->Closed() ? player : nullptr;
+}
+
+void HostMedia::PlayFullScreenMovie(const std::string& path, platform::Color background)
+{
+    // Names come from the app's handlers; still, none may leave the video folder.
+    const fs::path relative(path);
+    bool safe = !path.empty() && !relative.is_absolute();
+    for (const auto& part : relative)
+        if (part == "..")
+            safe = false;
+    std::error_code ec;
+    const fs::path file = m_config.videoFolder / relative;
+    if (!safe || !fs::is_regular_file(file, ec)) {
+        Shared::Warn("no video '" + path + "' under " + m_config.videoFolder.string());
+        return;
+    }
+    if (VideoPlayer* old = Player())
+        old->Close();
+    VideoPlayer::Clip clip;
+    clip.file = file;
+    clip.name = path;
+    clip.background = background;
+    clip.audio = m_config.audio;
+    clip.canvas = m_config.canvas;
+    auto& root = platform::Engine::Get().CreateObject("VideoPlayer");
+    m_player = root.AddComponent<VideoPlayer>(m_renderer, std::move(clip)).GetRef<VideoPlayer>();
+}
+
+} // namespace velquin::host

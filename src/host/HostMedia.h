@@ -1,0 +1,48 @@
+// The desktop's media services: vibration through SDL haptics when the machine has a haptic
+// device, otherwise a short flash along the canvas edge so that a desktop user sees when the
+// phone would vibrate; addresses opened with SDL_OpenURL; packed videos played in the window by
+// a VideoPlayer. A video that is missing is warned about and nothing else changes.
+#pragma once
+
+#include <SDL.h>
+
+#include <filesystem>
+#include <string>
+
+#include "host/VideoPlayer.h"
+#include "platform/Media.h"
+#include "platform/Ref.h"
+
+namespace velquin::host {
+
+class Renderer;
+
+class HostMedia : public platform::Media {
+public:
+    struct Config {
+        std::filesystem::path videoFolder; ///< resources/Video
+        platform::Vec2 canvas { 1080, 1920 };
+        bool audio { true }; ///< false headless: videos play without audio output
+    };
+
+    HostMedia(Renderer& renderer, Config config);
+    ~HostMedia() override;
+
+    void Vibrate() override;
+    void OpenURL(const std::string& url) override;
+    void PlayFullScreenMovie(const std::string& path, platform::Color background) override;
+
+    /// The player on screen, or nullptr.
+    VideoPlayer* Player() const;
+
+private:
+    void FlashEdge();
+
+    Renderer& m_renderer;
+    Config m_config;
+    platform::Ref<VideoPlayer> m_player;
+    bool m_hapticTried { false };
+    SDL_Haptic* m_haptic { nullptr };
+};
+
+} // namespace velquin::host

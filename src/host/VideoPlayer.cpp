@@ -1,0 +1,216 @@
+#include "host/VideoPlayer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "foundation/Shared.h"
+#include "host/Renderer.h"
+#include "platform/Engine.h"
+#include "platform/GameObject.h"
+#include "platform/Widgets.h"
+#include "screens/Theme.h"
+
+namespace velquin::host {
+
+using platform::GameObject;
+using platform::Vec2;
+
+namespace {
+constexpr float kMargin = 48;
+constexpr float kButton = 160;   ///< play/pause and close: a fingertip with room to spare
+constexpr float kSeekHeight = 140;
+constexpr float kTimeHeight = 60;
+constexpr float kGap = 40;
+/// mpv opens a local clip in well under a second; one that takes this long will not play.
+constexpr double kOpenTimeout = 10.0;
+int s_nextSprite = 0;
+
+// "m:ss", whole seconds rounded down.
+std::string Clock(double seconds)
+{
+    const int s = std::max(0, static_cast<int>(std::floor(seconds + 1e-6)));
+    char text[16];
+    std::snprintf(text, sizeof text, "%d:%02d", s / 60, s % 60);
+    return text;
+}
+
+platform::Button& RoundButton(GameObject& parent, const char* name, Vec2 at, const char* icon, platform::Image*& image)
+{
+    GameObject& object = Theme::Place(parent, name, at, { kButton, kButton });
+    object.AddComponent<platform::Panel>(Theme::Primary, kButton / 2);
+    auto& button = object.AddComponent<platform::Button>();
+    image = &Theme::Place(object, "Icon", {}, { 72, 72 }).AddComponent<platform::Image>(icon);
+    image->blocksTouches = false;
+    return button;
+}
+} // namespace
+
+VideoPlayer::VideoPlayer(Renderer& renderer, Clip clip)
+    : m_renderer(renderer), m_clip(std::move(clip)), m_sprite("#video" + std::to_string(++s_nextSprite))
+{
+}
+
+VideoPlayer::~VideoPlayer()
+{
+    m_video.reset();
+    m_renderer.WithdrawSprite(m_sprite);
+    if (m_texture)
+        SDL_DestroyTexture(m_texture);
+}
+
+void VideoPlayer::Awake()
+{
+    m_openedAt = platform::Engine::Get().Time();
+    Build();
+    m_video = std::make_unique<MpvVideo>(m_clip.file, m_clip.audio);
+}
+
+void VideoPlayer::Build()
+{
+    const float w = m_clip.canvas.x, h = m_clip.canvas.y;
+    GameObject& root = Object();
+    root.GetLayout().size = m_clip.canvas;
+    GameObject& screen = Theme::Place(root, "VideoScreen", {}, m_clip.canvas);
+    screen.AddComponent<platform::Panel>(m_clip.background);
+    m_screen = &screen;
+
+    platform::Image* closeIcon = nullptr;
+    RoundButton(screen, "VideoClose", { w / 2 - kMargin - kButton / 2, h / 2 - kMargin - kButton / 2 }, "video/close",
+                closeIcon)
+        .onClick.Add("VideoClose", [this] { Close(); });
+
+    const float row = -h / 2 + kMargin + kButton / 2;
+    RoundButton(screen, "VideoPlayPause", { -w / 2 + kMargin + kButton / 2, row }, "video/pause", m_playPauseIcon)
+        .onClick.Add("VideoPlayPause", [this] {
+            if (m_video)
+                m_video->SetPaused(!m_video->Paused());
+            UpdateControls();
+        });
+    const float seekLeft = -w / 2 + kMargin + kButton + kGap, seekRight = w / 2 - kMargin;
+    GameObject& seek = Theme::Place(screen, "VideoSeek", { (seekLeft + seekRight) / 2, row },
+                                    { seekRight - seekLeft, kSeekHeight });
+    m_seek = &seek.AddComponent<platform::Slider>();
+    m_seek->maxValue = 0;
+    m_seek->onValueChanged = [this](float to) {
+        if (m_video)
+            m_video->Seek(to);
+        UpdateControls();
+    };
+    const float timeY = row + kSeekHeight / 2 + kTimeHeight / 2;
+    m_time = &Theme::AddLabel(screen, "VideoTime", Clock(0) + " / " + Clock(0), { (seekLeft + seekRight) / 2, timeY },
+                              { seekRight - seekLeft - 24, kTimeHeight }, Theme::CaptionSize + 4, Theme::Text,
+                              platform::TextAlign::Right);
+
+    // The picture goes between the close button and the time.
+    const float top = h / 2 - kMargin - kButton - kGap, bottom = timeY + kTimeHeight / 2 + kGap;
+    m_area = { { 0, (top + bottom) / 2 }, { w, std::max(1.0f, top - bottom) } };
+    m_picture = &Theme::Place(screen, "VideoPicture", m_area.centre, { 0, 0 });
+    m_picture->AddComponent<platform::Image>(m_sprite).preserveAspect = false;
+    // Shown with its first picture.
+    m_picture->SetActive(false);
+    screen.SetActive(false);
+}
+
+void VideoPlayer::Show()
+{
+    m_shown = true;
+    m_screen->SetActive(true);
+    Shared::AlwaysTrace("Video: playing " + m_clip.name);
+}
+
+void VideoPlayer::Close()
+{
+    if (m_closed)
+        return;
+    m_closed = true;
+    // Sound and decoding stop now; the objects go at the end of the frame.
+    m_video.reset();
+    platform::Engine::Get().Destroy(Object());
+    if (m_shown)
+        Shared::AlwaysTrace("Video: closed " + m_clip.name);
+}
+
+MpvVideo::FrameCounts VideoPlayer::Counts() const { return m_video ? m_video->Counts() : MpvVideo::FrameCounts {}; }
+
+void VideoPlayer::Update()
+{
+    if (m_closed || !m_video)
+        return;
+    m_video->Poll();
+    switch (m_video->CurrentState()) {
+    case MpvVideo::State::Failed:
+        Shared::Warn("cannot play the video '" + m_clip.name + "': " + m_video->Failure());
+        Close();
+        return;
+    case MpvVideo::State::Ended:
+        Shared::AlwaysTrace("Video: ended " + m_clip.name);
+        Close();
+        return;
+    case MpvVideo::State::Loading:
+        if (platform::Engine::Get().Time() - m_openedAt > kOpenTimeout) {
+            Shared::Warn("cannot play the video '" + m_clip.name + "': it did not open");
+            Close();
+        }
+        return;
+    case MpvVideo::State::Playing:
+        if (!m_shown)
+            Show();
+        break;
+    }
+    DrawPicture();
+    UpdateControls();
+}
+
+void VideoPlayer::DrawPicture()
+{
+    const int vw = m_video->Width(), vh = m_video->Height();
+    if (vw <= 0 || vh <= 0)
+        return;
+    const float fit = std::min(m_area.size.x / static_cast<float>(vw), m_area.size.y / static_cast<float>(vh));
+    const Vec2 size { static_cast<float>(vw) * fit, static_cast<float>(vh) * fit };
+    m_picture->GetLayout().size = size;
+    // Drawn at the size it is shown at in the window, so the renderer only copies it.
+    const float scale = m_renderer.Scale();
+    const int tw = std::clamp(static_cast<int>(std::lround(size.x * scale)), 1, 4096);
+    const int th = std::clamp(static_cast<int>(std::lround(size.y * scale)), 1, 4096);
+    bool redraw = false;
+    if (!m_texture || tw != m_textureWidth || th != m_textureHeight) {
+        if (m_texture)
+            SDL_DestroyTexture(m_texture);
+        m_texture = SDL_CreateTexture(m_renderer.SdlRenderer(), SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, tw, th);
+        m_textureWidth = tw;
+        m_textureHeight = th;
+        if (!m_texture) {
+            m_renderer.WithdrawSprite(m_sprite);
+            return;
+        }
+        m_renderer.LendSprite(m_sprite, m_texture, tw, th);
+        // Lines of a multiple of 64 bytes let mpv's scaler write them directly.
+        m_pixels.assign(static_cast<std::size_t>((tw + 15) / 16 * 16) * static_cast<std::size_t>(th), 0);
+        redraw = true;
+    }
+    if (!m_video->FrameDue() && !redraw)
+        return;
+    const std::size_t stride = static_cast<std::size_t>((tw + 15) / 16 * 16) * 4;
+    m_video->Render(m_pixels.data(), tw, th, stride);
+    SDL_UpdateTexture(m_texture, nullptr, m_pixels.data(), static_cast<int>(stride));
+    m_picture->SetActive(true);
+    m_pictureShown = true;
+}
+
+void VideoPlayer::UpdateControls()
+{
+    if (!m_video)
+        return;
+    const double duration = std::max(0.0, m_video->Duration());
+    const double position = std::clamp(m_video->Position(), 0.0, duration);
+    m_seek->maxValue = static_cast<float>(duration);
+    m_seek->value = static_cast<float>(position);
+    const std::string time = Clock(position) + " / " + Clock(duration);
+    if (m_time->text != time)
+        m_time->SetText(time);
+    m_playPauseIcon->sprite = m_video->Paused() ? "video/play" : "video/pause";
+}
+
+} // namespace velquin::host
