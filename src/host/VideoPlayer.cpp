@@ -83,8 +83,11 @@ void VideoPlayer::Build()
     const float row = -h / 2 + kMargin + kButton / 2;
     RoundButton(screen, "VideoPlayPause", { -w / 2 + kMargin + kButton / 2, row }, "video/pause", m_playPauseIcon)
         .onClick.Add("VideoPlayPause", [this] {
-            if (m_video)
-                m_video->SetPaused(!m_video->Paused());
+            if (!m_video)
+                return;
+            const bool pause = !m_video->Paused();
+            m_video->SetPaused(pause);
+            Shared::AlwaysTrace(std::string("Video: ") + (pause ? "paused " : "resumed ") + m_clip.name);
             UpdateControls();
         });
     const float seekLeft = -w / 2 + kMargin + kButton + kGap, seekRight = w / 2 - kMargin;

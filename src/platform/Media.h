@@ -3,7 +3,8 @@
 // host supplies the real services; until it does (and in tests) Current() is a default that
 // only counts and remembers what was asked, so nothing reaches the machine.
 //
-// Not a player: playback runs outside the app and the call does not wait for it.
+// The calls do not wait: a video plays over the shown screen while the frame loop runs on, and
+// a video that cannot be played is only warned about.
 #pragma once
 
 #include <memory>
@@ -37,11 +38,16 @@ class RecordingMedia : public Media {
 public:
     void Vibrate() override { ++vibrations; }
     void OpenURL(const std::string& url) override { openedUrls.push_back(url); }
-    void PlayFullScreenMovie(const std::string& path, Color /*background*/) override { movies.push_back(path); }
+    void PlayFullScreenMovie(const std::string& path, Color background) override
+    {
+        movies.push_back(path);
+        movieBackgrounds.push_back(background);
+    }
 
     int vibrations { 0 };
     std::vector<std::string> openedUrls;
     std::vector<std::string> movies;
+    std::vector<Color> movieBackgrounds; ///< one per entry of movies
 };
 
 } // namespace velquin::platform

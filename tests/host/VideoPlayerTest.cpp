@@ -1,0 +1,258 @@
+// The desktop's media services in the test process: the real player (libmpv, headless, no audio
+// output) drawing each packed promo with the host's renderer, its controls, and what happens to
+// files it cannot play; the vibration cue; the frame loop going on under a video.
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+#include <SDL_image.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include "host/HostMedia.h"
+#include "host/Renderer.h"
+#include "platform/Engine.h"
+#include "platform/Widgets.h"
+#include "support/ChildProcess.h"
+#include "support/TestEngine.h"
+
+namespace velquin {
+namespace {
+
+namespace fs = std::filesystem;
+using platform::Color;
+
+constexpr Color kPromo = Color::Rgb(231, 226, 212);
+
+struct Rgb {
+    int r { -1 }, g { -1 }, b { -1 };
+    bool Is(Color c) const
+    {
+        auto near = [](int v, float f) { return std::abs(v - static_cast<int>(f * 255.0f + 0.5f)) <= 2; };
+        return near(r, c.r) && near(g, c.g) && near(b, c.b);
+    }
+};
+
+// The pixel at canvas pixel (x, y) of a PNG, origin at the top left.
+Rgb PixelAt(const fs::path& png, int x, int y)
+{
+    Rgb out;
+    SDL_Surface* loaded = IMG_Load(png.string().c_str());
+    if (!loaded)
+        return out;
+    SDL_Surface* surface = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0);
+    SDL_FreeSurface(loaded);
+    if (surface && x >= 0 && y >= 0 && x < surface->w && y < surface->h) {
+        const auto* p = static_cast<const Uint8*>(surface->pixels) + y * surface->pitch + x * 4;
+        out = { p[0], p[1], p[2] };
+    }
+    SDL_FreeSurface(surface);
+    return out;
+}
+
+// An empty screen with one button, so a test sees that the screen under a video stays as it was.
+void BuildVideoTestScreen()
+{
+    auto& root = platform::Engine::Get().CreateObject("Under");
+    root.GetLayout().size = { 1080, 1920 };
+    root.AddComponent<platform::Panel>(Color::Rgb(246, 244, 239));
+    auto& button = root.CreateChild("UnderButton");
+    button.GetLayout() = { { 0, 0 }, { 400, 200 } };
+    button.AddComponent<platform::Button>();
+}
+platform::ScreenRegistration s_screen("VideoTestScreen", BuildVideoTestScreen);
+
+class VideoPlayerTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        dir = fs::temp_directory_path() / ("velquin-video-" + std::to_string(::getpid()) + "-" +
+                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        host::Renderer::Config config;
+        config.headless = true;
+        config.imagesFolder = platform::App().resourceFolder / "Images";
+        ASSERT_TRUE(renderer.Open(config)) << renderer.Error();
+        Install(platform::App().resourceFolder / "Video");
+        t.LoadScreen("VideoTestScreen");
+    }
+    void TearDown() override
+    {
+        platform::Engine::Reset();
+        platform::Media::SetCurrent(nullptr);
+        media.reset();
+        fs::remove_all(dir);
+    }
+
+    void Install(const fs::path& folder)
+    {
+        host::HostMedia::Config config;
+        config.videoFolder = folder;
+        config.audio = false;
+        media = std::make_shared<host::HostMedia>(renderer, config);
+        platform::Media::SetCurrent(media);
+    }
+
+    // Frames, each drawn, until `done` (wall clock: mpv plays in real time).
+    bool DrawnFramesUntil(const std::function<bool()>& done, double seconds = 10)
+    {
+        return testing::FramesUntil(t, [&] {
+            renderer.Draw(t.engine());
+            renderer.Present();
+            return done();
+        }, seconds);
+    }
+
+    fs::path Shot(const std::string& name)
+    {
+        renderer.Draw(t.engine());
+        const fs::path file = dir / (name + ".png");
+        EXPECT_TRUE(renderer.SavePng(file.string())) << renderer.Error();
+        renderer.Present();
+        // For a person to look at.
+        if (const char* keep = std::getenv("VELQUIN_SCREENSHOTS"); keep && *keep) {
+            std::error_code ec;
+            fs::create_directories(keep, ec);
+            fs::copy_file(file, fs::path(keep) / ("video-" + name + ".png"), fs::copy_options::overwrite_existing, ec);
+        }
+        return file;
+    }
+
+    bool Shown() const { return media->Player() && media->Player()->PictureShown(); }
+
+    testing::TestEngine t;
+    host::Renderer renderer;
+    std::shared_ptr<host::HostMedia> media;
+    fs::path dir;
+};
+
+TEST_F(VideoPlayerTest, EachPromoIsDrawnLetterboxedOnThePromoBackgroundAndClosesBackToTheScreen)
+{
+    for (const char* clip : { "kv_promo_noaudio.mp4", "orvid_promo_noaudio.mp4", "tamsel_promo.mp4" }) {
+        SCOPED_TRACE(clip);
+        platform::Media::Current().PlayFullScreenMovie(clip, kPromo);
+        ASSERT_TRUE(DrawnFramesUntil([&] { return Shown(); })) << t.log().Joined();
+        EXPECT_EQ(media->Player()->ClipName(), clip);
+        EXPECT_TRUE(t.log().Contains(std::string("Video: playing ") + clip));
+        // A second in: the clip's titles are in and its bar along the bottom has grown.
+        ASSERT_TRUE(DrawnFramesUntil([&] { return t.Text("VideoTime") == "0:01 / 0:04"; }, 5));
+
+        // 640x360 scaled to the canvas width: 1080x607.5, centred in the space between the
+        // close button and the time.
+        const auto* picture = t.Find("VideoPicture");
+        ASSERT_NE(picture, nullptr);
+        const auto rect = picture->WorldRect();
+        EXPECT_FLOAT_EQ(rect.size.x, 1080);
+        EXPECT_NEAR(rect.size.y, 607.5, 0.01);
+        const int top = static_cast<int>(960 - (rect.centre.y + rect.size.y / 2));
+        const int bottom = static_cast<int>(960 - (rect.centre.y - rect.size.y / 2));
+        const fs::path shot = Shot(std::string(clip) + "-mid");
+        EXPECT_TRUE(PixelAt(shot, 4, 4).Is(kPromo));
+        EXPECT_TRUE(PixelAt(shot, 540, top - 6).Is(kPromo));
+        EXPECT_TRUE(PixelAt(shot, 540, bottom + 6).Is(kPromo));
+        // Inside: the clip's own light background, not the promo's, and its dark bar.
+        const Rgb inside = PixelAt(shot, 540, top + 40);
+        EXPECT_FALSE(inside.Is(kPromo)) << inside.r << "," << inside.g << "," << inside.b;
+        const Rgb bar = PixelAt(shot, 60, bottom - 6);
+        EXPECT_LT(bar.r + bar.g + bar.b, 400) << bar.r << "," << bar.g << "," << bar.b;
+
+        ASSERT_TRUE(t.Click("VideoClose"));
+        t.Frame();
+        EXPECT_EQ(media->Player(), nullptr);
+        EXPECT_EQ(t.engine().FindAny("VideoPlayer"), nullptr);
+        EXPECT_EQ(t.engine().ActiveScreen(), "VideoTestScreen");
+        EXPECT_NE(t.Find("UnderButton"), nullptr);
+    }
+}
+
+TEST_F(VideoPlayerTest, ControlsPauseSeekAndTheEndCloses)
+{
+    platform::Media::Current().PlayFullScreenMovie("tamsel_promo.mp4", kPromo);
+    ASSERT_TRUE(DrawnFramesUntil([&] { return Shown(); }));
+    // Large enough for a finger; nothing under the player takes the touch.
+    for (const char* control : { "VideoClose", "VideoPlayPause", "VideoSeek" }) {
+        SCOPED_TRACE(control);
+        const auto rect = t.Get(control).WorldRect();
+        EXPECT_GE(std::min(rect.size.x, rect.size.y), 130);
+        EXPECT_EQ(t.engine().HitTest(rect.centre), &t.Get(control));
+    }
+    EXPECT_NE(t.engine().HitTest({ 0, 0 }), &t.Get("UnderButton"));
+
+    ASSERT_TRUE(t.Click("VideoPlayPause"));
+    EXPECT_TRUE(t.log().Contains("Video: paused tamsel_promo.mp4"));
+    EXPECT_EQ(t.Get("VideoPlayPause/Icon").GetComponent<platform::Image>()->sprite, "video/play");
+    // Paused, the clock stands while frames go on.
+    const std::uint64_t frames = t.engine().FrameCount();
+    DrawnFramesUntil([&] { return false; }, 0.3);
+    EXPECT_GT(t.engine().FrameCount(), frames + 5);
+    const std::string pausedAt = t.Text("VideoTime");
+    DrawnFramesUntil([&] { return false; }, 0.3);
+    EXPECT_EQ(t.Text("VideoTime"), pausedAt);
+    EXPECT_EQ(pausedAt.substr(pausedAt.size() - 4), "0:04");
+
+    // Seeking by the bar, then playing on to the end, which closes the player.
+    t.Get("VideoSeek").GetComponent<platform::Slider>()->SetValue(2.5f);
+    ASSERT_TRUE(DrawnFramesUntil([&] { return t.Text("VideoTime") == "0:02 / 0:04"; }, 5));
+    ASSERT_TRUE(t.Click("VideoPlayPause"));
+    EXPECT_TRUE(t.log().Contains("Video: resumed tamsel_promo.mp4"));
+    ASSERT_TRUE(DrawnFramesUntil([&] { return media->Player() == nullptr; }, 8));
+    EXPECT_TRUE(t.log().Contains("Video: ended tamsel_promo.mp4"));
+    t.Frame();
+    EXPECT_EQ(t.engine().FindAny("VideoPlayer"), nullptr);
+    EXPECT_NE(t.Find("UnderButton"), nullptr);
+}
+
+TEST_F(VideoPlayerTest, MissingOrUnplayableFilesAreWarnedAboutAndLeaveTheScreenAsItWas)
+{
+    fs::create_directories(dir / "Video");
+    std::ofstream(dir / "Video" / "broken.mp4") << "not a video at all\n";
+    Install(dir / "Video");
+    struct Case {
+        const char* path;
+        const char* warning;
+    } const cases[] = {
+        { "missing.mp4", "no video 'missing.mp4' under " },
+        { "../Video/broken.mp4", "no video '../Video/broken.mp4' under " },
+        { "broken.mp4", "cannot play the video 'broken.mp4'" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        t.log().Clear();
+        platform::Media::Current().PlayFullScreenMovie(c.path, kPromo);
+        ASSERT_TRUE(DrawnFramesUntil([&] {
+            EXPECT_EQ(t.Find("VideoScreen"), nullptr);
+            return t.log().Contains(c.warning);
+        }));
+        t.Frame();
+        EXPECT_EQ(t.engine().FindAny("VideoPlayer"), nullptr);
+        EXPECT_TRUE(t.Click("UnderButton"));
+        EXPECT_FALSE(t.log().Contains("Video: playing")) << t.log().Joined();
+    }
+}
+
+TEST_F(VideoPlayerTest, VibrationWithoutAHapticDeviceFlashesTheCanvasEdge)
+{
+    SDL_InitSubSystem(SDL_INIT_HAPTIC);
+    if (SDL_NumHaptics() > 0)
+        GTEST_SKIP() << "this machine has a haptic device: it vibrates instead";
+    platform::Media::Current().Vibrate();
+    const auto* cue = t.Find("VibrationCue");
+    ASSERT_NE(cue, nullptr);
+    const fs::path shot = Shot("cue");
+    EXPECT_TRUE(PixelAt(shot, 6, 960).Is(Color::Rgb(232, 163, 61)));
+    EXPECT_TRUE(PixelAt(shot, 540, 960).Is(Color::Rgb(246, 244, 239)));
+    // It lets touches through and is gone after a moment.
+    EXPECT_TRUE(t.Click("UnderButton"));
+    t.Run(0.5);
+    EXPECT_LE(cue->EffectiveOpacity(), 0.01f);
+    platform::Media::Current().Vibrate();
+    EXPECT_GT(cue->EffectiveOpacity(), 0.99f);
+}
+
+} // namespace
+} // namespace velquin
