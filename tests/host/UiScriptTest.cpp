@@ -64,6 +64,7 @@ protected:
                 }
             return false;
         };
+        hooks.shownVideo = [this] { return shownVideo; };
         script.SetHooks(hooks);
         for (double left = maxSeconds; left > 0; left -= testing::TestEngine::kStep) {
             const auto status = script.Advance(t.engine());
@@ -76,6 +77,7 @@ protected:
 
     testing::TestEngine t;
     UiScript script;
+    std::string shownVideo;
 };
 
 TEST_F(UiScriptTest, PassingScriptDrivesTheScreenAndQuits)
@@ -150,6 +152,50 @@ TEST_F(UiScriptTest, WaitsTimeOutOnAppTime)
     EXPECT_NE(script.Failure().find("\"never logged\""), std::string::npos) << script.Failure();
 }
 
+TEST_F(UiScriptTest, VideoWaitsAndExpectationsReadTheShownVideo)
+{
+    EXPECT_EQ(Run("expect-video none\nquit\n"), UiScript::Status::Quit) << script.Failure();
+    // The video shows up half a second in, and goes a second later.
+    script = UiScript {};
+    const double start = t.engine().Time();
+    bool showing = false;
+    auto status = UiScript::Status::Running;
+    ASSERT_FALSE(script.Load("wait-video promo.mp4 2\nexpect-video promo.mp4\nwait-video none 3\nquit\n"));
+    UiScript::Hooks hooks;
+    hooks.shownVideo = [&] { return showing ? std::string("promo.mp4") : std::string {}; };
+    script.SetHooks(hooks);
+    while (status == UiScript::Status::Running && t.engine().Time() - start < 5) {
+        const double at = t.engine().Time() - start;
+        showing = at >= 0.5 && at < 1.5;
+        status = script.Advance(t.engine());
+        t.Frame();
+    }
+    EXPECT_EQ(status, UiScript::Status::Quit) << script.Failure();
+    EXPECT_GE(t.engine().Time() - start, 1.5);
+
+    struct Case { const char* line; const char* found; };
+    const Case cases[] = {
+        { "expect-video promo.mp4", "expected \"promo.mp4\", found \"none\"" },
+        { "wait-video promo.mp4 0.25", "timed out after 0.25 s: expected \"promo.mp4\", found \"none\"" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        script = UiScript {};
+        EXPECT_EQ(Run(std::string(c.line) + "\nquit\n"), UiScript::Status::Failed);
+        EXPECT_NE(script.Failure().find(c.found), std::string::npos) << script.Failure();
+    }
+}
+
+TEST_F(UiScriptTest, ClickOnASliderTapsItsMiddle)
+{
+    auto& volume = t.Get("Volume");
+    volume.GetLayout() = { { 100, -500 }, { 600, 140 } };
+    auto* slider = volume.GetComponent<platform::Slider>();
+    slider->maxValue = 4;
+    EXPECT_EQ(Run("click Volume\nwait 0.05\nquit\n"), UiScript::Status::Quit) << script.Failure();
+    EXPECT_FLOAT_EQ(slider->value, 2);
+}
+
 TEST_F(UiScriptTest, ScriptWithoutQuitFinishes)
 {
     EXPECT_EQ(Run("wait 0.25\nexpect-text Status Ready\n"), UiScript::Status::Finished);
@@ -160,7 +206,8 @@ TEST(UiScriptParse, MalformedLinesAreRefusedWithTheirNumber)
     const char* bad[] = {
         "jump Go", "click", "wait soon", "wait -1", "toggle Sound maybe", "expect-active Go yes",
         "touch-down 1", "tilt 1 2", "wait-text Status \"Done", "wait-text Status \"Done\" later",
-        "wait-for Go 1 2", "screenshot", "quit now", "wait-log",
+        "wait-for Go 1 2", "screenshot", "quit now", "wait-log", "wait-video", "expect-video",
+        "wait-video a.mp4 soon", "expect-video a.mp4 5",
     };
     for (const char* line : bad) {
         SCOPED_TRACE(line);

@@ -1,0 +1,153 @@
+// The promo videos in the real app: velquin headless (no audio output) with a UI script on the
+// app chooser, taps on Orvid and Tamsel, the player's controls worked by name, screenshots in the
+// middle of a clip, and a set of packed videos with one missing and one that cannot be played.
+// Real time (no --fixed-dt): mpv plays by the wall clock.
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+#include <SDL_image.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "support/ChildProcess.h"
+
+namespace velquin {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Rgb {
+    int r { -1 }, g { -1 }, b { -1 };
+    bool operator==(const Rgb&) const = default;
+};
+
+Rgb PixelAt(const fs::path& png, int x, int y)
+{
+    Rgb out;
+    SDL_Surface* loaded = IMG_Load(png.string().c_str());
+    if (!loaded)
+        return out;
+    SDL_Surface* surface = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0);
+    SDL_FreeSurface(loaded);
+    if (surface && x >= 0 && y >= 0 && x < surface->w && y < surface->h) {
+        const auto* p = static_cast<const Uint8*>(surface->pixels) + y * surface->pitch + x * 4;
+        out = { p[0], p[1], p[2] };
+    }
+    SDL_FreeSurface(surface);
+    return out;
+}
+
+constexpr Rgb kPromo { 231, 226, 212 };
+
+class VideoProcessTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        dir = fs::temp_directory_path() / ("velquin-videoapp-" + std::to_string(::getpid()) + "-" +
+                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+    }
+    void TearDown() override { fs::remove_all(dir); }
+
+    int Run(const std::string& script, const std::vector<std::string>& extra = {})
+    {
+        std::ofstream(dir / "script.ui") << script;
+        std::vector<std::string> args { "--headless", "--seconds", "40", "--data-dir", (dir / "data").string(),
+                                        "--ui-script", (dir / "script.ui").string(), "--log",
+                                        (dir / "app.log").string() };
+        args.insert(args.end(), extra.begin(), extra.end());
+        testing::ChildProcess app(VELQUIN_BINARY, args, dir / "stderr.txt");
+        const int status = app.Started() ? app.Wait(60) : -1;
+        output = app.Output() + testing::ReadFile(dir / "app.log");
+        return status;
+    }
+
+    fs::path dir;
+    std::string output;
+};
+
+TEST_F(VideoProcessTest, EachPromoPlaysPausesAndClosesBackOnTheChooser)
+{
+    struct Case {
+        const char* handler;
+        const char* clip;
+    } const cases[] = { { "HandleOrvid", "orvid_promo_noaudio.mp4" }, { "HandleTamsel", "tamsel_promo.mp4" } };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.clip);
+        const fs::path mid = dir / (std::string(c.clip) + "-mid.png");
+        const fs::path back = dir / (std::string(c.clip) + "-back.png");
+        const std::string clip = c.clip;
+        const int status = Run("wait-for " + std::string(c.handler) + "\n"
+                               "expect-video none\n"
+                               "click " + c.handler + "\n"
+                               "wait-video " + clip + " 10\n"
+                               "wait-text VideoTime \"0:01 / 0:04\" 5\n"
+                               "screenshot " + mid.string() + "\n"
+                               "click VideoPlayPause\n"
+                               "wait-log \"Video: paused " + clip + "\" 2\n"
+                               "expect-video " + clip + "\n"
+                               "click VideoSeek\n"
+                               "wait-text VideoTime \"0:02 / 0:04\" 5\n"
+                               "click VideoClose\n"
+                               "wait-video none 2\n"
+                               "wait-for HandleKelvo 2\n"
+                               "screenshot " + back.string() + "\n"
+                               "wait 0.1\n"
+                               "quit\n");
+        ASSERT_EQ(status, 0) << output;
+        EXPECT_NE(output.find("Video: closed " + clip), std::string::npos);
+        // The clip's frame, letterboxed on the promo background; afterwards the chooser again.
+        EXPECT_EQ(PixelAt(mid, 4, 4), kPromo);
+        EXPECT_EQ(PixelAt(mid, 540, 600), kPromo);
+        EXPECT_NE(PixelAt(mid, 540, 700), kPromo);
+        EXPECT_EQ(PixelAt(mid, 540, 1300), kPromo);
+        EXPECT_EQ(PixelAt(back, 4, 4), (Rgb { 246, 244, 239 }));
+    }
+}
+
+TEST_F(VideoProcessTest, AClipPlayedToItsEndReturnsToTheChooser)
+{
+    const int status = Run("wait-for HandleTamsel\n"
+                           "click HandleTamsel\n"
+                           "wait-video tamsel_promo.mp4 10\n"
+                           "slide VideoSeek 3.5\n"
+                           "wait-video none 5\n"
+                           "wait-log \"Video: ended tamsel_promo.mp4\" 1\n"
+                           "click HandleKelvo\n"
+                           "wait-for connectButton 5\n"
+                           "quit\n");
+    EXPECT_EQ(status, 0) << output;
+}
+
+TEST_F(VideoProcessTest, MissingAndUnplayableFilesLeaveTheChooserUsable)
+{
+    // The packed resources with a Video folder of our own: no Orvid clip, a Tamsel clip that is
+    // no video.
+    const fs::path resources = dir / "resources";
+    fs::create_directories(resources / "Video");
+    for (const auto& entry : fs::directory_iterator(VELQUIN_PACKED_RESOURCES))
+        if (entry.path().filename() != "Video")
+            fs::create_directory_symlink(entry.path(), resources / entry.path().filename());
+    std::ofstream(resources / "Video" / "tamsel_promo.mp4") << "\x01\x02 this is not a video";
+    const int status = Run("wait-for HandleOrvid\n"
+                           "click HandleOrvid\n"
+                           "wait-log \"no video 'orvid_promo_noaudio.mp4' under\" 2\n"
+                           "expect-video none\n"
+                           "click HandleTamsel\n"
+                           "wait-log \"cannot play the video 'tamsel_promo.mp4'\" 10\n"
+                           "expect-video none\n"
+                           "expect-active VideoScreen false\n"
+                           "click HandleKelvo\n"
+                           "wait-for connectButton 5\n"
+                           "quit\n",
+                           { "--resources", resources.string() });
+    EXPECT_EQ(status, 0) << output;
+}
+
+} // namespace
+} // namespace velquin
