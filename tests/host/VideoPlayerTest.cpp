@@ -19,6 +19,7 @@
 #include "platform/Widgets.h"
 #include "support/ChildProcess.h"
 #include "support/TestEngine.h"
+#include "support/TestScreen.h"
 
 namespace velquin {
 namespace {
@@ -64,7 +65,7 @@ void BuildVideoTestScreen()
     button.GetLayout() = { { 0, 0 }, { 400, 200 } };
     button.AddComponent<platform::Button>();
 }
-platform::ScreenRegistration s_screen("VideoTestScreen", BuildVideoTestScreen);
+const testing::TestScreen s_screen("VideoTestScreen", BuildVideoTestScreen);
 
 class VideoPlayerTest : public ::testing::Test {
 protected:
