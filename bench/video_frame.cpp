@@ -1,0 +1,128 @@
+// The app's frames while a 1080p clip of 30 frames a second plays headless (no audio output)
+// over the chooser: the whole frame (engine, the player taking mpv's picture, drawing) and the
+// engine's part of it, paced at 60 frames a second as the host runs; and the clip's frames that
+// mpv decoded against those shown and those dropped. The clip is made with ffmpeg at start.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include "host/HostMedia.h"
+#include "host/Renderer.h"
+#include "platform/App.h"
+#include "platform/Engine.h"
+#include "platform/Log.h"
+#include "screens/RegisterScreens.h"
+
+namespace {
+
+using namespace velquin;
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+constexpr double kFramePeriod = 1.0 / 60.0;
+constexpr double kClipRate = 30;
+
+fs::path MakeClip()
+{
+    const fs::path folder = fs::temp_directory_path() / "velquin-bench-video";
+    const fs::path clip = folder / "clip1080p.mp4";
+    if (fs::exists(clip))
+        return clip;
+    fs::create_directories(folder);
+    const std::string command = "ffmpeg -hide_banner -loglevel error -y -f lavfi -i testsrc2=size=1920x1080:rate=30 "
+                                "-t 8 -c:v libx264 -preset veryfast -pix_fmt yuv420p '" + clip.string() + "'";
+    return std::system(command.c_str()) == 0 ? clip : fs::path {};
+}
+
+double Percentile(std::vector<double> v, int p)
+{
+    if (v.empty())
+        return 0;
+    std::sort(v.begin(), v.end());
+    return v[std::min(v.size() - 1, v.size() * static_cast<std::size_t>(p) / 100)];
+}
+
+void BM_VideoFrame1080p(benchmark::State& state)
+{
+    const fs::path clip = MakeClip();
+    if (clip.empty()) {
+        state.SkipWithError("ffmpeg could not make the 1080p clip");
+        return;
+    }
+    platform::SetLog(std::make_unique<platform::MemoryLog>());
+    platform::Engine::Reset();
+    RegisterScreens();
+    auto& engine = platform::Engine::Get();
+    engine.LoadScreen("V2-CorvaneIntro");
+    engine.Frame(0);
+
+    host::Renderer renderer;
+    host::Renderer::Config config;
+    config.headless = true;
+    config.imagesFolder = platform::App().resourceFolder / "Images";
+    if (!renderer.Open(config)) {
+        state.SkipWithError(renderer.Error().c_str());
+        return;
+    }
+    host::HostMedia::Config mediaConfig;
+    mediaConfig.videoFolder = clip.parent_path();
+    mediaConfig.audio = false;
+    auto media = std::make_shared<host::HostMedia>(renderer, mediaConfig);
+    platform::Media::SetCurrent(media);
+    media->PlayFullScreenMovie(clip.filename().string(), platform::Color::Rgb(231, 226, 212));
+
+    auto frame = [&](std::vector<double>* engineMs, std::vector<double>* frameMs) {
+        const auto start = Clock::now();
+        engine.Frame(kFramePeriod);
+        const auto afterEngine = Clock::now();
+        renderer.Draw(engine);
+        renderer.Present();
+        const auto end = Clock::now();
+        if (engineMs)
+            engineMs->push_back(std::chrono::duration<double, std::milli>(afterEngine - start).count());
+        if (frameMs)
+            frameMs->push_back(std::chrono::duration<double, std::milli>(end - start).count());
+        const double work = std::chrono::duration<double>(end - start).count();
+        std::this_thread::sleep_for(std::chrono::duration<double>(std::max(0.0, kFramePeriod - work)));
+        return work;
+    };
+    for (int i = 0; i < 600 && !(media->Player() && media->Player()->PictureShown()); ++i)
+        frame(nullptr, nullptr);
+    if (!media->Player()) {
+        state.SkipWithError("the clip did not play");
+        return;
+    }
+    const auto before = media->Player()->Counts();
+    const auto started = Clock::now();
+
+    std::vector<double> engineMs, frameMs;
+    for (auto _ : state) {
+        state.SetIterationTime(frame(&engineMs, &frameMs));
+        if (!media->Player())
+            break;
+    }
+    const double seconds = std::chrono::duration<double>(Clock::now() - started).count();
+    const auto after = media->Player() ? media->Player()->Counts() : before;
+    state.counters["frame_p50_ms"] = Percentile(frameMs, 50);
+    state.counters["frame_p99_ms"] = Percentile(frameMs, 99);
+    state.counters["engine_p99_ms"] = Percentile(engineMs, 99);
+    state.counters["clip_frames_due"] = seconds * kClipRate;
+    state.counters["shown_frames"] = static_cast<double>(after.rendered - before.rendered);
+    state.counters["decoded_frames"] = static_cast<double>(after.rendered - before.rendered + after.voDropped - before.voDropped);
+    state.counters["dropped_frames"] =
+        static_cast<double>(after.voDropped - before.voDropped + after.decoderDropped - before.decoderDropped);
+    platform::Engine::Reset();
+    platform::Media::SetCurrent(nullptr);
+}
+// Five seconds of frames at 60 a second.
+BENCHMARK(BM_VideoFrame1080p)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(300);
+
+} // namespace
+
+BENCHMARK_MAIN();
