@@ -7,8 +7,9 @@
 // touch-down X Y | touch-move X Y | touch-up | tilt X Y Z | screenshot FILE |
 // expect-text PATH TEXT | expect-active PATH true|false | expect-interactable PATH true|false |
 // wait-video FILE|none [TIMEOUT] | expect-video FILE|none | quit. A video counts once its
-// picture has been shown; "none" means no video is open. Clicking a slider taps its middle. '#' starts a comment line. TEXT is the rest of the line; write it in double quotes to
-// give a TIMEOUT after it, or to keep spaces at its ends. A PATH with spaces is quoted too.
+// picture has been shown; "none" means no video is open. Clicking a slider taps its middle.
+// '#' starts a comment line. TEXT is the rest of the line; write it in double quotes to give a
+// TIMEOUT after it, or to keep spaces at its ends. A PATH with spaces is quoted too.
 // X and Y are canvas pixels (origin at the centre, y up).
 #pragma once
 

@@ -262,7 +262,7 @@ int Host::Run()
     SDL_StartTextInput();
     host::HostMedia::Config media;
     media.videoFolder = platform::App().resourceFolder / "Video";
-    media.canvas = { static_cast<float>(o.width), static_cast<float>(o.height) };
+    media.canvas = { static_cast<float>(config.canvasWidth), static_cast<float>(config.canvasHeight) };
     media.audio = !o.headless;
     m_media = std::make_shared<host::HostMedia>(m_renderer, media);
     platform::Media::SetCurrent(m_media);
