@@ -107,12 +107,13 @@ constexpr const char* kPairAndStart = "wait-for HandleKelvo 20\n"
                                       "wait 0.5\n"
                                       "click continueButton\n"
                                       "wait-for makeAFace 5\n";
-/// The glass's side of it, up to the first round's emotions.
+/// The glass's side of it, up to the first round's emotions. MobileConnected may come before or
+/// after the version line (the app's side waits for it in its log), so the glass does not expect
+/// it in a fixed place.
 constexpr const char* kGlassUpToTheRound = "connect 30\n"
                                            "wait 1\n"
                                            "send KvConnected\n"
                                            "expect 10 ver:VQ,2\n"
-                                           "expect 10 MobileConnected\n"
                                            "expect 30 emo:*\n";
 
 std::size_t Count(const std::string& text, const std::string& what)
