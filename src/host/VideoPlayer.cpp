@@ -119,6 +119,10 @@ void VideoPlayer::Show()
 {
     m_shown = true;
     m_screen->SetActive(true);
+    auto& engine = platform::Engine::Get();
+    m_backOwner = engine.BackOwner();
+    m_backAction = engine.BackAction();
+    engine.SetBackAction(Object(), [this] { Close(); });
     Shared::AlwaysTrace("Video: playing " + m_clip.name);
 }
 
@@ -129,9 +133,21 @@ void VideoPlayer::Close()
     m_closed = true;
     // Sound and decoding stop now; the objects go at the end of the frame.
     m_video.reset();
-    platform::Engine::Get().Destroy(Object());
+    auto& engine = platform::Engine::Get();
+    if (GameObject* owner = m_backOwner.Get(); owner && engine.BackOwner().Get() == &Object())
+        engine.SetBackAction(*owner, m_backAction);
+    engine.Destroy(Object());
     if (m_shown)
         Shared::AlwaysTrace("Video: closed " + m_clip.name);
+}
+
+void VideoPlayer::OnApplicationPause(bool paused)
+{
+    if (paused && m_video && !m_video->Paused()) {
+        m_video->SetPaused(true);
+        Shared::AlwaysTrace("Video: paused " + m_clip.name);
+        UpdateControls();
+    }
 }
 
 MpvVideo::FrameCounts VideoPlayer::Counts() const { return m_video ? m_video->Counts() : MpvVideo::FrameCounts {}; }

@@ -5,6 +5,8 @@
 // it, or the clip's end, leaves that screen as it was. mpv (MpvVideo) decodes and times the
 // clip; the picture is drawn into a texture that the renderer shows as the image "VideoPicture".
 //
+// While it shows, the back key closes it, and the app going to the background pauses it.
+//
 // Nothing shows until mpv has opened the file: a file mpv cannot play is warned about and the
 // player goes away without having covered the screen.
 #pragma once
@@ -13,12 +15,14 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "host/MpvVideo.h"
 #include "platform/Component.h"
+#include "platform/GameObject.h"
 #include "platform/Types.h"
 
 namespace velquin::platform {
@@ -47,6 +51,7 @@ public:
 
     void Awake() override;
     void Update() override;
+    void OnApplicationPause(bool paused) override;
 
     const std::string& ClipName() const { return m_clip.name; }
     /// True once a picture of the clip has been drawn, until the player closes.
@@ -70,6 +75,8 @@ private:
     bool m_shown { false };
     bool m_pictureShown { false };
     bool m_closed { false };
+    platform::ObjectRef m_backOwner; ///< the screen's back action, put back on close
+    std::function<void()> m_backAction;
 
     platform::Rect m_area {}; ///< where the picture may go, canvas pixels
     platform::GameObject* m_screen { nullptr };

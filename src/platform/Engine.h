@@ -116,6 +116,9 @@ public:
     void QueueKey(Key key);
     /// What the back key does while `owner` lives (the screen's way back); a later call replaces it.
     void SetBackAction(GameObject& owner, std::function<void()> action);
+    /// The back action's owner and action as last set, so an overlay can put them back.
+    ObjectRef BackOwner() const { return m_backOwner; }
+    const std::function<void()>& BackAction() const { return m_backAction; }
     /// The control last pressed (the currently selected control).
     ObjectRef SelectedControl() const { return m_selected; }
     void SetSelectedControl(GameObject* object);

@@ -13,6 +13,7 @@
 #include <memory>
 #include <string>
 
+#include "foundation/Shared.h"
 #include "host/HostMedia.h"
 #include "host/Renderer.h"
 #include "platform/Engine.h"
@@ -64,6 +65,7 @@ void BuildVideoTestScreen()
     auto& button = root.CreateChild("UnderButton");
     button.GetLayout() = { { 0, 0 }, { 400, 200 } };
     button.AddComponent<platform::Button>();
+    platform::Engine::Get().SetBackAction(root, [] { Shared::AlwaysTrace("screen's back action"); });
 }
 const testing::TestScreen s_screen("VideoTestScreen", BuildVideoTestScreen);
 
@@ -206,6 +208,25 @@ TEST_F(VideoPlayerTest, ControlsPauseSeekAndTheEndCloses)
     t.Frame();
     EXPECT_EQ(t.engine().FindAny("VideoPlayer"), nullptr);
     EXPECT_NE(t.Find("UnderButton"), nullptr);
+}
+
+TEST_F(VideoPlayerTest, BackKeyClosesThePlayerAndGoingToTheBackgroundPausesIt)
+{
+    platform::Media::Current().PlayFullScreenMovie("orvid_promo_noaudio.mp4", kPromo);
+    ASSERT_TRUE(DrawnFramesUntil([&] { return Shown(); }));
+    t.engine().NotifyPause(true);
+    EXPECT_TRUE(t.log().Contains("Video: paused orvid_promo_noaudio.mp4"));
+    EXPECT_EQ(t.Get("VideoPlayPause/Icon").GetComponent<platform::Image>()->sprite, "video/play");
+    t.engine().NotifyPause(false);
+
+    t.engine().QueueKey(platform::Engine::Key::Back);
+    t.Frame();
+    EXPECT_EQ(media->Player(), nullptr);
+    EXPECT_FALSE(t.log().Contains("screen's back action"));
+    // The screen's own way back again.
+    t.engine().QueueKey(platform::Engine::Key::Back);
+    t.Frame();
+    EXPECT_TRUE(t.log().Contains("screen's back action"));
 }
 
 TEST_F(VideoPlayerTest, MissingOrUnplayableFilesAreWarnedAboutAndLeaveTheScreenAsItWas)
