@@ -1,6 +1,7 @@
 #include "host/VideoPlayer.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 
@@ -22,8 +23,9 @@ constexpr float kButton = 160;   ///< play/pause and close: a fingertip with roo
 constexpr float kSeekHeight = 140;
 constexpr float kTimeHeight = 60;
 constexpr float kGap = 40;
-/// mpv opens a local clip in well under a second; one that takes this long will not play.
-constexpr double kOpenTimeout = 10.0;
+/// mpv opens a local clip in well under a second; one that takes this long will not play. Wall
+/// time: mpv's clock, not the app's, which may run faster (--fixed-dt).
+constexpr std::chrono::seconds kOpenTimeout { 10 };
 int s_nextSprite = 0;
 
 // "m:ss", whole seconds rounded down.
@@ -61,7 +63,7 @@ VideoPlayer::~VideoPlayer()
 
 void VideoPlayer::Awake()
 {
-    m_openedAt = platform::Engine::Get().Time();
+    m_openedAt = std::chrono::steady_clock::now();
     Build();
     m_video = std::make_unique<MpvVideo>(m_clip.file, m_clip.audio);
 }
@@ -167,7 +169,7 @@ void VideoPlayer::Update()
         Close();
         return;
     case MpvVideo::State::Loading:
-        if (platform::Engine::Get().Time() - m_openedAt > kOpenTimeout) {
+        if (std::chrono::steady_clock::now() - m_openedAt > kOpenTimeout) {
             Shared::Warn("cannot play the video '" + m_clip.name + "': it did not open");
             Close();
         }

@@ -13,6 +13,7 @@
 
 #include <SDL.h>
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -71,7 +72,7 @@ private:
     Clip m_clip;
     std::unique_ptr<MpvVideo> m_video;
     std::string m_sprite;
-    double m_openedAt { 0 };
+    std::chrono::steady_clock::time_point m_openedAt {};
     bool m_shown { false };
     bool m_pictureShown { false };
     bool m_closed { false };
