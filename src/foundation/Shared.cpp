@@ -86,6 +86,34 @@ std::string Shared::TraceTime(std::int64_t nTicks, std::string_view strMessage)
     return text;
 }
 
+std::string Shared::Visible(std::string_view strText)
+{
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string out;
+    out.reserve(strText.size());
+    for (std::size_t i = 0; i < strText.size(); ++i) {
+        const auto c = static_cast<unsigned char>(strText[i]);
+        // U+0080..U+009F (C1 controls) arrive as the UTF-8 pairs C2 80..C2 9F.
+        const bool c1 = c == 0xC2 && i + 1 < strText.size() && static_cast<unsigned char>(strText[i + 1]) >= 0x80 &&
+                        static_cast<unsigned char>(strText[i + 1]) <= 0x9F;
+        const unsigned code = c1 ? static_cast<unsigned char>(strText[++i]) : c;
+        if (!c1 && c >= 0x20 && c != 0x7F) {
+            out += static_cast<char>(c);
+        } else if (code == '\n') {
+            out += "\\n";
+        } else if (code == '\r') {
+            out += "\\r";
+        } else if (code == '\t') {
+            out += "\\t";
+        } else {
+            out += "\\x";
+            out += kHex[code >> 4];
+            out += kHex[code & 0xF];
+        }
+    }
+    return out;
+}
+
 std::string Shared::TraceTime(std::string_view strMessage)
 {
     return TraceTime(platform::LocalTicksNow(), strMessage);

@@ -45,6 +45,10 @@ public:
     /// The same for the current local time.
     static std::string TraceTime(std::string_view strMessage);
 
+    /// Received text as a trace shows it: control characters in a visible escaped form ("\n",
+    /// "\x00"), so that a peer cannot forge log lines; everything printable unchanged.
+    static std::string Visible(std::string_view strText);
+
     /// True when `strMessage` begins with `strPrefix` (exact comparison).
     static bool ContainsPrefix(std::string_view strMessage, std::string_view strPrefix)
     {

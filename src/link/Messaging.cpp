@@ -50,7 +50,7 @@ std::int32_t ParseCounter(std::string_view field, std::string_view strDecoder, s
 {
     if (const auto value = Culture::ParseInt32(field))
         return *value;
-    Shared::Warn(std::string(strDecoder) + "(" + std::string(suffix) + ") cannot convert " + std::string(field) +
+    Shared::Warn(std::string(strDecoder) + "(" + Shared::Visible(suffix) + ") cannot convert " + Shared::Visible(field) +
                  " to an int, so 0 is taken.");
     return 0;
 }
@@ -115,7 +115,7 @@ void Messaging::HandleBluetoothMessage(const std::string& strMessage)
             IntegratedBluetoothServer::ShowDebugMessage(text, true);
     }
     if (m_bLocalTraceFlag) {
-        Shared::OptionalTrace(true, "> HandleBluetoothMessage(" + strMessage + ") on call #" + std::to_string(nCall) +
+        Shared::OptionalTrace(true, "> HandleBluetoothMessage(" + Shared::Visible(strMessage) + ") on call #" + std::to_string(nCall) +
                                         " at " + Shared::TraceTime(""));
     }
     ++nCall;
@@ -126,7 +126,7 @@ void Messaging::HandleBluetoothMessage(const std::string& strMessage)
         const bool bUsingBle = ServerUsingBle();
         std::string text = LinkTracePrefix(bConnected, bUsingBle, "->");
         text += " HandleBluetoothMessage(";
-        text += strMessage;
+        text += Shared::Visible(strMessage);
         text += ")";
         text += Shared::TraceTime("");
         Shared::AlwaysTrace(text);
@@ -174,7 +174,7 @@ bool Messaging::DecodeMessage(const std::string& message)
         suffix = rest.substr(0, rest.find(':'));
     }
     if (m_bLocalTraceFlag)
-        Shared::OptionalTrace(true, "DecodeMessage(" + message + ")--suffix=" + std::string(suffix));
+        Shared::OptionalTrace(true, "DecodeMessage(" + Shared::Visible(message) + ")--suffix=" + Shared::Visible(suffix));
 
     // The key is the first piece followed by ":"; compare the piece itself.
     if (first == "glass")
@@ -207,7 +207,7 @@ void Messaging::DecodeStats(std::string_view suffix)
     const auto correct = Field(suffix, 1);
     const auto incorrect = Field(suffix, 2);
     if (!gems || !correct || !incorrect) {
-        Shared::Warn("DecodeStats(" + std::string(suffix) +
+        Shared::Warn("DecodeStats(" + Shared::Visible(suffix) +
                      ") expects gems, correct and incorrect answers, so the counters are left as they are.");
         return;
     }
@@ -240,7 +240,7 @@ void Messaging::DecodeAppVersion(std::string_view suffix)
     if (app && version) {
         VersionManager::HandleVersionMessage(std::string(*app), std::string(*version));
     } else {
-        Shared::Warn("DecodeAppVersion(" + std::string(suffix) +
+        Shared::Warn("DecodeAppVersion(" + Shared::Visible(suffix) +
                      ") expects an app code and a version, so no version is recorded.");
     }
     SendBuildVersion();
@@ -249,7 +249,7 @@ void Messaging::DecodeAppVersion(std::string_view suffix)
 void Messaging::DecodeSessionId(std::string_view suffix)
 {
     if (m_bLocalTraceFlag)
-        Shared::OptionalTrace(true, "Utils.SessionId = " + std::string(suffix));
+        Shared::OptionalTrace(true, "Utils.SessionId = " + Shared::Visible(suffix));
     Utils::SetSessionId(std::string(suffix));
     TellGame(GameEvent::SessionIdentified);
 }
@@ -265,7 +265,7 @@ void Messaging::DecodeCurrentUser(std::string_view suffix)
     if (const auto parsed = Culture::ParseInt32(suffix)) {
         nUserId = *parsed;
     } else {
-        const std::string text { suffix };
+        const std::string text = Shared::Visible(suffix);
         Shared::Warn("DecodeCurrentUser(" + text + ") cannot convert " + text +
                      " to an int, so the CurrentUserId will default to -1.");
     }
@@ -276,7 +276,7 @@ void Messaging::DecodeCurrentUser(std::string_view suffix)
 void Messaging::DecodeBuildId(std::string_view suffix)
 {
     if (m_bLocalTraceFlag)
-        Shared::OptionalTrace(true, "Utils.GlassBuildId = " + std::string(suffix));
+        Shared::OptionalTrace(true, "Utils.GlassBuildId = " + Shared::Visible(suffix));
     Utils::GlassBuildId = suffix;
 }
 

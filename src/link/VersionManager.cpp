@@ -62,16 +62,16 @@ void VersionManager::AddAppMaxKnownVersion(const std::string& strApp, std::int32
 
 void VersionManager::HandleVersionMessage(const std::string& strApp, const std::string& strVersion)
 {
-    Shared::OptionalTrace(m_bLocalTraceFlag, "> VM.HandleVersionMessage(" + strApp + "," + strVersion + ")");
+    Shared::OptionalTrace(m_bLocalTraceFlag, "> VM.HandleVersionMessage(" + Shared::Visible(strApp) + "," + Shared::Visible(strVersion) + ")");
     if (!IsAppKnown(strApp)) {
-        Shared::Warn("Presumed App: " + strApp + " is not a known app in VersionManager.");
+        Shared::Warn("Presumed App: " + Shared::Visible(strApp) + " is not a known app in VersionManager.");
         return;
     }
     std::int32_t nVersion = 1;
     if (const auto parsed = Culture::ParseInt32(strVersion)) {
         nVersion = *parsed;
     } else {
-        Shared::Warn("Presumed version: " + strVersion +
+        Shared::Warn("Presumed version: " + Shared::Visible(strVersion) +
                      " cannot be converted to an integer in VersionManager.SetAppVersion().");
     }
     nVersion = std::min(nVersion, GetAppMaxKnownVersion(strApp));

@@ -14,6 +14,21 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
+TEST(SharedTrace, VisibleEscapesControlCharactersOnly)
+{
+    const std::pair<std::string, std::string> cases[] = {
+        { "plain text: 1 + 1 = 2 \\ ok", "plain text: 1 + 1 = 2 \\ ok" },
+        { "a\nb\rc\td", "a\\nb\\rc\\td" },
+        { std::string("nul\0end", 7), "nul\\x00end" },
+        { "\x1b[31m\x7f", "\\x1b[31m\\x7f" },
+        { "caf\xC3\xA9 \xC2\xA0\xC3\xBF \xE4\xB8\xAD", "caf\xC3\xA9 \xC2\xA0\xC3\xBF \xE4\xB8\xAD" },
+        { "c1 \xC2\x85 \xC2\x9F", "c1 \\x85 \\x9f" },
+        { "", "" },
+    };
+    for (const auto& [text, shown] : cases)
+        EXPECT_EQ(Shared::Visible(text), shown) << text;
+}
+
 TEST(SharedTrace, EachFunctionWritesOneExactText)
 {
     TestEngine t;

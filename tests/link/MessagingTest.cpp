@@ -222,6 +222,23 @@ TEST_F(MessagingDispatch, ReceivedLinesAreTracedExactly)
     EXPECT_EQ(Log(), expected);
 }
 
+// A glass cannot forge log lines: control characters in what it sent are traced escaped,
+// printable text (Latin-1 included) as it came; the line itself is used unchanged.
+TEST_F(MessagingDispatch, ControlCharactersInReceivedLinesAreTracedEscaped)
+{
+    OnGameScreen();
+    Messaging::m_bLocalTraceFlag = true;
+    Receive(std::string("ses:a\n***** forged\0\x1b[2J\t\xC2\x9B\xC3\xA9\r", 29));
+    Receive("usr:\x7f");
+    for (const auto& line : Log())
+        EXPECT_EQ(line.find_first_of(std::string("\0\x1b\x7f\t\r", 5)), std::string::npos) << line;
+    for (const char* part : { "HandleBluetoothMessage(ses:a\\n***** forged\\x00\\x1b[2J\\t\\x9b\xC3\xA9\\r)",
+                              "Utils.SessionId = a\\n***** forged\\x00\\x1b[2J\\t\\x9b\xC3\xA9\\r",
+                              "DecodeCurrentUser(\\x7f) cannot convert \\x7f" })
+        EXPECT_TRUE(t.log().Contains(part)) << part;
+    EXPECT_EQ(Utils::SessionId(), std::string("a\n***** forged\0\x1b[2J\t\xC2\x9B\xC3\xA9\r", 25));
+}
+
 TEST_F(MessagingDispatch, OptionalTracesOfReceiving)
 {
     OnGameScreen();
