@@ -32,6 +32,7 @@
 #include "platform/SocketSerialComponent.h"
 #include "platform/SocketBlePlugin.h"
 #include "platform/SystemLanguage.h"
+#include "reporting/ReportResender.h"
 #include "screens/RegisterScreens.h"
 
 namespace {
@@ -270,6 +271,8 @@ int Host::Run()
     platform::Engine::Reset();
     auto& engine = platform::Engine::Get();
     engine.LoadScreen(o.startScreen);
+    // Reports stored by an earlier run go out now, not only once a new report is made.
+    ReportResender::ResendAtStartUp();
 
     using Clock = std::chrono::steady_clock;
     constexpr double kFramePeriod = 1.0 / 60.0;

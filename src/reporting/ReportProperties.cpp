@@ -1,6 +1,7 @@
 #include "reporting/ReportProperties.h"
 
 #include <algorithm>
+#include <set>
 
 #include "account/PersistentVariables.h"
 #include "foundation/Culture.h"
@@ -31,9 +32,13 @@ struct AttemptInFlight {
     bool stored { false };   ///< stored by StoreAttemptsInFlight
 };
 std::vector<std::shared_ptr<AttemptInFlight>> s_attemptsInFlight;
+/// Stored files that cannot be sent (links, files lacking an entry), already warned about in
+/// this run: never warned about, tried or counted again.
+std::set<fs::path> s_unsendable;
 
 platform::StaticReset s_reset([] {
     s_attemptsInFlight.clear();
+    s_unsendable.clear();
     ReportProperties::SUPPRESS_ERROR_REPORTS = false;
     ReportProperties::s_nStallTimeoutSeconds = ReportProperties::STALL_TIMEOUT_SECONDS;
     ReportProperties::s_nTotalTimeoutSeconds = ReportProperties::TOTAL_TIMEOUT_SECONDS;
@@ -99,8 +104,26 @@ std::string ReportProperties::StoredReportPath(std::int64_t nTicks, std::string_
 std::vector<fs::path> ReportProperties::ListStoredReports()
 {
     auto files = platform::Files::ListFiles(GetReportFailuresDir());
-    files.erase(std::remove_if(files.begin(), files.end(), DurableFile::IsTemporary), files.end());
+    std::erase_if(files, [](const fs::path& file) {
+        if (DurableFile::IsTemporary(file))
+            return true;
+        std::error_code noThrow;
+        if (!fs::is_symlink(fs::symlink_status(file, noThrow)))
+            return false;
+        // A link could make a resend read, send and remove a file outside the folder.
+        if (s_unsendable.insert(file).second)
+            Shared::Warn("The failures folder holds a link, " + file.string() +
+                         ": it is skipped, and it and its target are left alone.");
+        return true;
+    });
     return files;
+}
+
+std::size_t ReportProperties::CountSendableStoredReports()
+{
+    const auto files = ListStoredReports();
+    return static_cast<std::size_t>(
+        std::count_if(files.begin(), files.end(), [](const fs::path& file) { return !s_unsendable.contains(file); }));
 }
 
 bool ReportProperties::HaveTransmissionError(const platform::HttpOutcome& www) { return !www.error.empty(); }
@@ -409,11 +432,19 @@ platform::Routine ReportProperties::AttemptResendFailuredReports()
     const std::string unknown(UNKNOWN);
     for (std::size_t i = 0; i < files.size(); ++i) {
         const std::string file = files[i].string();
+        if (s_unsendable.contains(files[i]))
+            continue;
         auto report = std::make_shared<ReportProperties>();
         report->LoadPropertiesFromFile(file);
-        const bool noType = report->GetPropertyValue(Key(REPORT_TYPE)) == unknown;
+        const std::string type = report->GetPropertyValue(Key(REPORT_TYPE));
+        const bool noType = type == unknown;
         const std::string storedPath = report->GetPropertyValue(Key(PATH));
         const bool noPath = storedPath == unknown;
+        // Refused at every pass and never removed: warned about (here or by the transmission)
+        // this once, then left out.
+        if (noType || noPath || report->GetPropertyValue(Key(ORIGINAL_TIME_STAMP)) == unknown ||
+            !ParseReportType(type))
+            s_unsendable.insert(files[i]);
         if (noType)
             Shared::OptionalTrace(true, "Failed report at " + file + " has no REPORT_TYPE property.");
         if (noPath)
@@ -430,7 +461,7 @@ platform::Routine ReportProperties::AttemptResendFailuredReports()
         Shared::OptionalTrace(Trace(), "Attempting to resend report " + std::to_string(i) + " from: " + file);
         co_await report->TransmitStoredReport();
     }
-    const std::size_t remaining = ListStoredReports().size();
+    const std::size_t remaining = CountSendableStoredReports();
     Shared::AlwaysTrace("AttemptResendFailuredReports--of " + std::to_string(files.size()) + " resends attempted " +
                         std::to_string(remaining) + " remain unsent.");
     Shared::OptionalTrace(Trace(), "< AttemptResendFailuredReports()");

@@ -71,8 +71,11 @@ public:
     static bool HaveSavedReportsAtTimeStamp(std::int64_t nTimeStampTicks);
     /// The folder of stored reports (created when missing), without a trailing separator.
     static std::string GetReportFailuresDir();
-    /// The stored report files, in listing order (temporary files of an interrupted save left out).
+    /// The stored report files, in listing order (temporary files of an interrupted save, and
+    /// links, which are warned about once, left out).
     static std::vector<std::filesystem::path> ListStoredReports();
+    /// Stored reports that a resend may still send: those not found unsendable in this run.
+    static std::size_t CountSendableStoredReports();
 
     /// The timestamp text of a local time: "MM/dd/yyyy HH:mm:ss".
     static std::string TimestampText(std::int64_t nTicks);

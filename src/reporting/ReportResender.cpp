@@ -47,7 +47,13 @@ void ReportResender::RequestResend()
 
 void ReportResender::OnFirstAttemptSucceeded()
 {
-    if (!ReportProperties::ListStoredReports().empty())
+    if (ReportProperties::CountSendableStoredReports() > 0)
+        RequestResend();
+}
+
+void ReportResender::OnSignedIn()
+{
+    if (ReportProperties::CountSendableStoredReports() > 0)
         RequestResend();
 }
 

@@ -51,7 +51,7 @@ platform::Routine Relay(std::shared_ptr<ReportProperties> report, std::int64_t n
 platform::Routine FirstAttempt(const std::shared_ptr<ReportProperties>& report, std::int64_t nTicks,
                                ReportCallback callback)
 {
-    // Until the start-up screen runs the start-up resend, the first report of the process does.
+    // The host runs the start-up resend; without it (tests), the first report of the process does.
     ReportResender::ResendAtStartUp();
     return Relay(report, nTicks, std::move(callback));
 }

@@ -81,7 +81,7 @@ TEST_F(BleAdvertise, EachWriteIsOneWholeLineForTheDispatcher)
     };
     const std::vector<Case> cases = {
         { "2222", "KvConnected", 1, "HandleBluetoothMessage(KvConnected)" },
-        { "2222", "KvConnected\n", 1, "HandleBluetoothMessage(KvConnected\n)" },
+        { "2222", "KvConnected\n", 1, "HandleBluetoothMessage(KvConnected\\n)" }, // traced visibly
         { "2221", "KvConnected", 2, "" },   // the write callback does not look at the UUID
         { "2222", "", 2, "" },              // zero bytes: no line
         { "2222", "cor:3", 2, "HandleBluetoothMessage(cor:3)" },

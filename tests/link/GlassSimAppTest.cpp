@@ -82,10 +82,11 @@ TEST(GlassSimApp, TheGlassConnectsTheGameOpensAndLinesCrossUnchanged)
     EXPECT_GE(told - connected, 0.9) << glassOut;
     EXPECT_LE(told - connected, 2.0) << glassOut;
 
-    // The phone got the glass's lines exactly, the identity ones on the game screen.
+    // The phone got the glass's lines exactly (traced with control characters escaped), the
+    // identity ones on the game screen.
     EXPECT_NE(log.find("HandleBluetoothMessage(KvConnected)"), std::string::npos);
     EXPECT_NE(log.find("HandleBluetoothMessage( Face detected )"), std::string::npos);
-    EXPECT_NE(log.find("HandleBluetoothMessage(Target emotion confirmed\r)"), std::string::npos);
+    EXPECT_NE(log.find("HandleBluetoothMessage(Target emotion confirmed\\r)"), std::string::npos);
     EXPECT_NE(log.find("GID: IT-GLASS"), std::string::npos) << "glass: is recorded only on the game screen";
     // The drop was seen, and the glass that came back was answered.
     EXPECT_NE(log.find("Serial: glass 127.0.0.1:"), std::string::npos);

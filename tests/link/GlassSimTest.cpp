@@ -60,7 +60,7 @@ protected:
     }
 
     /// True once the phone received exactly `line`.
-    bool Received(const std::string& line) { return t.log().Contains(" HandleBluetoothMessage(" + line + ")"); }
+    bool Received(const std::string& line) { return t.log().Contains(" HandleBluetoothMessage(" + Shared::Visible(line) + ")"); }
 
     testing::TestEngine t;
     std::shared_ptr<platform::SocketSerialComponent> serial;

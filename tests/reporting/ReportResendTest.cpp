@@ -77,8 +77,52 @@ TEST(ReportResend, DamagedFilesAreWarnedSkippedAndKept)
     EXPECT_TRUE(log.Contains("\nFailed report at " + (dir / "2.Feedback").string() + " has no PATH property."));
     EXPECT_TRUE(log.Contains("was passed an unknown ReportType = NoSuchType"));
     EXPECT_TRUE(log.Contains("larger than 1048576 bytes"));
-    EXPECT_TRUE(log.Contains("\n***** AttemptResendFailuredReports--of 8 resends attempted 7 remain unsent."))
+    // Only reports that can be sent count as unsent.
+    EXPECT_TRUE(log.Contains("\n***** AttemptResendFailuredReports--of 8 resends attempted 0 remain unsent."))
         << log.Joined();
+
+    // Later passes say nothing more about them, and a success does not start a pass for them.
+    f.t.log().Clear();
+    ReportResender::OnFirstAttemptSucceeded();
+    EXPECT_FALSE(ReportResender::IsResending());
+    for (int pass = 0; pass < 2; ++pass) {
+        ReportResender::RequestResend();
+        ASSERT_TRUE(FramesUntil([] { return !ReportResender::IsResending(); }));
+    }
+    EXPECT_FALSE(log.Contains("Failed report at"));
+    EXPECT_FALSE(log.Contains("DEVELOPER WARNING"));
+    EXPECT_FALSE(log.Contains("EXCEPTION"));
+    EXPECT_EQ(log.Count("\n***** AttemptResendFailuredReports--of 7 resends attempted 0 remain unsent."), 2u);
+    EXPECT_EQ(f.server.RequestCount(), 1u);
+    for (const auto& d : damaged)
+        EXPECT_EQ(Slurp(dir / d.name), d.text) << d.name;
+}
+
+// A link in the folder is never read through, sent or removed: it is skipped with one warning,
+// and it and its target stay as they were.
+TEST(ReportResend, LinksInTheFolderAreSkippedAndLeftAlone)
+{
+    ReportFixture f;
+    f.server.Serve("POST", "/api/mobile/contact", { 200, "ok" });
+    fs::create_directories(f.failures());
+    const fs::path dir = f.failures();
+    const fs::path target = f.t.dataFolder() / "secret.txt";
+    const std::string line = StoredLine((dir / "1.Feedback").string(), "Feedback", "email$~#!@e$~#!@");
+    WriteRaw(target, line);
+    fs::create_symlink(target, dir / "1.Feedback");
+    fs::create_symlink(dir / "missing", dir / "2.Feedback");
+    for (int pass = 0; pass < 2; ++pass) {
+        ReportResender::RequestResend();
+        ASSERT_TRUE(FramesUntil([] { return !ReportResender::IsResending(); }));
+    }
+    EXPECT_EQ(f.server.RequestCount(), 0u);
+    EXPECT_TRUE(fs::is_symlink(dir / "1.Feedback"));
+    EXPECT_EQ(Slurp(target), line);
+    EXPECT_EQ(f.t.log().Count("The failures folder holds a link, " + (dir / "1.Feedback").string() +
+                              ": it is skipped, and it and its target are left alone."),
+              1u);
+    EXPECT_EQ(f.t.log().Count("AttemptResendFailuredReports--of 0 resends attempted 0 remain unsent."), 2u);
+    EXPECT_FALSE(ReportProperties::HaveSavedReportsAtTimeStamp(1));
 }
 
 TEST(ReportResend, ARetryRemovesOnlyTheFileItRead)
