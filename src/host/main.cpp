@@ -19,6 +19,7 @@
 #include "host/HostMedia.h"
 #include "host/HostOptions.h"
 #include "host/Renderer.h"
+#include "host/RunAccount.h"
 #include "host/TeeLog.h"
 #include "host/UiScript.h"
 #include "platform/App.h"
@@ -124,6 +125,7 @@ private:
     bool m_mouseDown { false };
     Tilt m_tilt;
     std::vector<std::string> m_pendingShots;
+    std::vector<std::string> m_savedShots;
 };
 
 void Host::Touch(int id, platform::Vec2 at, platform::TouchPhase phase)
@@ -297,9 +299,12 @@ int Host::Run()
         engine.Frame(dt);
         platform::GetLog().Flush();
         m_renderer.Draw(engine);
-        for (const auto& shot : m_pendingShots)
-            if (!m_renderer.SavePng(shot))
+        for (const auto& shot : m_pendingShots) {
+            if (m_renderer.SavePng(shot))
+                m_savedShots.push_back(shot);
+            else
                 std::cerr << "velquin: " << m_renderer.Error() << "\n";
+        }
         m_pendingShots.clear();
         m_renderer.Present();
         if (!firstPresented) {
@@ -330,12 +335,17 @@ int Host::Run()
         m_pendingShots.push_back(o.screenshot);
     if (!m_pendingShots.empty()) {
         m_renderer.Draw(engine);
-        for (const auto& shot : m_pendingShots)
-            if (!m_renderer.SavePng(shot))
+        for (const auto& shot : m_pendingShots) {
+            if (m_renderer.SavePng(shot))
+                m_savedShots.push_back(shot);
+            else
                 std::cerr << "velquin: " << m_renderer.Error() << "\n";
+        }
     }
     if (o.measureStartup)
         std::cout << "measure: rss-kb=" << ResidentKilobytes() << std::endl;
+    if (m_hasScript)
+        std::cout << host::RunAccount(m_savedShots) << std::flush;
     engine.NotifyQuit();
     platform::Engine::Reset();
     // The media services draw with the renderer: they go before it.

@@ -11,6 +11,7 @@
 #include "game/GameFixture.h"
 #include "localization/LocalizationManager.h"
 #include "support/ScreenLook.h"
+#include "support/TestScreen.h"
 
 namespace velquin::testing {
 namespace {
@@ -107,6 +108,38 @@ TEST_P(GameScreenshots, AGameWithoutAnswers)
     t.Run(1.0);
     EXPECT_EQ(t.Text("SummaryTitle"), LocalizationManager::Localized("game_summary_title_empty", "?"));
     Shot("22_summary_without_answers");
+}
+
+// The four faces a child is asked to make, side by side, each with its word.
+void BuildFourFaces()
+{
+    auto& root = platform::Engine::Get().CreateObject("Faces");
+    root.GetLayout().size = { 1080, 1920 };
+    root.AddComponent<platform::Panel>(platform::Color::Rgb(246, 244, 239));
+    const char* words[] = { "happy", "sad", "surprised", "angry" };
+    for (int i = 0; i < 4; ++i) {
+        auto& face = root.CreateChild(words[i]);
+        face.GetLayout().position = { (i % 2) * 520.0f - 260, 420 - (i / 2) * 820.0f };
+        face.GetLayout().size = { 460, 460 };
+        face.AddComponent<platform::Image>(std::string("game/emotion_") + words[i] + ".svg");
+        auto& word = face.CreateChild("Word");
+        word.GetLayout().position = { 0, -300 };
+        word.GetLayout().size = { 480, 100 };
+        auto& label = word.AddComponent<platform::Label>(words[i], 72.0f);
+        label.bold = true;
+    }
+}
+
+const TestScreen s_faces("FourFacesTestScreen", BuildFourFaces);
+
+TEST(FourFaces, SideBySide)
+{
+    TestEngine t;
+    t.LoadScreen("FourFacesTestScreen");
+    ScreenLook look;
+    if (!look.Open())
+        GTEST_SKIP() << "no offscreen renderer: " << look.Error();
+    look.Check("faces_side_by_side");
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, GameScreenshots,

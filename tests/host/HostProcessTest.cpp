@@ -72,6 +72,10 @@ TEST_F(HostProcessTest, ScriptOnTheChooserPassesAndWritesScreenshots)
     EXPECT_EQ(status, 0) << stderrText;
     EXPECT_TRUE(IsPng(shot));
     EXPECT_TRUE(IsPng(dir / "at-exit.png"));
+    // A scripted run ends with a short account of what it did.
+    EXPECT_NE(stderrText.find("paired with a glass: no"), std::string::npos) << stderrText;
+    EXPECT_NE(stderrText.find("rounds played: 0"), std::string::npos) << stderrText;
+    EXPECT_NE(stderrText.find("pictures: 2 in " + dir.string()), std::string::npos) << stderrText;
 }
 
 TEST_F(HostProcessTest, FailingExpectationExitsWithThree)
