@@ -14,6 +14,7 @@
 #include "platform/App.h"
 #include "screens/PairMobileWithGlassScreen.h"
 #include "support/FakeBlePlugin.h"
+#include "support/ScreenLook.h"
 #include "support/TestEngine.h"
 
 namespace velquin {
@@ -26,7 +27,7 @@ protected:
         host::Renderer::Config config;
         config.headless = true;
         config.imagesFolder = platform::App().resourceFolder / "Images";
-        if (!renderer.Open(config))
+        if (!renderer.Open(config) || !look.Open())
             GTEST_SKIP() << "no renderer: " << renderer.Error();
         folder = std::filesystem::path(VELQUIN_BINARY).parent_path() / "screenshots";
         std::filesystem::create_directories(folder);
@@ -39,10 +40,12 @@ protected:
         ASSERT_TRUE(renderer.SavePng(file)) << file;
         renderer.Present();
         EXPECT_GT(std::filesystem::file_size(file), 1000u);
+        look.Check(name.substr(0, name.size() - 4)); // every text readable, every button big enough
     }
 
     testing::TestEngine t;
     host::Renderer renderer;
+    testing::ScreenLook look;
     std::filesystem::path folder;
 };
 
