@@ -512,12 +512,12 @@ void BuildKelvoGame()
                                  "game_reconnect_button");
     reconnect.Object().SetActive(false);
     gm.reconnectButton = reconnect.Object().GetRef();
-    Button& visible = Localize(AddButton(*card, "ClickToConnect", "Make phone visible", 0, -230, 720, 140, false,
+    Button& visible = Localize(AddButton(*card, "ClickToConnect", "Make phone visible", 0, -410, 720, 140, false,
                                          "ClickToConnect", [&gm] { gm.ClickToConnect(); }),
                                "game_make_visible_button");
     visible.Object().GetComponentInChildren<Label>()->fontSize = 44; // two lines of it fit
     gm.makeVisibleButton = visible.Object().GetRef();
-    Localize(AddButton(*card, "EndGameAfterLinkLost", "End game", 0, -410, 720, 140, false, "EndGameAfterLinkLost",
+    Localize(AddButton(*card, "EndGameAfterLinkLost", "End game", 0, -230, 720, 140, false, "EndGameAfterLinkLost",
                        [&gm] { gm.EndGameAfterLinkLost(); }, kDanger),
              "game_end_game_button");
     gm.connectionLostText = lostText.GetRef<Label>();
