@@ -1,5 +1,10 @@
 #include "host/HostMedia.h"
 
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string_view>
+
 #include "foundation/Shared.h"
 #include "platform/Engine.h"
 #include "platform/GameObject.h"
@@ -15,7 +20,23 @@ constexpr const char* kCueName = "VibrationCue";
 constexpr float kCueWidth = 28;
 constexpr double kCueSeconds = 0.35;
 constexpr Uint32 kPulseMs = 150;
+
+// SDL hands the address to xdg-open and does not wait for it, so a desktop without one would
+// fail silently: look for it first.
+bool DesktopOpenerFound()
+{
+    const char* path = std::getenv("PATH");
+    std::string_view rest = path ? path : "";
+    while (!rest.empty()) {
+        const auto colon = rest.find(':');
+        const fs::path folder(std::string(rest.substr(0, colon)));
+        rest.remove_prefix(colon == std::string_view::npos ? rest.size() : colon + 1);
+        if (!folder.empty() && ::access((folder / "xdg-open").c_str(), X_OK) == 0)
+            return true;
+    }
+    return false;
 }
+} // namespace
 
 HostMedia::HostMedia(Renderer& renderer, Config config) : m_renderer(renderer), m_config(std::move(config)) { }
 
@@ -60,9 +81,12 @@ void HostMedia::FlashEdge()
     engine.FadeOut(*cue, kCueSeconds);
 }
 
+
 void HostMedia::OpenURL(const std::string& url)
 {
-    if (SDL_OpenURL(url.c_str()) != 0)
+    if (!DesktopOpenerFound())
+        Shared::Warn("cannot open " + url + " in the browser: no xdg-open on the PATH");
+    else if (SDL_OpenURL(url.c_str()) != 0)
         Shared::Warn("cannot open " + url + " in the browser: " + SDL_GetError());
 }
 

@@ -276,5 +276,33 @@ TEST_F(VideoPlayerTest, VibrationWithoutAHapticDeviceFlashesTheCanvasEdge)
     EXPECT_GT(cue->EffectiveOpacity(), 0.99f);
 }
 
+TEST_F(VideoPlayerTest, OpenUrlHandsTheAddressToTheDesktopsOpenerAndWarnsWhenItFails)
+{
+    // A stand-in for xdg-open on the PATH that writes its argument down; then a PATH without one.
+    const fs::path bin = dir / "bin";
+    fs::create_directories(bin);
+    const fs::path opener = bin / "xdg-open";
+    // (It runs with the PATH of the test: nothing but builtins and absolute paths.)
+    std::ofstream(opener) << "#!/bin/sh\nprintf '%s' \"$1\" > '" << (bin / "opening").string() << "' && /bin/mv '"
+                          << (bin / "opening").string() << "' '" << (bin / "opened").string() << "'\n";
+    fs::permissions(opener, fs::perms::owner_all);
+    const char* oldPath = std::getenv("PATH");
+    const std::string savedPath = oldPath ? oldPath : "";
+    const std::string url = "https://corvane.example/about us?a=1;b=2";
+
+    ::setenv("PATH", (dir / "nothing").c_str(), 1);
+    platform::Media::Current().OpenURL(url);
+    EXPECT_TRUE(t.log().Contains("cannot open " + url + " in the browser: no xdg-open")) << t.log().Joined();
+
+    t.log().Clear();
+    ::setenv("PATH", ((dir / "nothing").string() + ":" + bin.string()).c_str(), 1);
+    platform::Media::Current().OpenURL(url);
+    ::setenv("PATH", savedPath.c_str(), 1);
+    EXPECT_FALSE(t.log().Contains("cannot open")) << t.log().Joined();
+    // Started, not waited for: the address arrives whole, as one argument.
+    ASSERT_TRUE(testing::FramesUntil(t, [&] { return fs::exists(bin / "opened"); }, 10));
+    EXPECT_EQ(testing::ReadFile(bin / "opened"), url);
+}
+
 } // namespace
 } // namespace velquin
