@@ -9,6 +9,7 @@ namespace velquin {
 
 std::string PersistentVariables::token;
 std::optional<User> PersistentVariables::current_user;
+std::optional<User> PersistentVariables::adult;
 std::string PersistentVariables::mode;
 std::string PersistentVariables::prev_scene;
 platform::Ref<PersistentVariables> PersistentVariables::instance;
@@ -19,6 +20,7 @@ std::function<void()> s_clearGems;
 platform::StaticReset s_reset([] {
     PersistentVariables::token.clear();
     PersistentVariables::current_user.reset();
+    PersistentVariables::adult.reset();
     PersistentVariables::mode.clear();
     PersistentVariables::prev_scene.clear();
     PersistentVariables::instance = {};

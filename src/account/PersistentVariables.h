@@ -31,6 +31,9 @@ public:
     static std::string token;
     /// The user who plays: the adult in mode "user", the chosen child in mode "multi".
     static std::optional<User> current_user;
+    /// The signed-in adult (also in mode "multi", where current_user is the child), for the
+    /// signed-in bar; set by sign-in and by start-up routing when the record is stored.
+    static std::optional<User> adult;
     /// "user", "multi", "demo", or empty after sign-out.
     static std::string mode;
     /// The screen back actions return to.

@@ -23,6 +23,7 @@ public:
     static constexpr const char* ErrorDialogScene = "ErrorDialog";
     static constexpr const char* MultiUserScene = "MultiUser";
     static constexpr const char* PlayScene = "Play";
+    static constexpr const char* FeedbackScene = "Feedback";
 
     // This app in the link protocol.
     static constexpr const char* ThisApp = "VQ";

@@ -45,7 +45,8 @@ const char* Usage()
            "  --resource-base URL            remote resource folder\n"
            "  --language NAME                system language (English, ChineseSimplified, ...)\n"
            "  --debug-build  --editor        application flags\n"
-           "  --start-screen NAME            first screen (default V2-CorvaneIntro)\n"
+           "  --start-screen NAME            first screen (default V2-Login)\n"
+           "  --website-url URL              the maker's web site (toCorvaneWebsite)\n"
            "  --log FILE                     also write the log to FILE\n"
            "  --headless                     no window (offscreen, software renderer)\n"
            "  --size WxH                     the phone's screen; the 1080x1920 screens scale to fit it\n"
@@ -101,6 +102,8 @@ std::optional<std::string> ParseCommandLine(int argc, const char* const* argv)
             o.language = v;
         } else if (arg == "--start-screen") {
             o.startScreen = v;
+        } else if (arg == "--website-url") {
+            o.websiteUrl = v;
         } else if (arg == "--log") {
             o.logFile = v;
         } else if (arg == "--size") {

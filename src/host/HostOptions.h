@@ -22,7 +22,8 @@ struct HostOptions {
     std::string language;      ///< empty: the machine's language
     bool debugBuild { false };
     bool editor { false };
-    std::string startScreen { "V2-CorvaneIntro" };
+    std::string startScreen { "V2-Login" };
+    std::string websiteUrl; ///< empty: the maker's site (VELQUIN_WEBSITE_URL or the built-in address)
     std::string logFile;
     bool headless { false };
     int width { 1080 };  ///< the phone's screen in pixels; the canvas is scaled to fit it

@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "account/ButtonHandlers.h"
 #include "foundation/Settings.h"
 #include "foundation/Shared.h"
 #include "host/HostMedia.h"
@@ -64,6 +65,8 @@ void FillAppFacts(const host::HostOptions& o)
     app.systemLanguage = platform::HostSystemLanguageName(o.language);
     if (!o.serverRoot.empty())
         Shared::SetCorvaneServerRoot(o.serverRoot);
+    if (!o.websiteUrl.empty())
+        ButtonHandlers::SetWebsiteUrl(o.websiteUrl);
     if (!o.resourceBase.empty())
         Settings::SetRemoteResourceBase(o.resourceBase);
     app.dataFolder = o.dataDir.empty() ? DefaultDataFolder() : fs::path(o.dataDir);

@@ -2,15 +2,22 @@
 
 #include "foundation/Utils.h"
 #include "platform/Engine.h"
+#include "screens/AccountScreens.h"
 #include "screens/KelvoGameScreen.h"
 #include "screens/PairMobileWithGlassScreen.h"
 #include "screens/V2CorvaneIntroScreen.h"
+#include "screens/V2LoginScreen.h"
 
 namespace velquin {
 
 void RegisterScreens()
 {
     using platform::Engine;
+    Engine::RegisterScreen(Utils::V2LoginScene, BuildV2Login);
+    Engine::RegisterScreen(Utils::ForgotPasswordScene, BuildForgotPassword);
+    Engine::RegisterScreen(Utils::ErrorDialogScene, BuildErrorDialog);
+    Engine::RegisterScreen(Utils::MultiUserScene, BuildMultiUser);
+    Engine::RegisterScreen(Utils::FeedbackScene, BuildFeedback);
     Engine::RegisterScreen(Utils::V2CorvaneIntroScene, BuildV2CorvaneIntro);
     Engine::RegisterScreen(Utils::ParentPairingScene, BuildPairMobileWithGlass);
     Engine::RegisterScreen(kPairingLoaderScreen, BuildPairingLoader);

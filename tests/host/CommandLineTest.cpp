@@ -18,7 +18,7 @@ std::optional<std::string> Parse(std::vector<const char*> args)
 TEST(HostCommandLine, EveryOptionIsStoredForItsSubsystem)
 {
     testing::TestEngine t; // fresh options
-    EXPECT_EQ(host::Options().startScreen, "V2-CorvaneIntro");
+    EXPECT_EQ(host::Options().startScreen, "V2-Login");
     ASSERT_FALSE(Parse({ "--platform", "ios", "--data-dir", "/d", "--resources", "/r", "--serial-listen", "127.0.0.1:1",
                          "--ble-listen", "127.0.0.1:2", "--server-root", "https://s/", "--resource-base", "https://b/",
                          "--language", "ChineseSimplified", "--debug-build", "--editor", "--start-screen", "Login",

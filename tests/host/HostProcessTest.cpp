@@ -37,7 +37,8 @@ protected:
     {
         std::ofstream(dir / "script.ui") << script;
         std::vector<std::string> args { "--headless", "--fixed-dt", "0.016", "--seconds", "5", "--data-dir",
-                                        (dir / "data").string(), "--ui-script", (dir / "script.ui").string() };
+                                        (dir / "data").string(), "--config-dir", (dir / "config").string(),
+                                        "--start-screen", "V2-CorvaneIntro", "--ui-script", (dir / "script.ui").string() };
         args.insert(args.end(), extra.begin(), extra.end());
         testing::ChildProcess app(VELQUIN_BINARY, args, dir / "stderr.txt");
         const int status = app.Started() ? app.Wait(60) : -1;

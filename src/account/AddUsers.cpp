@@ -1,0 +1,160 @@
+#include "account/AddUsers.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "account/ChooseInitialScene.h"
+#include "account/PersistentVariables.h"
+#include "foundation/Shared.h"
+#include "foundation/Utils.h"
+#include "platform/Engine.h"
+#include "platform/Input.h"
+#include "platform/Preferences.h"
+#include "platform/StaticReset.h"
+#include "platform/Widgets.h"
+
+namespace velquin {
+
+UserList AddUsers::userList;
+
+namespace {
+platform::StaticReset s_reset([] { AddUsers::userList = {}; });
+
+std::string Lower(std::string text)
+{
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return text;
+}
+
+// `text` cut to `max` characters (UTF-8), the last one an ellipsis, when it is longer.
+std::string Ellipsized(const std::string& text, int max)
+{
+    int chars = 0;
+    for (std::size_t i = 0; i < text.size(); ++i)
+        if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80 && ++chars == max) {
+            std::size_t end = i;
+            while (++end < text.size() && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) { }
+            return end < text.size() ? text.substr(0, i) + "\xE2\x80\xA6" : text;
+        }
+    return text;
+}
+} // namespace
+
+void AddUsers::Awake()
+{
+    if (platform::Preferences::Current().GetInt(ChooseInitialScene::NUM_USERS_KEY, 0) == 0)
+        Shared::Warn("Only 1 user in the Add Users script. Ignoring.");
+    else
+        PersistentVariables::mode = "multi";
+}
+
+void AddUsers::Start()
+{
+    auto& prefs = platform::Preferences::Current();
+    prefs.SetString(ChooseInitialScene::MULTI_USER_LIST_KEY, userList.ToJson());
+    buttonFabs = { BlueUserButton, GreenUserButton, PurpleUserButton };
+    userToButtonMap.clear();
+    numUsers = prefs.GetInt(ChooseInitialScene::NUM_USERS_KEY, 0);
+    for (int i = 0; i < numUsers && i < static_cast<int>(userList.users.size()); ++i)
+        CreateUserButton(buttonFabs[static_cast<std::size_t>(i % 3)], userList.users[static_cast<std::size_t>(i)]);
+    LayOut();
+}
+
+void AddUsers::CreateUserButton(const UserButtonDesign& buttonFab, const User& user)
+{
+    if (!container)
+        return;
+    platform::GameObject& button = container->CreateChild(user.displayName);
+    button.GetLayout().size = buttonFab.size;
+    button.GetLayout().scale = { 1, 1, 1 };
+    button.AddComponent<platform::Panel>(buttonFab.background, 28);
+    auto& click = button.AddComponent<platform::Button>();
+    platform::GameObject& text = button.CreateChild("Text");
+    text.GetLayout().size = { buttonFab.size.x - 80, 90 };
+    auto& label = text.AddComponent<platform::Label>(Ellipsized(user.displayName, MAX_LABEL_CHARACTERS),
+                                                     buttonFab.fontSize);
+    label.color = buttonFab.text;
+    label.bold = true;
+    label.wrap = false;
+    const platform::Ref<AddUsers> self = GetRef<AddUsers>();
+    click.onClick.Add("UserSelected", [self, user] {
+        if (auto* picker = self.Get())
+            picker->UserSelected(user);
+    });
+    userToButtonMap[user.id] = button.GetRef();
+    m_aButtons.emplace_back(user, button.GetRef());
+}
+
+void AddUsers::UserSelected(const User& user)
+{
+    platform::GameObject* selected = platform::Engine::Get().SelectedControl().Get();
+    if (!selected)
+        return;
+    if (selected->Name() == user.displayName) {
+        PersistentVariables::current_user = user;
+        Utils::CurrentUserId = user.id;
+    }
+    PersistentVariables::ClearGems();
+    PersistentVariables::prev_scene = platform::Screens::ActiveName();
+    platform::Screens::Load(ChooseInitialScene::IntroScene());
+}
+
+void AddUsers::Update()
+{
+    if (container) {
+        const platform::Rect area = container->WorldRect();
+        auto* list = container->GetComponent<platform::ScrollList>();
+        for (const auto& touch : platform::Input::Touches()) {
+            const bool inside = area.Contains(touch.position);
+            if (touch.phase == platform::TouchPhase::Began && inside) {
+                m_bDragging = true;
+                m_dragY = touch.position.y;
+            } else if (touch.phase == platform::TouchPhase::Moved && m_bDragging && list) {
+                list->offset += touch.position.y - m_dragY;
+                m_dragY = touch.position.y;
+            } else if (touch.phase == platform::TouchPhase::Ended || touch.phase == platform::TouchPhase::Canceled) {
+                m_bDragging = false;
+            }
+        }
+    }
+    LayOut();
+}
+
+void AddUsers::LayOut()
+{
+    if (!container)
+        return;
+    const std::string searchText = [&] {
+        const auto* input = search ? search->GetComponent<platform::TextInput>() : nullptr;
+        return input ? Lower(input->text) : std::string {};
+    }();
+    auto* list = container->GetComponent<platform::ScrollList>();
+    const float spacing = list ? list->spacing : 16;
+    const float height = container->GetLayout().size.y;
+    // The matching buttons one below the other from the list's top, scrolled by the offset;
+    // a button outside the list's area is hidden (the list does not clip).
+    float content = 0;
+    for (const auto& [user, button] : m_aButtons)
+        if (button && (searchText.empty() || Lower(user.displayName).find(searchText) != std::string::npos))
+            content += button->GetLayout().size.y + spacing;
+    if (list)
+        list->offset = std::clamp(list->offset, 0.0f, std::max(0.0f, content - spacing - height));
+    float top = height / 2 + (list ? list->offset : 0);
+    for (const auto& [user, button] : m_aButtons) {
+        if (!button)
+            continue;
+        const bool match = searchText.empty() || Lower(user.displayName).find(searchText) != std::string::npos;
+        auto& layout = button->GetLayout();
+        if (match) {
+            layout.position = { 0, top - layout.size.y / 2 };
+            top -= layout.size.y + spacing;
+        }
+        const bool inside = layout.position.y + layout.size.y / 2 <= height / 2 + 0.5f &&
+                            layout.position.y - layout.size.y / 2 >= -height / 2 - 0.5f;
+        if (button->ActiveSelf() != (match && inside))
+            button->SetActive(match && inside);
+    }
+}
+
+} // namespace velquin

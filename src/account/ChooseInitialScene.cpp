@@ -1,0 +1,75 @@
+#include "account/ChooseInitialScene.h"
+
+#include "account/AddUsers.h"
+#include "account/LoginRequest.h"
+#include "account/PersistentVariables.h"
+#include "account/UserList.h"
+#include "foundation/Shared.h"
+#include "foundation/Utils.h"
+#include "platform/Engine.h"
+#include "platform/Preferences.h"
+#include "platform/StaticReset.h"
+
+namespace velquin {
+
+namespace {
+bool s_bRouted = false;
+platform::StaticReset s_reset([] { s_bRouted = false; });
+} // namespace
+
+std::string ChooseInitialScene::IntroScene() { return IsV3Active ? Utils::CorvaneIntroScene : Utils::V2CorvaneIntroScene; }
+
+std::string ChooseInitialScene::LoginScreen() { return IsV3Active ? Utils::LoginScene : Utils::V2LoginScene; }
+
+bool ChooseInitialScene::HasRouted() { return s_bRouted; }
+
+void ChooseInitialScene::Awake()
+{
+    if (s_bRouted)
+        return;
+    s_bRouted = true;
+    Route();
+}
+
+void ChooseInitialScene::Route()
+{
+    auto& prefs = platform::Preferences::Current();
+    const std::string storedToken = prefs.GetProtectedString(TOKEN_KEY, "null");
+    if (storedToken == "null") {
+        if (IsV3Active)
+            platform::Screens::Load(Utils::PreLoginScene);
+        return;
+    }
+    const int numUsers = prefs.GetInt(NUM_USERS_KEY, 0);
+    std::string error;
+    if (numUsers < 1) {
+        auto adult = User::FromJson(prefs.GetString(USER_AS_JSON_KEY, ""), &error);
+        if (!adult) {
+            Shared::Warn("The stored \"userAsJSON\" is not a user record (" + error +
+                         "); the stored sign-in is ignored and the adult signs in again.");
+            return;
+        }
+        PersistentVariables::token = storedToken;
+        PersistentVariables::mode = "user";
+        PersistentVariables::current_user = *adult;
+        PersistentVariables::adult = *adult;
+        platform::Screens::Load(IntroScene());
+    } else {
+        auto list = UserList::FromJson(prefs.GetString(MULTI_USER_LIST_KEY, ""), &error);
+        if (!list) {
+            Shared::Warn("The stored \"multiUserList\" is not a user list (" + error +
+                         "); the stored sign-in is ignored and the adult signs in again.");
+            return;
+        }
+        PersistentVariables::token = storedToken;
+        PersistentVariables::mode = "multi";
+        AddUsers::userList = std::move(*list);
+        // Only for the signed-in bar: the adult's record is stored with remember-me.
+        if (auto stored = User::FromJson(prefs.GetString(USER_AS_JSON_KEY, "")))
+            PersistentVariables::adult = *stored;
+        platform::Screens::Load(Utils::MultiUserScene);
+    }
+    LoginRequest::IsSomeoneLoggedIn = true;
+}
+
+} // namespace velquin

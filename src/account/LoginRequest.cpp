@@ -1,0 +1,163 @@
+#include "account/LoginRequest.h"
+
+#include "account/AddUsers.h"
+#include "account/AuthenticationResponseModel.h"
+#include "account/ChooseInitialScene.h"
+#include "account/ErrorMessage.h"
+#include "account/PersistentVariables.h"
+#include "account/UserList.h"
+#include "foundation/Shared.h"
+#include "foundation/Utils.h"
+#include "localization/LocalizationManager.h"
+#include "platform/App.h"
+#include "platform/Engine.h"
+#include "platform/Http.h"
+#include "platform/Preferences.h"
+#include "platform/StaticReset.h"
+#include "platform/Widgets.h"
+#include "reporting/ReportResender.h"
+#include "reporting/ReportUtils.h"
+
+namespace velquin {
+
+bool LoginRequest::IsSomeoneLoggedIn = false;
+
+namespace {
+platform::StaticReset s_reset([] { LoginRequest::IsSomeoneLoggedIn = false; });
+
+void OpenDialog(const std::string& text, ErrorMessage::ErrorType type, ErrorMessage::Scene target)
+{
+    ErrorMessage::SetMessage(text);
+    ErrorMessage::errorType = type;
+    ErrorMessage::goTo = target;
+    platform::Screens::Load(Utils::ErrorDialogScene);
+}
+
+bool IsLoopbackHost(const std::string& host)
+{
+    return host == "localhost" || host == "[::1]" || host.rfind("127.", 0) == 0;
+}
+
+// What happens once an adult is signed in and the service answered: stored reports go out
+// again, now with the adult's token.
+void AfterSignIn() { ReportResender::RequestResend(); }
+} // namespace
+
+std::string LoginRequest::GetErrorMessage(bool isNetworkError)
+{
+    return isNetworkError ? LocalizationManager::Localized("check_internet", "Please check your internet connection.")
+                          : LocalizationManager::Localized("signin_error_msg", "Username or password was incorrect.");
+}
+
+bool LoginRequest::IsSignInRootAllowed(const std::string& root)
+{
+    if (root.rfind("https://", 0) == 0)
+        return true;
+    if (root.rfind("http://", 0) != 0)
+        return false;
+    const std::string rest = root.substr(7);
+    std::string host = rest.substr(0, rest.find('/'));
+    if (host.rfind('[', 0) == 0)
+        host = host.substr(0, host.find(']') + 1);
+    else
+        host = host.substr(0, host.find(':'));
+    const auto& facts = platform::App();
+    if (!IsLoopbackHost(host) && !facts.editor && !facts.debugBuild)
+        return false;
+    Shared::Warn("Signing in over plain HTTP to " + root + ": allowed only for a loopback or development service.");
+    return true;
+}
+
+std::string LoginRequest::TextOf(const platform::ObjectRef& input)
+{
+    const auto* field = input ? input->GetComponent<platform::TextInput>() : nullptr;
+    return field ? field->text : std::string {};
+}
+
+void LoginRequest::Start()
+{
+    if (auto* field = pass ? pass->GetComponent<platform::TextInput>() : nullptr)
+        field->masked = true;
+}
+
+void LoginRequest::Update()
+{
+    if (auto* button = loginButton ? loginButton->GetComponent<platform::Button>() : nullptr)
+        button->interactable = !TextOf(user).empty() && !TextOf(pass).empty();
+}
+
+void LoginRequest::LoginButtonHandler() { StartRoutine("ExecuteRequest", ExecuteRequest()); }
+
+platform::Routine LoginRequest::ExecuteRequest()
+{
+    co_await platform::EndOfFrame();
+    const std::string root = Shared::GetCorvaneServerRoot();
+    if (!IsSignInRootAllowed(root)) {
+        Shared::Warn("The service root " + root + " is not HTTPS; the password is not sent.");
+        OpenDialog(LocalizationManager::Localized("signin_insecure_msg",
+                                                  "This app signs in only over a secure connection."),
+                   ErrorMessage::ErrorType::NORMAL, ErrorMessage::Scene::LOGIN);
+        co_return;
+    }
+    platform::HttpFields credentials;
+    credentials.emplace_back("username", TextOf(user));
+    credentials.emplace_back("password", TextOf(pass));
+    platform::HttpRequest signInRequest = platform::Http::Current().PostForm(root + SIGN_IN_PATH, credentials);
+    credentials.clear();
+    const platform::HttpOutcome signIn = co_await signInRequest;
+    PersistentVariables::ClearGems();
+    if (signIn.Failed()) {
+        OpenDialog(GetErrorMessage(signIn.networkError),
+                   signIn.networkError ? ErrorMessage::ErrorType::NORMAL : ErrorMessage::ErrorType::FORGOT,
+                   ErrorMessage::Scene::LOGIN);
+        co_return;
+    }
+    std::string why;
+    const auto answer = AuthenticationResponseModel::FromJson(signIn.text, &why);
+    if (!answer) {
+        Shared::Warn("The sign-in answer of the service is not a sign-in (" + why + "); the adult is not signed in.");
+        OpenDialog(LocalizationManager::Localized("signin_bad_answer_msg",
+                                                  "The Corvane service gave an answer this app cannot read. Please "
+                                                  "try again later."),
+                   ErrorMessage::ErrorType::NORMAL, ErrorMessage::Scene::LOGIN);
+        co_return;
+    }
+    auto& prefs = platform::Preferences::Current();
+    const auto* remember = rememberMeToggle ? rememberMeToggle->GetComponent<platform::Toggle>() : nullptr;
+    if (remember && remember->isOn) {
+        prefs.SetProtectedString(ChooseInitialScene::TOKEN_KEY, answer->token);
+        prefs.SetString(ChooseInitialScene::USER_AS_JSON_KEY, answer->user.ToJson());
+    }
+    IsSomeoneLoggedIn = true;
+
+    platform::HttpRequest usersRequest =
+        platform::Http::Current().Get(root + USER_LIST_PATH + ReportUtils::EncodePathSegment(answer->token));
+    const platform::HttpOutcome users = co_await usersRequest;
+    if (users.Failed()) {
+        Shared::AlwaysTrace("The user list of the signed-in adult did not arrive: " + users.error);
+        co_return;
+    }
+    std::string listError;
+    auto list = UserList::FromJson("{\"users\":" + users.text + "}", &listError);
+    if (!list) {
+        Shared::Warn("The user list of the signed-in adult is not a list of users (" + listError +
+                     "); the adult stays on the sign-in screen.");
+        co_return;
+    }
+    AddUsers::userList = std::move(*list);
+    PersistentVariables::token = answer->token;
+    PersistentVariables::adult = answer->user;
+    const int numUsers = static_cast<int>(AddUsers::userList.users.size());
+    prefs.SetInt(ChooseInitialScene::NUM_USERS_KEY, numUsers);
+    if (numUsers == 0) {
+        PersistentVariables::mode = "user";
+        PersistentVariables::current_user = answer->user;
+        platform::Screens::Load(ChooseInitialScene::IntroScene());
+    } else {
+        PersistentVariables::mode = "multi";
+        platform::Screens::Load(Utils::MultiUserScene);
+    }
+    AfterSignIn();
+}
+
+} // namespace velquin

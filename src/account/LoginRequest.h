@@ -1,0 +1,53 @@
+// The sign-in form of the start screen: it posts the user name and password to the Corvane
+// service, keeps the token (sealed) and the adult's record when remember-me is on, fetches the
+// children the adult supervises and moves on to the app chooser (no children) or the child
+// picker. Failures open the message dialog.
+//
+// Safety: the password and the token are never logged or traced; the password field is masked;
+// the token in the user-list address is percent-encoded. A sign-in goes over HTTPS, or over
+// plain HTTP only to a loopback or development service root, with a warning.
+#pragma once
+
+#include <string>
+
+#include "platform/Component.h"
+#include "platform/GameObject.h"
+#include "platform/Ref.h"
+#include "platform/Routine.h"
+
+namespace velquin {
+
+class LoginRequest : public platform::Component {
+public:
+    static constexpr const char* SIGN_IN_PATH = "api/auth/token";
+    static constexpr const char* USER_LIST_PATH = "api/supervisor/user?auth_token=";
+
+    /// Set by a successful sign-in and by start-up routing; cleared at sign-out.
+    static bool IsSomeoneLoggedIn;
+
+    platform::ObjectRef user;             ///< text input: user name
+    platform::ObjectRef pass;             ///< text input: password (masked)
+    platform::ObjectRef loginButton;      ///< enabled only while both are filled
+    platform::ObjectRef rememberMeToggle; ///< on: the sign-in outlives the app
+
+    /// The sign-in failure text: the network one or the wrong-password one.
+    static std::string GetErrorMessage(bool isNetworkError);
+    /// True when `root` may carry a password: HTTPS, or plain HTTP to loopback or the
+    /// development root (warned).
+    static bool IsSignInRootAllowed(const std::string& root);
+
+    /// The sign-in button's action: starts ExecuteRequest.
+    void LoginButtonHandler();
+    /// The sign-in routine.
+    platform::Routine ExecuteRequest();
+
+    /// Masks the password field.
+    void Start() override;
+    /// Enables the button only with both fields filled.
+    void Update() override;
+
+private:
+    static std::string TextOf(const platform::ObjectRef& input);
+};
+
+} // namespace velquin

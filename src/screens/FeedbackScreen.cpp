@@ -1,0 +1,99 @@
+// "Feedback": a message to the maker: reply address, subject and message, the submit button,
+// and the two panels the form shows: the confirmation, and the request to fix the address.
+#include "account/ButtonHandlers.h"
+#include "account/SendFeedbackToCorvane.h"
+#include "platform/Engine.h"
+#include "screens/AccountScreens.h"
+#include "screens/AccountWidgets.h"
+#include "screens/SharedManagers.h"
+#include "screens/Theme.h"
+
+namespace velquin {
+
+using namespace account_widgets;
+using platform::GameObject;
+using platform::TextAlign;
+
+namespace {
+// A panel over the form with a title, a line and a button that closes it.
+GameObject& AddNotice(GameObject& canvas, const std::string& name, const std::string& titleKey,
+                      const std::string& title, const std::string& textKey, const std::string& text,
+                      const std::string& closeKey, const std::string& close)
+{
+    GameObject& panel = Theme::Card(canvas, name, { 0, 0 }, { 900, 640 });
+    Localize(Theme::AddLabel(panel, "Title", title, { 0, 210 }, { 800, 120 }, Theme::HeadingSize, Theme::Text,
+                             TextAlign::Center, true),
+             titleKey);
+    Localize(Theme::AddLabel(panel, "Text", text, { 0, 40 }, { 800, 200 }, Theme::BodySize, Theme::TextMuted,
+                             TextAlign::Center),
+             textKey);
+    const platform::ObjectRef self = panel.GetRef();
+    Bind(Localize(Theme::PrimaryButton(panel, "Close", close, { 0, -210 }, { 800, kTouchHeight }), closeKey), "Close",
+         [self] {
+             if (self)
+                 self->SetActive(false);
+         });
+    panel.SetActive(false);
+    return panel;
+}
+} // namespace
+
+void BuildFeedback()
+{
+    AddSharedManagers();
+    GameObject& canvas = platform::Engine::Get().CreateObject("Canvas");
+    canvas.GetLayout().size = { 1080, 1920 };
+    canvas.AddComponent<platform::Panel>(Theme::Background);
+
+    GameObject& top = Theme::Place(canvas, "FeedbackScreenTop", { 0, 760 }, { 1080, 400 });
+    auto& handlers = canvas.AddComponent<ButtonHandlers>();
+    const platform::Ref<ButtonHandlers> nav = handlers.GetRef<ButtonHandlers>();
+    Bind(AddLinkButton(top, "toBack", "feedback_back_button", "Back", { -540 + Theme::Margin + 130, 80 },
+                       { 260, kTouchHeight }),
+         "toBack", [nav] {
+             if (auto* n = nav.Get())
+                 n->toBack();
+         });
+    Localize(Theme::AddLabel(top, "Title", "Send us feedback", { 0, -60 }, { 960, 130 }, Theme::TitleSize, Theme::Text,
+                             TextAlign::Left, true),
+             "feedback_title_text");
+
+    GameObject& ui = Theme::Card(canvas, "FeedbackUI", { 0, -120 }, { 960, 1280 });
+    platform::TextInput& email =
+        AddTextField(ui, "EmailTextGo", "feedback_email_label", "Your e-mail address", "", 460, 880);
+    email.maxLength = 254;
+    platform::TextInput& subject = AddTextField(ui, "SubjectTextGo", "feedback_subject_label", "Subject", "", 210, 880);
+    subject.maxLength = 120;
+    platform::TextInput& message =
+        AddTextField(ui, "MessageTextGo", "feedback_message_label", "Message", "", -40, 880);
+    message.maxLength = 2000;
+
+    GameObject& submitObject = Theme::Place(ui, "SubmitButton", { 0, -460 }, { 880, kTouchHeight });
+    submitObject.AddComponent<platform::Panel>(Theme::Primary, Theme::ButtonRadius);
+    auto& submit = submitObject.AddComponent<platform::Button>();
+    Theme::AddLabel(submitObject, "Text", SendFeedbackToCorvane::SUBMIT_TEXT, {}, { 832, kTouchHeight },
+                    Theme::ButtonSize, Theme::OnPrimary, TextAlign::Center, true);
+    Localize(submit, "feedback_submit_button");
+    auto& form = submitObject.AddComponent<SendFeedbackToCorvane>();
+    const platform::Ref<SendFeedbackToCorvane> self = form.GetRef<SendFeedbackToCorvane>();
+    Bind(submit, "PressSubmit", [self] {
+        if (auto* s = self.Get())
+            s->PressSubmit();
+    });
+
+    GameObject& confirmation = AddNotice(canvas, "ConfirmationDialog", "feedback_thanks_title", "Thank you!",
+                                         "feedback_thanks_text", "Your message is on its way to the Corvane team.",
+                                         "feedback_close_button", "Close");
+    GameObject& fix = AddNotice(canvas, "FixEmailDialog", "feedback_fix_email_title", "Check your e-mail address",
+                                "feedback_fix_email_text",
+                                "We need an address with an \"@\" and a \".\" to answer you, like name@example.org.",
+                                "feedback_close_button", "Close");
+
+    form.EmailTextGo = email.Object().GetRef();
+    form.SubjectTextGo = subject.Object().GetRef();
+    form.MessageTextGo = message.Object().GetRef();
+    form.ConfirmationDialog = confirmation.GetRef();
+    form.FixEmailDialog = fix.GetRef();
+}
+
+} // namespace velquin
