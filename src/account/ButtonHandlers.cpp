@@ -121,13 +121,15 @@ void ButtonHandlers::getOptionsScreen()
         firstTime = false;
         return;
     }
+    // The window first: a seventh tap after it resets the sequence instead of opening.
+    if (now - startTime > OPTIONS_WINDOW_SECONDS) {
+        firstTime = true;
+        count = OPTIONS_TAPS;
+        return;
+    }
     if (before == 1) {
         SetShown(optionsPanel, true);
         SetShown(gemGameCorvaneLogo, false);
-        firstTime = true;
-        count = OPTIONS_TAPS;
-    }
-    if (now - startTime > OPTIONS_WINDOW_SECONDS) {
         firstTime = true;
         count = OPTIONS_TAPS;
     }

@@ -1,5 +1,7 @@
 #include "account/LoginRequest.h"
 
+#include <arpa/inet.h>
+
 #include "account/AddUsers.h"
 #include "account/AuthenticationResponseModel.h"
 #include "account/ChooseInitialScene.h"
@@ -35,7 +37,9 @@ void OpenDialog(const std::string& text, ErrorMessage::ErrorType type, ErrorMess
 
 bool IsLoopbackHost(const std::string& host)
 {
-    return host == "localhost" || host == "[::1]" || host.rfind("127.", 0) == 0;
+    in_addr v4 {};
+    return host == "localhost" || host == "[::1]" ||
+           (::inet_pton(AF_INET, host.c_str(), &v4) == 1 && (ntohl(v4.s_addr) >> 24) == 127);
 }
 
 // What happens once an adult is signed in and the service answered: stored reports go out

@@ -1,0 +1,119 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "account/AccountFixture.h"
+#include "account/PersistentVariables.h"
+#include "account/SendFeedbackToCorvane.h"
+#include "reporting/ReportProperties.h"
+#include "support/OfflineHttp.h"
+
+namespace velquin {
+namespace {
+
+using testing::AccountFixture;
+
+TEST(FeedbackTest, TheAddressNeedsAnAtSignAndADotInAnyOrder)
+{
+    struct Case {
+        const char* address;
+        bool plausible;
+    };
+    for (const Case c : { Case { "pat@example.org", true }, Case { "pat.smith@host", true }, Case { ".@", true },
+                          Case { "pat@host", false }, Case { "pat.example.org", false }, Case { "", false } })
+        EXPECT_EQ(SendFeedbackToCorvane::IsAddressPlausible(c.address), c.plausible) << c.address;
+}
+
+struct FormDriver {
+    AccountFixture f;
+    void Open()
+    {
+        f.t.LoadScreen("Feedback");
+        f.t.Frame();
+    }
+    void Fill(const std::string& email, const std::string& subject = "Hi", const std::string& message = "Thanks")
+    {
+        f.Type("EmailTextGo", email);
+        f.Type("SubjectTextGo", subject);
+        f.Type("MessageTextGo", message);
+    }
+    std::string Field(const std::string& path) { return f.t.Get(path).GetComponent<platform::TextInput>()->text; }
+    bool Shown(const std::string& path) { return f.t.Get(path).ActiveSelf(); }
+    platform::Button& Submit() { return *f.t.Get("SubmitButton").GetComponent<platform::Button>(); }
+};
+
+TEST(FeedbackTest, ABadAddressAsksForAFixAndSendsNothing)
+{
+    FormDriver d;
+    d.Open();
+    d.Fill("pat-at-example");
+    ASSERT_TRUE(d.f.t.Click("SubmitButton"));
+    d.f.t.Run(0.25);
+    EXPECT_TRUE(d.Shown("FixEmailDialog"));
+    EXPECT_FALSE(d.Shown("ConfirmationDialog"));
+    EXPECT_EQ(d.Field("EmailTextGo"), "pat-at-example");
+    EXPECT_EQ(d.f.server.RequestCount(), 0u);
+}
+
+// While the report is on its way the button is locked and says so; once the service answers
+// the form is empty again with the confirmation shown.
+TEST(FeedbackTest, SendingLocksTheButtonUntilTheReportIsSafe)
+{
+    FormDriver d;
+    PersistentVariables::token = "tok";
+    testing::Reply held { 200, "ok" };
+    held.delaySeconds = 5;
+    d.f.server.Serve("POST", "/api/mobile/contact", held);
+    d.Open();
+    d.Fill("pat@example.org", "Subject line", "A message");
+    ASSERT_TRUE(d.f.t.Click("SubmitButton"));
+    ASSERT_TRUE(testing::FramesUntil([&] { return d.f.server.RequestCount() >= 1; }));
+    d.f.t.Frame();
+    EXPECT_FALSE(d.Submit().interactable);
+    EXPECT_EQ(d.f.t.Text("SubmitButton"), "Sending...");
+    EXPECT_FALSE(d.f.t.Click("SubmitButton"));
+    d.f.server.ReleaseDelayed();
+    ASSERT_TRUE(testing::FramesUntil([&] { return d.Shown("ConfirmationDialog"); }));
+    EXPECT_TRUE(d.Submit().interactable);
+    EXPECT_EQ(d.f.t.Text("SubmitButton"), "Submit");
+    for (const char* field : { "EmailTextGo", "SubjectTextGo", "MessageTextGo" })
+        EXPECT_EQ(d.Field(field), "") << field;
+    EXPECT_TRUE(d.f.t.log().Contains("QUESTION REPORT SENT? True"));
+    const auto request = d.f.server.Requests().at(0);
+    EXPECT_EQ(request.Form("email"), "pat@example.org");
+    EXPECT_EQ(request.Form("subject"), "Subject line");
+    EXPECT_EQ(request.Form("message"), "A message");
+    EXPECT_EQ(request.Form("auth_token"), "tok");
+}
+
+TEST(FeedbackTest, WithoutNetworkTheReportIsStoredAndTheConfirmationShown)
+{
+    FormDriver d;
+    testing::OfflineHttp::Install();
+    d.Open();
+    d.Fill("pat@example.org");
+    ASSERT_TRUE(d.f.t.Click("SubmitButton"));
+    d.f.t.Run(0.5);
+    EXPECT_TRUE(d.Shown("ConfirmationDialog"));
+    EXPECT_TRUE(d.f.t.log().Contains("QUESTION REPORT SENT? True"));
+    int feedbackFiles = 0;
+    for (const auto& file : ReportProperties::ListStoredReports())
+        feedbackFiles += file.extension() == ".Feedback";
+    EXPECT_EQ(feedbackFiles, 1);
+}
+
+TEST(FeedbackTest, ARefusedReportClosesTheFormAsUnsent)
+{
+    FormDriver d;
+    d.Open();
+    d.Fill("pat@example.org", "a $~#!@ b");
+    ASSERT_TRUE(d.f.t.Click("SubmitButton"));
+    d.f.t.Frame();
+    EXPECT_TRUE(d.Shown("ConfirmationDialog"));
+    EXPECT_TRUE(d.Submit().interactable);
+    EXPECT_TRUE(d.f.t.log().Contains("QUESTION REPORT SENT? False"));
+    EXPECT_EQ(d.f.server.RequestCount(), 0u);
+}
+
+} // namespace
+} // namespace velquin
