@@ -5,6 +5,7 @@
 
 #include "account/ChooseInitialScene.h"
 #include "account/PersistentVariables.h"
+#include "foundation/Ellipsis.h"
 #include "foundation/Shared.h"
 #include "foundation/Utils.h"
 #include "platform/Engine.h"
@@ -27,18 +28,6 @@ std::string Lower(std::string text)
     return text;
 }
 
-// `text` cut to `max` characters (UTF-8), the last one an ellipsis, when it is longer.
-std::string Ellipsized(const std::string& text, int max)
-{
-    int chars = 0;
-    for (std::size_t i = 0; i < text.size(); ++i)
-        if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80 && ++chars == max) {
-            std::size_t end = i;
-            while (++end < text.size() && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) { }
-            return end < text.size() ? text.substr(0, i) + "\xE2\x80\xA6" : text;
-        }
-    return text;
-}
 } // namespace
 
 void AddUsers::Awake()

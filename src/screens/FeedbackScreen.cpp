@@ -15,26 +15,29 @@ using platform::GameObject;
 using platform::TextAlign;
 
 namespace {
-// A panel over the form with a title, a line and a button that closes it.
+// A notice over the whole form: a dimmed page (which keeps touches from the form) and a card
+// with a title, a line and a button that closes it.
 GameObject& AddNotice(GameObject& canvas, const std::string& name, const std::string& titleKey,
                       const std::string& title, const std::string& textKey, const std::string& text,
                       const std::string& closeKey, const std::string& close)
 {
-    GameObject& panel = Theme::Card(canvas, name, { 0, 0 }, { 900, 640 });
+    GameObject& page = Theme::Place(canvas, name, { 0, 0 }, { 1080, 1920 });
+    page.AddComponent<platform::Panel>(platform::Color { 0.08f, 0.12f, 0.14f, 0.55f });
+    GameObject& panel = Theme::Card(page, "Card", { 0, 0 }, { 900, 640 });
     Localize(Theme::AddLabel(panel, "Title", title, { 0, 210 }, { 800, 120 }, Theme::HeadingSize, Theme::Text,
                              TextAlign::Center, true),
              titleKey);
     Localize(Theme::AddLabel(panel, "Text", text, { 0, 40 }, { 800, 200 }, Theme::BodySize, Theme::TextMuted,
                              TextAlign::Center),
              textKey);
-    const platform::ObjectRef self = panel.GetRef();
+    const platform::ObjectRef self = page.GetRef();
     Bind(Localize(Theme::PrimaryButton(panel, "Close", close, { 0, -210 }, { 800, kTouchHeight }), closeKey), "Close",
          [self] {
              if (self)
                  self->SetActive(false);
          });
-    panel.SetActive(false);
-    return panel;
+    page.SetActive(false);
+    return page;
 }
 } // namespace
 

@@ -25,27 +25,27 @@ void BuildForgotPassword()
     Localize(Theme::AddLabel(canvas, "Title", "Reset your password", { 0, 660 }, { 960, 150 }, Theme::TitleSize,
                              Theme::Text, TextAlign::Left, true),
              "forgot_title_text");
-    GameObject& form = Theme::Card(canvas, "ForgotForm", { 0, 200 }, { 960, 640 });
+    GameObject& form = Theme::Card(canvas, "ForgotForm", { 0, 160 }, { 960, 760 });
     Localize(Theme::AddLabel(form, "Instructions",
                              "Type the e-mail address or user name of your Corvane account. We will send you what to "
                              "do next.",
-                             { 0, 200 }, { 860, 170 }, Theme::BodySize, Theme::TextMuted, TextAlign::Left),
+                             { 0, 250 }, { 860, 170 }, Theme::BodySize, Theme::TextMuted, TextAlign::Left),
              "forgot_instructions_text");
-    platform::TextInput& email = AddTextField(form, "sendEmail", "forgot_email_label", "E-mail or user name", "", 0, 860);
+    platform::TextInput& email = AddTextField(form, "sendEmail", "forgot_email_label", "E-mail or user name", "", 10, 860);
     email.maxLength = 254;
 
     auto& request = canvas.AddComponent<ForgotRequest>();
     auto& handlers = canvas.AddComponent<ButtonHandlers>();
     const platform::Ref<ForgotRequest> self = request.GetRef<ForgotRequest>();
     const platform::Ref<ButtonHandlers> nav = handlers.GetRef<ButtonHandlers>();
-    platform::Button& send = Bind(Localize(Theme::PrimaryButton(form, "sendEmailButton", "Send", { 0, -200 },
+    platform::Button& send = Bind(Localize(Theme::PrimaryButton(form, "sendEmailButton", "Send", { 0, -230 },
                                                                 { 860, kTouchHeight }),
                                            "forgot_send_button"),
                                   "SendButton", [self] {
                                       if (auto* s = self.Get())
                                           s->SendButton();
                                   });
-    Bind(Localize(Theme::SecondaryButton(canvas, "toLogin", "Back to sign in", { 0, -300 }, { 880, kTouchHeight }),
+    Bind(Localize(Theme::SecondaryButton(canvas, "toLogin", "Back to sign in", { 0, -360 }, { 880, kTouchHeight }),
                   "forgot_back_button"),
          "toLogin", [nav] {
              if (auto* n = nav.Get())

@@ -5,6 +5,7 @@
 #include "account/ButtonHandlers.h"
 #include "account/LoginRequest.h"
 #include "account/PersistentVariables.h"
+#include "foundation/Ellipsis.h"
 #include "foundation/Shared.h"
 #include "foundation/Utils.h"
 #include "localization/LocalizationManager.h"
@@ -26,6 +27,7 @@ constexpr float kCardWidth = 960;
 constexpr float kCardHeight = 280;
 constexpr float kHeadingSize = Theme::TitleSize - 6; // two lines of it fit above the cards
 constexpr const char* kNoUserName = "Parent account";
+constexpr int kBarNameCharacters = 18; // what the bar's line holds beside sign-out
 
 using Handler = void (ButtonHandlers::*)();
 
@@ -93,7 +95,7 @@ void AddSignedInBar(GameObject& canvas, const platform::Ref<ButtonHandlers>& nav
         adult = PersistentVariables::current_user;
     const bool bNamed = adult && !adult->displayName.empty();
     const bool bSignedIn = LoginRequest::IsSomeoneLoggedIn && !bDemo;
-    const float signOutWidth = bSignedIn ? 250 : 0;
+    const float signOutWidth = bSignedIn ? 290 : 0;
     const float textLeft = -kCardWidth / 2 + 40 + 100 + 30;
     const float textRight = kCardWidth / 2 - 30 - signOutWidth - (bSignedIn ? 20 : 0);
     const float textWidth = textRight - textLeft;
@@ -103,7 +105,7 @@ void AddSignedInBar(GameObject& canvas, const platform::Ref<ButtonHandlers>& nav
     Localize(Theme::AddLabel(bar, "SignedInAsText", "Signed in as ", { textX, top }, { textWidth, 46 },
                              Theme::CaptionSize, Theme::TextMuted, TextAlign::Left),
              "signed_in_as_text");
-    const std::string name = bNamed ? adult->displayName : std::string(kNoUserName);
+    const std::string name = bNamed ? Ellipsized(adult->displayName, kBarNameCharacters) : std::string(kNoUserName);
     Label& userName = Theme::AddLabel(bar, "UserNameText", name, { textX, top - 50 }, { textWidth, 56 },
                                       Theme::BodySize + 2, Theme::Text, TextAlign::Left, true);
     userName.wrap = false;
@@ -113,7 +115,7 @@ void AddSignedInBar(GameObject& canvas, const platform::Ref<ButtonHandlers>& nav
     if (bDemo && !bNamed)
         userName.SetText("Demo mode");
     if (bChild) {
-        const std::string child = PersistentVariables::current_user->displayName;
+        const std::string child = Ellipsized(PersistentVariables::current_user->displayName, kBarNameCharacters - 6);
         std::string playing = LocalizationManager::Localized("chooser_playing_text", "Playing: %s");
         if (auto at = playing.find("%s"); at != std::string::npos)
             playing.replace(at, 2, child);
@@ -148,8 +150,8 @@ void BuildV2CorvaneIntro()
     // Top bar: the way back (leaving demo mode in demo mode), the product's mark, feedback.
     const float barY = 840;
     if (bDemo)
-        AddSmallButton(canvas, "DemoBack", "chooser_leave_demo_button", "Leave demo", { -540 + Theme::Margin + 140, barY },
-                       { 280, 140 })
+        AddSmallButton(canvas, "DemoBack", "chooser_leave_demo_button", "Leave demo", { -540 + Theme::Margin + 170, barY },
+                       { 340, 140 })
             .onClick.Add("DemoBack", Call(nav, &ButtonHandlers::DemoBack));
     else
         AddSmallButton(canvas, "BackButton", "chooser_back_button", "Back", { -540 + Theme::Margin + 120, barY },

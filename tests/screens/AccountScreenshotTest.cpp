@@ -1,0 +1,122 @@
+// Pictures of the account screens in every packed language, for a person to check: the sign-in
+// form (empty, filled and masked), the dialog's three types, the reset form, the picker with
+// five children and with a search, the feedback form with each panel, and the chooser as an
+// adult, as a child and in demo mode. Runs only when VELQUIN_SCREENSHOTS names a folder:
+//
+//   VELQUIN_SCREENSHOTS=/tmp/shots build/default/velquin_tests --gtest_filter='AccountScreenshots*'
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "account/AddUsers.h"
+#include "account/ErrorMessage.h"
+#include "account/LoginRequest.h"
+#include "account/PersistentVariables.h"
+#include "account/SendFeedbackToCorvane.h"
+#include "localization/LocalizationManager.h"
+#include "account/AccountFixture.h"
+#include "game/PromptTestSupport.h"
+#include "host/Renderer.h"
+#include "platform/App.h"
+#include "platform/Preferences.h"
+#include "support/TestEngine.h"
+
+namespace velquin {
+namespace {
+
+TEST(AccountScreenshots, EveryAccountScreenInEveryLanguage)
+{
+    const char* folder = std::getenv("VELQUIN_SCREENSHOTS");
+    if (!folder || !*folder)
+        GTEST_SKIP() << "set VELQUIN_SCREENSHOTS to a folder to draw the account screens";
+    const std::filesystem::path out(folder);
+    std::filesystem::create_directories(out);
+
+    for (const char* language : { "English", "Spanish", "French", "German", "Chinese" }) {
+        SCOPED_TRACE(language);
+        testing::TestEngine t;
+        auto offline = prompttest::GoOffline();
+        auto prefs = std::make_shared<platform::MemoryPreferences>();
+        platform::Preferences::SetCurrent(prefs);
+        t.app().systemLanguage = language;
+        host::Renderer renderer;
+        host::Renderer::Config config;
+        config.headless = true;
+        config.imagesFolder = platform::App().resourceFolder / "Images";
+        ASSERT_TRUE(renderer.Open(config)) << renderer.Error();
+        auto shot = [&](const std::string& name) {
+            t.Frame();
+            renderer.Draw(t.engine());
+            EXPECT_TRUE(renderer.SavePng((out / (std::string(language) + "_" + name + ".png")).string()))
+                << renderer.Error();
+            renderer.Present();
+        };
+        auto type = [&](const std::string& path, const std::string& text) {
+            t.Get(path).GetComponent<platform::TextInput>()->SetText(text);
+        };
+
+        t.LoadScreen("V2-Login");
+        shot("signin_empty");
+        type("user", "pat@example.org");
+        type("pass", "correct horse");
+        t.Click("pass");
+        shot("signin_filled");
+
+        for (const auto& [name, typeOfDialog, text] :
+             { std::tuple { "dialog_normal", ErrorMessage::ErrorType::NORMAL, "check_internet" },
+               std::tuple { "dialog_forgot", ErrorMessage::ErrorType::FORGOT, "signin_error_msg" },
+               std::tuple { "dialog_logout", ErrorMessage::ErrorType::LOGOUT, "confirm_sign_out_msg" } }) {
+            ErrorMessage::errorType = typeOfDialog;
+            t.LoadScreen("ErrorDialog");
+            t.Frame();
+            ErrorMessage::SetMessage(LocalizationManager::Localized(text, text));
+            shot(name);
+        }
+
+        t.LoadScreen("ForgotPassword");
+        type("sendEmail", "pat@example.org");
+        shot("forgot");
+
+        AddUsers::userList = *UserList::FromJson(
+            "{\"users\":[" + testing::UserJson(1, "Anna") + "," + testing::UserJson(2, "Bob") + "," +
+            testing::UserJson(3, "Dan") + "," + testing::UserJson(4, "Eve") + "," +
+            testing::UserJson(5, "Maximilian-Alexander von Hohenberg") + "]}");
+        prefs->SetInt("numUsers", 5);
+        t.LoadScreen("MultiUser");
+        shot("picker");
+        type("search", "an");
+        shot("picker_search");
+
+        t.LoadScreen("Feedback");
+        type("EmailTextGo", "pat@example.org");
+        type("SubjectTextGo", "The glass");
+        type("MessageTextGo", "Thank you for the game.");
+        shot("feedback");
+        t.Get("SubmitButton").GetComponent<SendFeedbackToCorvane>()->RespondToSubmit();
+        shot("feedback_sending");
+        t.Get("ConfirmationDialog").SetActive(true);
+        shot("feedback_confirmation");
+        t.Get("ConfirmationDialog").SetActive(false);
+        t.Get("FixEmailDialog").SetActive(true);
+        shot("feedback_fix_email");
+
+        LoginRequest::IsSomeoneLoggedIn = true;
+        PersistentVariables::adult = *User::FromJson(testing::UserJson(9, "Pat Morgan"));
+        PersistentVariables::current_user = PersistentVariables::adult;
+        PersistentVariables::mode = "user";
+        t.LoadScreen("V2-CorvaneIntro");
+        shot("chooser_adult");
+        PersistentVariables::current_user = AddUsers::userList.users[4];
+        PersistentVariables::mode = "multi";
+        t.LoadScreen("V2-CorvaneIntro");
+        shot("chooser_child");
+        PersistentVariables::mode = "demo";
+        t.LoadScreen("V2-CorvaneIntro");
+        shot("chooser_demo");
+    }
+}
+
+} // namespace
+} // namespace velquin
