@@ -58,7 +58,8 @@ protected:
     {
         std::ofstream(dir / "script.ui") << script;
         std::vector<std::string> args { "--headless", "--seconds", "40", "--data-dir", (dir / "data").string(),
-                                        "--ui-script", (dir / "script.ui").string(), "--log",
+                                        "--config-dir", (dir / "config").string(), "--start-screen",
+                                        "V2-CorvaneIntro", "--ui-script", (dir / "script.ui").string(), "--log",
                                         (dir / "app.log").string() };
         args.insert(args.end(), extra.begin(), extra.end());
         testing::ChildProcess app(VELQUIN_BINARY, args, dir / "stderr.txt");
