@@ -51,7 +51,8 @@ TEST(ReportApp, StoredReportsAreResentAtStartUp)
                                         "wait-log \"resends attempted 0 remain unsent.\" 20\n"
                                         "quit\n";
     ChildProcess app(VELQUIN_BINARY,
-                     { "--headless", "--data-dir", (folder / "data").string(), "--ui-script",
+                     { "--headless", "--data-dir", (folder / "data").string(), "--config-dir",
+                       (folder / "config").string(), "--start-screen", "V2-CorvaneIntro", "--ui-script",
                        (folder / "app.ui").string(), "--log", (folder / "app.log").string(), "--seconds", "40",
                        "--server-root", service.Url("/"), "--resource-base", "http://127.0.0.1:9/" },
                      folder / "app.out");
