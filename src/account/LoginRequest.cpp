@@ -44,7 +44,7 @@ bool IsLoopbackHost(const std::string& host)
 
 // What happens once an adult is signed in and the service answered: stored reports go out
 // again, now with the adult's token.
-void AfterSignIn() { ReportResender::RequestResend(); }
+void AfterSignIn() { ReportResender::OnSignedIn(); }
 } // namespace
 
 std::string LoginRequest::GetErrorMessage(bool isNetworkError)

@@ -11,7 +11,7 @@
 namespace velquin {
 namespace {
 
-TEST(ChooserScreen, AppButtonsLogUntilNavigationBindsThem)
+TEST(ChooserScreen, AppButtonsStartKelvoOrPlayTheirPromo)
 {
     testing::TestEngine t;
     testing::FakeMedia media;
