@@ -152,6 +152,8 @@ bool Shared::RunningOnGlass()
     return model.find("Glass") != std::string::npos || model.find("QUALCOMM") != std::string::npos;
 }
 
+bool Shared::RunningOnGoogleGlass1() { return platform::App().deviceModel == GoogleGlass1Model; }
+
 std::string Shared::GetActiveSceneName() { return platform::Screens::ActiveName(); }
 
 std::string Shared::GetIosId()

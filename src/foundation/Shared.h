@@ -68,6 +68,10 @@ public:
     static std::string RuntimePlatformName();
     /// True when the device model contains "Glass" or "QUALCOMM".
     static bool RunningOnGlass();
+    /// The model string of the first glass, on which the developer overlays show only a result.
+    static constexpr const char* GoogleGlass1Model = "Google Glass 1";
+    /// True when the device model is exactly GoogleGlass1Model.
+    static bool RunningOnGoogleGlass1();
     /// The name of the screen now shown.
     static std::string GetActiveSceneName();
     /// "ios_" + the device identifier on an iOS device; otherwise a warning and "NO_IOS_ID".

@@ -54,7 +54,10 @@ const char* Usage()
            "  --fixed-dt DT                  frames as fast as possible, each DT seconds long\n"
            "  --ui-script FILE               run a UI script\n"
            "  --screenshot FILE              write a PNG of the last frame at exit\n"
-           "  --measure-startup              print start-up and memory figures\n";
+           "  --measure-startup              print start-up and memory figures\n"
+           "  --debug-overlay                show the glass-event simulator (F12 toggles it)\n"
+           "  --device-model MODEL           the device model (\"Google Glass 1\": overlays show a result only)\n"
+           "  --heart-rate BPM               a steady rate for the android profile's heart-rate tracker\n";
 }
 
 std::optional<std::string> ParseCommandLine(int argc, const char* const* argv)
@@ -77,6 +80,8 @@ std::optional<std::string> ParseCommandLine(int argc, const char* const* argv)
             o.headless = true;
         } else if (arg == "--measure-startup") {
             o.measureStartup = true;
+        } else if (arg == "--debug-overlay") {
+            o.debugOverlay = true;
         } else if (!value(v)) {
             return "unknown option or missing value: " + std::string(arg);
         } else if (arg == "--platform") {
@@ -119,6 +124,13 @@ std::optional<std::string> ParseCommandLine(int argc, const char* const* argv)
             o.uiScript = v;
         } else if (arg == "--screenshot") {
             o.screenshot = v;
+        } else if (arg == "--device-model") {
+            if (v.empty())
+                return std::string("--device-model needs a model name");
+            o.deviceModel = v;
+        } else if (arg == "--heart-rate") {
+            if (!ParseDouble(v, o.heartRate) || !(o.heartRate >= 0 && o.heartRate <= 400))
+                return "--heart-rate must be beats per minute (0 to 400), not " + v;
         } else {
             return "unknown option: " + std::string(arg);
         }

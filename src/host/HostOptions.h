@@ -33,6 +33,9 @@ struct HostOptions {
     std::string uiScript;
     std::string screenshot; ///< PNG written at exit
     bool measureStartup { false }; ///< print the first-frame and memory figures
+    bool debugOverlay { false };   ///< turn the glass-event simulator on once its handler exists
+    std::string deviceModel;       ///< empty: the desktop's model
+    double heartRate { -1 };       ///< beats per minute of the simulated tracker; negative: a wandering rate
 };
 
 /// The options the host was started with (defaults before ParseCommandLine succeeded). Defined

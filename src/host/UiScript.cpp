@@ -6,6 +6,7 @@
 
 #include "platform/Engine.h"
 #include "platform/GameObject.h"
+#include "platform/ImmediateGui.h"
 #include "platform/Input.h"
 #include "platform/Widgets.h"
 
@@ -107,7 +108,7 @@ std::optional<std::string> UiScript::ParseLine(std::string_view line, Command& c
         { "screenshot", Kind::Screenshot }, { "expect-text", Kind::ExpectText },
         { "expect-active", Kind::ExpectActive }, { "expect-interactable", Kind::ExpectInteractable },
         { "wait-video", Kind::WaitVideo }, { "expect-video", Kind::ExpectVideo },
-        { "quit", Kind::Quit },
+        { "click-gui", Kind::ClickGui }, { "quit", Kind::Quit },
     };
     bool known = false;
     for (const auto& v : kVerbs)
@@ -172,9 +173,10 @@ std::optional<std::string> UiScript::ParseLine(std::string_view line, Command& c
             error = text(true);
         break;
     case Kind::WaitLog:
+    case Kind::ClickGui:
         error = text(true);
         if (!error && c.text.empty())
-            error = "wait-log needs a TEXT";
+            error = verb + (c.kind == Kind::ClickGui ? " needs a LABEL" : " needs a TEXT");
         break;
     case Kind::ExpectText:
     case Kind::Type:
@@ -254,6 +256,7 @@ std::optional<std::string> UiScript::Load(std::string_view text)
     m_commands = std::move(commands);
     m_next = 0;
     m_waiting = false;
+    m_guiClickQueued = false;
     m_status = Status::Running;
     m_failure.clear();
     return std::nullopt;
@@ -292,7 +295,7 @@ UiScript::Status UiScript::Advance(Engine& engine)
         }
         const Command& command = m_commands[m_next];
         if (command.kind == Kind::Wait || command.kind == Kind::WaitFor || command.kind == Kind::WaitText ||
-            command.kind == Kind::WaitLog || command.kind == Kind::WaitVideo) {
+            command.kind == Kind::WaitLog || command.kind == Kind::WaitVideo || command.kind == Kind::ClickGui) {
             if (!m_waiting) {
                 m_waiting = true;
                 m_waitStart = engine.Time();
@@ -319,7 +322,24 @@ bool UiScript::WaitDone(Engine& engine, const Command& c)
 
     bool done = false;
     std::string found;
-    if (c.kind == Kind::WaitFor) {
+    if (c.kind == Kind::ClickGui) {
+        // First the button must be drawn; then its press and release go to the overlay, and the
+        // command ends once both have reached it (the click has happened).
+        if (m_guiClickQueued) {
+            if (platform::ImmediateGui::PointerPending())
+                return false;
+            m_guiClickQueued = false;
+            return true;
+        }
+        if (const platform::GuiRect* rect = platform::ImmediateGui::FindButton(c.text)) {
+            const platform::Vec2 centre { rect->x + rect->width / 2, rect->y + rect->height / 2 };
+            platform::ImmediateGui::QueuePointer(centre, true);
+            platform::ImmediateGui::QueuePointer(centre, false);
+            m_guiClickQueued = true;
+            return false;
+        }
+        found = platform::ImmediateGui::DrawnButtons();
+    } else if (c.kind == Kind::WaitFor) {
         done = engine.Find(c.path) != nullptr;
         found = engine.FindAny(c.path) ? "it hidden" : "no such object";
     } else if (c.kind == Kind::WaitText) {
@@ -347,6 +367,9 @@ bool UiScript::WaitDone(Engine& engine, const Command& c)
                         Quote(c.text) + ", found " + found);
         else if (c.kind == Kind::WaitVideo)
             Fail(c, "timed out after " + Seconds(c.timeout) + ": expected " + Quote(c.path) + ", found " + found);
+        else if (c.kind == Kind::ClickGui)
+            Fail(c, Quote(c.text) + ": timed out after " + Seconds(c.timeout) +
+                        ": expected an overlay button with that label, found " + found);
         else if (c.kind == Kind::WaitText)
             Fail(c, c.path + ": timed out after " + Seconds(c.timeout) + ": expected " +
                         Quote(c.text) + ", found " + found);

@@ -6,8 +6,10 @@
 // wait-log TEXT [TIMEOUT] | click PATH | type PATH TEXT | toggle PATH on|off | slide PATH VALUE |
 // touch-down X Y | touch-move X Y | touch-up | tilt X Y Z | screenshot FILE |
 // expect-text PATH TEXT | expect-active PATH true|false | expect-interactable PATH true|false |
-// wait-video FILE|none [TIMEOUT] | expect-video FILE|none | quit. A video counts once its
-// picture has been shown; "none" means no video is open. Clicking a slider taps its middle.
+// wait-video FILE|none [TIMEOUT] | expect-video FILE|none | click-gui LABEL [TIMEOUT] | quit.
+// A video counts once its picture has been shown; "none" means no video is open. Clicking a
+// slider taps its middle. click-gui waits until an overlay (immediate-mode widgets) draws a
+// button LABEL, clicks it through the overlay's pointer and ends when the click landed.
 // '#' starts a comment line. TEXT is the rest of the line; write it in double quotes to give a
 // TIMEOUT after it, or to keep spaces at its ends. A PATH with spaces is quoted too.
 // X and Y are canvas pixels (origin at the centre, y up).
@@ -62,7 +64,7 @@ private:
     enum class Kind {
         Wait, WaitFor, WaitText, WaitLog, Click, Type, Toggle, Slide, TouchDown, TouchMove,
         TouchUp, Tilt, Back, Screenshot, ExpectText, ExpectActive, ExpectInteractable, WaitVideo, ExpectVideo,
-        Quit
+        ClickGui, Quit
     };
     struct Command {
         int line { 0 };
@@ -89,6 +91,7 @@ private:
     bool m_waiting { false };
     double m_waitStart { 0 };
     std::size_t m_logCursor { 0 };
+    bool m_guiClickQueued { false };
     int m_touchId { 0 };
     platform::Vec2 m_lastTouch {};
     Status m_status { Status::Running };

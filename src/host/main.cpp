@@ -3,6 +3,7 @@
 // script (if any) runs before each frame, the shown tree is drawn after it.
 #include <SDL.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -19,11 +20,14 @@
 #include "foundation/Shared.h"
 #include "host/HostMedia.h"
 #include "host/HostOptions.h"
+#include "host/ImGuiLayer.h"
 #include "host/Renderer.h"
 #include "host/RunAccount.h"
 #include "host/TeeLog.h"
 #include "host/UiScript.h"
+#include "link/ParentAppMessageHandler.h"
 #include "platform/App.h"
+#include "platform/Display.h"
 #include "platform/Engine.h"
 #include "platform/Input.h"
 #include "platform/Log.h"
@@ -31,6 +35,7 @@
 #include "platform/SqlitePreferences.h"
 #include "platform/LinkSettings.h"
 #include "platform/Random.h"
+#include "platform/SimulatedHeartRateTracker.h"
 #include "platform/SocketSerialComponent.h"
 #include "platform/SocketBlePlugin.h"
 #include "platform/SystemLanguage.h"
@@ -63,6 +68,8 @@ void FillAppFacts(const host::HostOptions& o)
     app.editor = o.editor;
     app.debugBuild = o.debugBuild;
     app.systemLanguage = platform::HostSystemLanguageName(o.language);
+    if (!o.deviceModel.empty())
+        app.deviceModel = o.deviceModel;
     if (!o.serverRoot.empty())
         Shared::SetCorvaneServerRoot(o.serverRoot);
     if (!o.websiteUrl.empty())
@@ -119,9 +126,13 @@ public:
 private:
     bool HandleEvents();
     void Touch(int id, platform::Vec2 at, platform::TouchPhase phase);
+    void ToggleDebugOverlay();
 
     host::Renderer m_renderer;
     std::shared_ptr<host::HostMedia> m_media;
+    host::ImGuiLayer m_imgui; // after the renderer: its texture goes first
+    bool m_debugOverlayAsked { false };
+    std::vector<SDL_FingerID> m_overlayFingers;
     host::UiScript m_script;
     bool m_hasScript { false };
     bool m_paused { false };
@@ -138,6 +149,16 @@ void Host::Touch(int id, platform::Vec2 at, platform::TouchPhase phase)
     touch.position = at;
     touch.phase = phase;
     platform::Engine::Get().QueueTouch(touch);
+}
+
+void Host::ToggleDebugOverlay()
+{
+    // The simulator rides with the link's persistent handler; a screen opened first without one
+    // (--start-screen KelvoGame) gets it here, and the pairing screen's copy later removes itself.
+    if (!ParentAppMessageHandler::instance)
+        ParentAppMessageHandler::CreateLinkObject();
+    if (auto* handler = ParentAppMessageHandler::instance.Get())
+        handler->ToggleDebugMode();
 }
 
 bool Host::HandleEvents()
@@ -160,17 +181,25 @@ bool Host::HandleEvents()
             break;
         case SDL_MOUSEBUTTONDOWN:
             if (e.button.button == SDL_BUTTON_LEFT) {
+                const auto at = m_renderer.WindowToCanvas(static_cast<float>(e.button.x), static_cast<float>(e.button.y));
+                // The overlay takes a press on its widgets first.
+                if (m_imgui.PointerDown(static_cast<float>(e.button.x), static_cast<float>(e.button.y)))
+                    break;
                 m_mouseDown = true;
-                Touch(0, m_renderer.WindowToCanvas(static_cast<float>(e.button.x), static_cast<float>(e.button.y)),
-                      platform::TouchPhase::Began);
+                Touch(0, at, platform::TouchPhase::Began);
             }
             break;
         case SDL_MOUSEMOTION:
+            if (m_imgui.PointerMove(static_cast<float>(e.motion.x), static_cast<float>(e.motion.y)))
+                break;
             if (m_mouseDown)
                 Touch(0, m_renderer.WindowToCanvas(static_cast<float>(e.motion.x), static_cast<float>(e.motion.y)),
                       platform::TouchPhase::Moved);
             break;
         case SDL_MOUSEBUTTONUP:
+            if (e.button.button == SDL_BUTTON_LEFT &&
+                m_imgui.PointerUp(static_cast<float>(e.button.x), static_cast<float>(e.button.y)))
+                break;
             if (e.button.button == SDL_BUTTON_LEFT && m_mouseDown) {
                 m_mouseDown = false;
                 Touch(0, m_renderer.WindowToCanvas(static_cast<float>(e.button.x), static_cast<float>(e.button.y)),
@@ -183,9 +212,24 @@ bool Host::HandleEvents()
             const auto phase = e.type == SDL_FINGERDOWN ? platform::TouchPhase::Began
                              : e.type == SDL_FINGERUP   ? platform::TouchPhase::Ended
                                                         : platform::TouchPhase::Moved;
+            const auto at = m_renderer.NormalizedToCanvas(e.tfinger.x, e.tfinger.y);
+            // SDL also sends a touch as the mouse, which reaches the overlay: a finger that lands
+            // on an overlay widget is the overlay's until it lifts.
+            const auto owned = std::find(m_overlayFingers.begin(), m_overlayFingers.end(), e.tfinger.fingerId);
+            if (owned != m_overlayFingers.end()) {
+                if (e.type == SDL_FINGERUP)
+                    m_overlayFingers.erase(owned);
+                break;
+            }
+            int ww = 0, wh = 0;
+            SDL_GetWindowSize(m_renderer.Window(), &ww, &wh);
+            if (e.type == SDL_FINGERDOWN &&
+                m_imgui.Covers(e.tfinger.x * static_cast<float>(ww), e.tfinger.y * static_cast<float>(wh))) {
+                m_overlayFingers.push_back(e.tfinger.fingerId);
+                break;
+            }
             // Finger ids after the mouse's 0.
-            Touch(1 + static_cast<int>(e.tfinger.fingerId & 0xFFFF), m_renderer.NormalizedToCanvas(e.tfinger.x, e.tfinger.y),
-                  phase);
+            Touch(1 + static_cast<int>(e.tfinger.fingerId & 0xFFFF), at, phase);
             break;
         }
         case SDL_TEXTINPUT:
@@ -195,7 +239,9 @@ bool Host::HandleEvents()
         case SDL_KEYUP: {
             const bool down = e.type == SDL_KEYDOWN;
             const auto key = e.key.keysym.sym;
-            if (down && key == SDLK_BACKSPACE)
+            if (down && key == SDLK_F12 && !e.key.repeat)
+                ToggleDebugOverlay(); // the developer's control for the glass-event simulator
+            else if (down && key == SDLK_BACKSPACE)
                 engine.QueueKey(platform::Engine::Key::Backspace);
             else if (down && (key == SDLK_RETURN || key == SDLK_KP_ENTER))
                 engine.QueueKey(platform::Engine::Key::Enter);
@@ -234,6 +280,9 @@ int Host::Run()
         platform::GetLinkSettings().serialListen = o.serialListen;
     if (o.platform == platform::PlatformProfile::Android)
         platform::SocketSerialComponent::Install();
+    // The Android profile's heart-rate tracker library, simulated.
+    if (o.platform == platform::PlatformProfile::Android)
+        platform::SimulatedHeartRateTracker::Install(o.heartRate >= 0 ? std::optional<double>(o.heartRate) : std::nullopt);
 
     if (!o.uiScript.empty()) {
         if (auto error = m_script.LoadFile(o.uiScript)) {
@@ -261,10 +310,22 @@ int Host::Run()
     config.outputHeight = o.height;
     config.headless = o.headless;
     config.imagesFolder = platform::App().resourceFolder / "Images";
+    // The display may sleep as a phone's does, until a screen asks it not to.
+    SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
     if (!m_renderer.Open(config)) {
         std::cerr << "velquin: " << m_renderer.Error() << "\n";
         return kExitStartFailed;
     }
+    if (!m_imgui.Open(m_renderer.Window(), m_renderer.SdlRenderer())) {
+        std::cerr << "velquin: the overlays' font texture: " << SDL_GetError() << "\n";
+        return kExitStartFailed;
+    }
+    platform::Display::SetApplier([](platform::SleepTimeout timeout) {
+        if (timeout == platform::SleepTimeout::NeverSleep)
+            SDL_DisableScreenSaver();
+        else
+            SDL_EnableScreenSaver();
+    });
     SDL_StartTextInput();
     host::HostMedia::Config media;
     media.videoFolder = platform::App().resourceFolder / "Video";
@@ -299,9 +360,15 @@ int Host::Run()
             if (s == host::UiScript::Status::Quit)
                 break;
         }
+        m_imgui.UpdateDisplaySize();
         engine.Frame(dt);
         platform::GetLog().Flush();
+        if (o.debugOverlay && !m_debugOverlayAsked) {
+            m_debugOverlayAsked = true;
+            ToggleDebugOverlay();
+        }
         m_renderer.Draw(engine);
+        m_imgui.Draw();
         for (const auto& shot : m_pendingShots) {
             if (m_renderer.SavePng(shot))
                 m_savedShots.push_back(shot);
@@ -338,6 +405,7 @@ int Host::Run()
         m_pendingShots.push_back(o.screenshot);
     if (!m_pendingShots.empty()) {
         m_renderer.Draw(engine);
+        m_imgui.Draw();
         for (const auto& shot : m_pendingShots) {
             if (m_renderer.SavePng(shot))
                 m_savedShots.push_back(shot);

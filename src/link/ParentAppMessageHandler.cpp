@@ -5,7 +5,9 @@
 #include "link/Bluetooth.h"
 #include "link/BluetoothEventListener.h"
 #include "link/Messaging.h"
+#include "foundation/GlobalVariables.h"
 #include "platform/Engine.h"
+#include "platform/ImmediateGui.h"
 #include "platform/StaticReset.h"
 
 namespace velquin {
@@ -44,6 +46,7 @@ void ParentAppMessageHandler::Awake()
     }
     instance = GetRef<ParentAppMessageHandler>();
     platform::Engine::Get().MarkPersistent(Object());
+    platform::ImmediateGui::Register(*this);
 }
 
 void ParentAppMessageHandler::ConnectToBluetoothAsynch()
@@ -109,6 +112,55 @@ platform::Routine ParentAppMessageHandler::CancelingPairing()
 void ParentAppMessageHandler::ReportConnected() { Messaging::SendBluetoothMessage(Shared::MobileConnected); }
 
 void ParentAppMessageHandler::ToggleDebugMode() { debugMode = !debugMode; }
+
+void ParentAppMessageHandler::OnGUI()
+{
+    using platform::GuiRect;
+    using platform::ImmediateGui;
+    if (!debugMode || instance.Get() != this)
+        return;
+    ImmediateGui::SetFontSize(fontSize);
+    const int nRow = ImmediateGui::ScreenHeight() / 10;
+    const auto row = [&](int n) {
+        return GuiRect { 0, static_cast<float>(n * nRow), static_cast<float>(ImmediateGui::ScreenWidth()),
+                         static_cast<float>(nRow) };
+    };
+    if (Shared::RunningOnGoogleGlass1()) {
+        ImmediateGui::TextField(row(9), ParentAppResult);
+        ParentAppResult = Shared::IsGlass;
+        return;
+    }
+    if (!showMenu) {
+        if (ImmediateGui::Button(row(0), Shared::MoreButtons)) {
+            ParentAppResult = Shared::MoreButtons;
+            showMenu = true;
+        }
+        return;
+    }
+    if (ImmediateGui::Button(row(0), Shared::MenuHid)) {
+        ParentAppResult = Shared::MenuHid;
+        showMenu = false;
+        return;
+    }
+    // Rows 1 to 7: each puts the text the glass would send into the mailbox; the two link rows
+    // also say whether the glass is connected.
+    enum class Link { Same, Lost, Back };
+    static constexpr struct {
+        const char* text;
+        Link link;
+    } kRows[] = { { Shared::FaceDetected, Link::Same },     { Shared::FaceLost, Link::Same },
+                  { Shared::EmotionConfirmed, Link::Same }, { Shared::CorrectAnswer, Link::Same },
+                  { Shared::IncorrectAnswer, Link::Same },  { Shared::BluetoothLost, Link::Lost },
+                  { Shared::BluetoothReconnected, Link::Back } };
+    int n = 1;
+    for (const auto& r : kRows) {
+        if (!ImmediateGui::Button(row(n++), r.text))
+            continue;
+        ParentAppResult = r.text;
+        if (r.link != Link::Same)
+            GlobalVariables::deviceConnected = r.link == Link::Back;
+    }
+}
 
 void ParentAppMessageHandler::Update()
 {

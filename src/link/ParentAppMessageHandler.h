@@ -39,6 +39,9 @@ public:
     void ConnectToBluetoothAsynch();
     /// Flips debugMode.
     void ToggleDebugMode();
+    /// The glass-event simulator, while debugMode is on: buttons that put the texts the glass
+    /// would send into the mailbox; on a "Google Glass 1" only a field showing the mailbox.
+    void OnGUI() override;
 
     void Awake() override;
     /// The connected check: with a glass connected on another screen than the game screen,

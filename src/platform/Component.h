@@ -29,6 +29,9 @@ public:
     virtual void OnDestroy() { }
     virtual void OnApplicationPause(bool /*paused*/) { }
     virtual void OnApplicationQuit() { }
+    /// Draws immediate-mode widgets, once a frame after the frame's other phases; called only on
+    /// components that asked for it with ImmediateGui::Register.
+    virtual void OnGUI() { }
 
     GameObject& Object() const { return *m_object; }
     /// Runs (Update, Start) only while enabled and its object is shown.

@@ -4,6 +4,7 @@
 #include <map>
 
 #include "platform/EngineRecords.h"
+#include "platform/ImmediateGui.h"
 #include "platform/Log.h"
 
 namespace velquin::platform {
@@ -128,6 +129,7 @@ void Engine::Frame(double dt)
     ResumeRoutines(Routine::Wait::EndOfFrame);
     CollectRoutines();
     FinishFrame();
+    ImmediateGui::RunPhase({}, dt);
 }
 
 void Engine::RunFixedSteps(double dt)

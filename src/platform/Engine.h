@@ -2,7 +2,8 @@
 // in order: fixed physics steps (0.02 s) and their waiters; input events and the pumps of the
 // transports and the HTTP client; Start of new components; Update of shown components in tree
 // order; due timed calls; due routines; tweens; end-of-frame routines; destruction of objects
-// and a requested screen change. The host draws after Frame returns.
+// and a requested screen change; the immediate-mode widgets of components that draw them
+// (ImmediateGui). The host draws after Frame returns, the widgets over the screen.
 //
 // Not thread-safe by design: nothing here is touched from another thread.
 #pragma once

@@ -3,6 +3,8 @@
 #include "foundation/Utils.h"
 #include "platform/Engine.h"
 #include "screens/AccountScreens.h"
+#include "screens/BluetoothGUIScreen.h"
+#include "screens/CardellExampleScreen.h"
 #include "screens/KelvoGameScreen.h"
 #include "screens/PairMobileWithGlassScreen.h"
 #include "screens/V2CorvaneIntroScreen.h"
@@ -22,6 +24,9 @@ void RegisterScreens()
     Engine::RegisterScreen(Utils::ParentPairingScene, BuildPairMobileWithGlass);
     Engine::RegisterScreen(kPairingLoaderScreen, BuildPairingLoader);
     Engine::RegisterScreen(Utils::KvGameScene, BuildKelvoGame);
+    // Development screens, reached only with --start-screen.
+    Engine::RegisterScreen(kBluetoothGUIScreen, BuildBluetoothGUI);
+    Engine::RegisterScreen(kCardellExampleScreen, BuildCardellExample);
 }
 
 } // namespace velquin

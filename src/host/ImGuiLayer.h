@@ -1,0 +1,55 @@
+// The host's side of the immediate-mode overlays: owns the Dear ImGui context (display size =
+// the phone's screen in pixels, the DejaVu font, a dark style that reads on any screen), takes
+// the pointer first (a press on a widget drawn last frame belongs to the overlay until it is
+// released; anything else goes to the screen below), and draws the engine's GUI phase over the
+// drawn screen with SDL's renderer. Overlays are laid out in screen pixels, not in the canvas
+// the screens scale from, as a phone's developer overlays are.
+//
+// The drawing is our own short loop over ImGui's draw lists: Debian's libimgui-dev ships the
+// SDL_Renderer backend only as an example source, not in its library.
+#pragma once
+
+#include <SDL.h>
+
+#include "platform/Types.h"
+
+namespace velquin::host {
+
+class ImGuiLayer {
+public:
+    ImGuiLayer() = default;
+    ~ImGuiLayer();
+    ImGuiLayer(const ImGuiLayer&) = delete;
+    ImGuiLayer& operator=(const ImGuiLayer&) = delete;
+
+    /// Creates the context and the font texture on `renderer`. False when the texture cannot be
+    /// made.
+    bool Open(SDL_Window* window, SDL_Renderer* renderer);
+    /// Gives the context the phone's screen size (the renderer's output, in pixels); before each
+    /// engine frame, so the overlays' rows follow a resized window.
+    void UpdateDisplaySize();
+
+    // The pointer, in window points as SDL's mouse events give them.
+
+    /// True when an overlay widget drawn last frame lies under the point.
+    bool Covers(float x, float y) const;
+    /// True when the press belongs to the overlay (and the screen must not see it).
+    bool PointerDown(float x, float y);
+    /// True while the overlay holds the pointer.
+    bool PointerMove(float x, float y);
+    /// True when the release ends a press that the overlay held.
+    bool PointerUp(float x, float y);
+
+    /// Draws the last GUI phase's widgets over the screen; between Renderer::Draw and Present.
+    void Draw();
+
+private:
+    platform::Vec2 ToScreen(float x, float y) const;
+
+    SDL_Window* m_window { nullptr };
+    SDL_Renderer* m_renderer { nullptr };
+    SDL_Texture* m_font { nullptr };
+    bool m_holding { false };
+};
+
+} // namespace velquin::host
