@@ -101,14 +101,27 @@ std::optional<std::string> UiScript::ParseLine(std::string_view line, Command& c
     c.verb = verb;
     struct Verb { const char* name; Kind kind; };
     static constexpr Verb kVerbs[] = {
-        { "wait", Kind::Wait }, { "wait-for", Kind::WaitFor }, { "wait-text", Kind::WaitText },
-        { "wait-log", Kind::WaitLog }, { "click", Kind::Click }, { "type", Kind::Type },
-        { "toggle", Kind::Toggle }, { "slide", Kind::Slide }, { "touch-down", Kind::TouchDown },
-        { "touch-move", Kind::TouchMove }, { "touch-up", Kind::TouchUp }, { "tilt", Kind::Tilt }, { "back", Kind::Back },
-        { "screenshot", Kind::Screenshot }, { "expect-text", Kind::ExpectText },
-        { "expect-active", Kind::ExpectActive }, { "expect-interactable", Kind::ExpectInteractable },
-        { "wait-video", Kind::WaitVideo }, { "expect-video", Kind::ExpectVideo },
-        { "click-gui", Kind::ClickGui }, { "quit", Kind::Quit },
+        { "wait", Kind::Wait },
+        { "wait-for", Kind::WaitFor },
+        { "wait-text", Kind::WaitText },
+        { "wait-log", Kind::WaitLog },
+        { "click", Kind::Click },
+        { "type", Kind::Type },
+        { "toggle", Kind::Toggle },
+        { "slide", Kind::Slide },
+        { "touch-down", Kind::TouchDown },
+        { "touch-move", Kind::TouchMove },
+        { "touch-up", Kind::TouchUp },
+        { "tilt", Kind::Tilt },
+        { "back", Kind::Back },
+        { "screenshot", Kind::Screenshot },
+        { "expect-text", Kind::ExpectText },
+        { "expect-active", Kind::ExpectActive },
+        { "expect-interactable", Kind::ExpectInteractable },
+        { "wait-video", Kind::WaitVideo },
+        { "expect-video", Kind::ExpectVideo },
+        { "click-gui", Kind::ClickGui },
+        { "quit", Kind::Quit },
     };
     bool known = false;
     for (const auto& v : kVerbs)

@@ -62,9 +62,27 @@ public:
 
 private:
     enum class Kind {
-        Wait, WaitFor, WaitText, WaitLog, Click, Type, Toggle, Slide, TouchDown, TouchMove,
-        TouchUp, Tilt, Back, Screenshot, ExpectText, ExpectActive, ExpectInteractable, WaitVideo, ExpectVideo,
-        ClickGui, Quit
+        Wait,
+        WaitFor,
+        WaitText,
+        WaitLog,
+        Click,
+        Type,
+        Toggle,
+        Slide,
+        TouchDown,
+        TouchMove,
+        TouchUp,
+        Tilt,
+        Back,
+        Screenshot,
+        ExpectText,
+        ExpectActive,
+        ExpectInteractable,
+        WaitVideo,
+        ExpectVideo,
+        ClickGui,
+        Quit
     };
     struct Command {
         int line { 0 };

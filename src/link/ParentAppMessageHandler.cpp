@@ -1,11 +1,11 @@
 #include "link/ParentAppMessageHandler.h"
 
+#include "foundation/GlobalVariables.h"
 #include "foundation/Shared.h"
 #include "foundation/Utils.h"
 #include "link/Bluetooth.h"
 #include "link/BluetoothEventListener.h"
 #include "link/Messaging.h"
-#include "foundation/GlobalVariables.h"
 #include "platform/Engine.h"
 #include "platform/ImmediateGui.h"
 #include "platform/StaticReset.h"
@@ -144,21 +144,26 @@ void ParentAppMessageHandler::OnGUI()
     }
     // Rows 1 to 7: each puts the text the glass would send into the mailbox; the two link rows
     // also say whether the glass is connected.
-    enum class Link { Same, Lost, Back };
-    static constexpr struct {
+    struct Row {
         const char* text;
-        Link link;
-    } kRows[] = { { Shared::FaceDetected, Link::Same },     { Shared::FaceLost, Link::Same },
-                  { Shared::EmotionConfirmed, Link::Same }, { Shared::CorrectAnswer, Link::Same },
-                  { Shared::IncorrectAnswer, Link::Same },  { Shared::BluetoothLost, Link::Lost },
-                  { Shared::BluetoothReconnected, Link::Back } };
+        int connected; ///< the glass is then connected (1) or not (0); -1: unchanged
+    };
+    static constexpr Row kRows[] = {
+        { Shared::FaceDetected, -1 },
+        { Shared::FaceLost, -1 },
+        { Shared::EmotionConfirmed, -1 },
+        { Shared::CorrectAnswer, -1 },
+        { Shared::IncorrectAnswer, -1 },
+        { Shared::BluetoothLost, 0 },
+        { Shared::BluetoothReconnected, 1 },
+    };
     int n = 1;
     for (const auto& r : kRows) {
         if (!ImmediateGui::Button(row(n++), r.text))
             continue;
         ParentAppResult = r.text;
-        if (r.link != Link::Same)
-            GlobalVariables::deviceConnected = r.link == Link::Back;
+        if (r.connected >= 0)
+            GlobalVariables::deviceConnected = r.connected == 1;
     }
 }
 

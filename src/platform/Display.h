@@ -6,7 +6,8 @@
 
 namespace velquin::platform {
 
-enum class SleepTimeout { SystemSetting, NeverSleep };
+enum class SleepTimeout { SystemSetting,
+                          NeverSleep };
 
 class Display {
 public:

@@ -7,8 +7,7 @@
 namespace velquin::platform {
 
 SimulatedHeartRateTracker::SimulatedHeartRateTracker(double windowDuration, std::optional<double> fixedBpm)
-    : m_windowDuration(windowDuration)
-    , m_fixedBpm(fixedBpm)
+    : m_windowDuration(windowDuration), m_fixedBpm(fixedBpm)
 {
 }
 

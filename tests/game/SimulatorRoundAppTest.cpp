@@ -38,24 +38,27 @@ TEST(SimulatorRoundApp, TheSimulatorPlaysARoundOnTheGameScreenWithoutAGlass)
                                         "wait 0.1\n"
                                         "expect-interactable continueButton true\n"
                                         "click-gui \"Menu hid!\"\n"
-                                        "screenshot " << prefix << "collapsed.png\n"
-                                        "click continueButton\n"
-                                        "wait-for makeAFace 5\n"
-                                        "click-gui \"Here's more buttons!\"\n"
-                                        "click-gui \"Face detected\"\n"
-                                        "wait-for cursor 5\n"
-                                        "click-gui \"Target emotion confirmed\"\n"
-                                        "wait-for awaitingResponseObject 5\n"
-                                        "expect-active makeAFace false\n"
-                                        "screenshot " << prefix << "expanded.png\n"
-                                        "click-gui \"Correct answer\"\n"
-                                        "wait-text correctCounter \"1\" 5\n"
-                                        "expect-active checkmarkObject true\n"
-                                        "expect-active awaitingResponseObject false\n"
-                                        "click-gui \"Menu hid!\"\n"
-                                        "wait 1\n"
-                                        "screenshot " << prefix << "correct.png\n"
-                                        "quit\n";
+                                        "screenshot "
+                                     << prefix << "collapsed.png\n"
+                                                  "click continueButton\n"
+                                                  "wait-for makeAFace 5\n"
+                                                  "click-gui \"Here's more buttons!\"\n"
+                                                  "click-gui \"Face detected\"\n"
+                                                  "wait-for cursor 5\n"
+                                                  "click-gui \"Target emotion confirmed\"\n"
+                                                  "wait-for awaitingResponseObject 5\n"
+                                                  "expect-active makeAFace false\n"
+                                                  "screenshot "
+                                     << prefix << "expanded.png\n"
+                                                  "click-gui \"Correct answer\"\n"
+                                                  "wait-text correctCounter \"1\" 5\n"
+                                                  "expect-active checkmarkObject true\n"
+                                                  "expect-active awaitingResponseObject false\n"
+                                                  "click-gui \"Menu hid!\"\n"
+                                                  "wait 1\n"
+                                                  "screenshot "
+                                     << prefix << "correct.png\n"
+                                                  "quit\n";
     const std::string address = "127.0.0.1:" + std::to_string(ChildProcess::FreePort());
     const testing::HeadlessApp app { "android", "--serial-listen", address, folder, Utils::KvGameScene };
     auto args = testing::HeadlessAppArgs(app);
@@ -71,7 +74,7 @@ TEST(SimulatorRoundApp, TheSimulatorPlaysARoundOnTheGameScreenWithoutAGlass)
     EXPECT_EQ(log.find("glass connected from"), std::string::npos);
     for (const char* state : states)
         EXPECT_GT(std::filesystem::exists(prefix + state + ".png") ? std::filesystem::file_size(prefix + state + ".png")
-                                                                    : 0u,
+                                                                   : 0u,
                   1000u)
             << state;
 }

@@ -115,8 +115,12 @@ TEST(Cardell, OffAndroidOrWithoutALibraryItIsInertAndReadsNotOnAndroid)
 TEST(Cardell, RatesReadInTheGeneralNumberFormat)
 {
     const std::pair<double, const char*> cases[] = {
-        { 72, "72" },     { 72.5, "72.5" },   { 0.1, "0.1" },
-        { 1e21, "1E+21" }, { -3.25, "-3.25" }, { std::numeric_limits<double>::quiet_NaN(), "NaN" },
+        { 72, "72" },
+        { 72.5, "72.5" },
+        { 0.1, "0.1" },
+        { 1e21, "1E+21" },
+        { -3.25, "-3.25" },
+        { std::numeric_limits<double>::quiet_NaN(), "NaN" },
     };
     for (const auto& [value, text] : cases)
         EXPECT_EQ(Cardell::GeneralNumber(value), text);
@@ -165,8 +169,11 @@ TEST_F(HeartRateScreen, TheOverlaysMenuSetsItsResultField)
         float row; ///< of the button
     };
     const Step steps[] = {
-        { "Show Menu", "Here's more buttons!", 0 }, { "Button 1", "5", 1 },      { "Button 2", "Button 2 Pressed!", 2 },
-        { "Hide Menu", "Menu hid!", 0 },            { "Show Menu", "Here's more buttons!", 0 },
+        { "Show Menu", "Here's more buttons!", 0 },
+        { "Button 1", "5", 1 },
+        { "Button 2", "Button 2 Pressed!", 2 },
+        { "Hide Menu", "Menu hid!", 0 },
+        { "Show Menu", "Here's more buttons!", 0 },
     };
     for (const Step& s : steps) {
         const auto rect = gui.Button(s.button);

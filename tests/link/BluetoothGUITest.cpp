@@ -66,7 +66,7 @@ TEST_F(BluetoothConsole, CollapsedShowsTheResultFieldAndOneButtonAndExpandsToThe
     EXPECT_FALSE(gui.Button("Send"));
 
     Expand();
-    const char* column[] = { "Hide Menu",       "Send",         "Discoverable", "Enable",    "Disable",
+    const char* column[] = { "Hide Menu", "Send", "Discoverable", "Enable", "Disable",
                              "DeviceConnectedName", "Get Device Name", "Is Connected", "Is Enabled", "Stop" };
     int n = 0;
     for (const char* label : column) {

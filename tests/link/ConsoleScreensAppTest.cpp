@@ -26,7 +26,7 @@ struct AppRun {
 };
 
 AppRun RunApp(const std::filesystem::path& folder, const std::string& platform, const std::string& screen,
-           const std::string& script, const std::vector<std::string>& extra = {})
+              const std::string& script, const std::vector<std::string>& extra = {})
 {
     std::ofstream(folder / "app.ui") << script;
     const std::string address = "127.0.0.1:" + std::to_string(ChildProcess::FreePort());
@@ -64,13 +64,14 @@ TEST(ConsoleScreensApp, TheClassicLinkConsoleShowsTwoScannedDevicesAndTheWrapper
     // The peers a desktop scan reports (nothing listens there: the console only lists them).
     ::setenv("VELQUIN_SERIAL_PEERS", "Kelvo Glass=127.0.0.1:47911,Spare Glass=127.0.0.1:47912", 1);
     const AppRun run = RunApp(t.dataFolder(), "android", kBluetoothGUIScreen,
-                           "click-gui \"Show Menu\"\n"
-                           "click SearchDevice\n"
-                           "click-gui \"Spare Glass 127.0.0.1:47912\" 5\n"
-                           "click-gui \"Get Device Name\"\n"
-                           "wait 0.1\n"
-                           "screenshot " + shot + "\n"
-                           "quit\n");
+                              "click-gui \"Show Menu\"\n"
+                              "click SearchDevice\n"
+                              "click-gui \"Spare Glass 127.0.0.1:47912\" 5\n"
+                              "click-gui \"Get Device Name\"\n"
+                              "wait 0.1\n"
+                              "screenshot " +
+                                  shot + "\n"
+                                         "quit\n");
     ::unsetenv("VELQUIN_SERIAL_PEERS");
     EXPECT_EQ(run.exit, 0) << run.log; // the script clicked a scanned device's button
     EXPECT_NE(run.log.find("DEVELOPER WARNING: BluetoothGUI started"), std::string::npos);
@@ -84,21 +85,23 @@ TEST(ConsoleScreensApp, TheHeartRateScreenShowsTheSimulatedRateOnAndroidOnly)
         GTEST_SKIP() << "velquin is not built";
     const std::string android = Shot("heart-rate.png");
     const AppRun onAndroid = RunApp(t.dataFolder(), "android", kCardellExampleScreen,
-                                 "wait-text RateCard/HRtext \"76\" 3\n"
-                                 "click-gui \"Show Menu\"\n"
-                                 "click-gui \"Button 1\"\n"
-                                 "wait 0.1\n"
-                                 "screenshot " + android + "\n"
-                                 "quit\n",
-                                 { "--heart-rate", "76" });
+                                    "wait-text RateCard/HRtext \"76\" 3\n"
+                                    "click-gui \"Show Menu\"\n"
+                                    "click-gui \"Button 1\"\n"
+                                    "wait 0.1\n"
+                                    "screenshot " +
+                                        android + "\n"
+                                                  "quit\n",
+                                    { "--heart-rate", "76" });
     EXPECT_EQ(onAndroid.exit, 0) << onAndroid.log;
     EXPECT_TRUE(Written(android));
 
     const std::string other = Shot("heart-rate-linux.png");
     const AppRun elsewhere = RunApp(t.dataFolder(), "linux", kCardellExampleScreen,
-                                 "wait-text RateCard/HRtext \"Not on Android\" 3\n"
-                                 "screenshot " + other + "\n"
-                                 "quit\n");
+                                    "wait-text RateCard/HRtext \"Not on Android\" 3\n"
+                                    "screenshot " +
+                                        other + "\n"
+                                                "quit\n");
     EXPECT_EQ(elsewhere.exit, 0) << elsewhere.log;
     EXPECT_TRUE(Written(other));
 }

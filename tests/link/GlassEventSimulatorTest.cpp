@@ -18,8 +18,8 @@ namespace {
 using testing::TestEngine;
 using testing::TestGui;
 
-constexpr const char* kRows[] = { "Face detected",          "Face lost",        "Target emotion confirmed",
-                                  "Correct answer",         "Incorrect answer", "Bluetooth connection was lost!",
+constexpr const char* kRows[] = { "Face detected", "Face lost", "Target emotion confirmed",
+                                  "Correct answer", "Incorrect answer", "Bluetooth connection was lost!",
                                   "Bluetooth was reconnected!" };
 
 class GlassEventSimulator : public ::testing::Test {
@@ -103,9 +103,12 @@ TEST_F(GlassEventSimulator, EachRowPutsItsTextInTheMailboxAndTheLinkRowsSetTheFl
         std::optional<bool> deviceConnected; ///< nothing: the flag stays as it was
     };
     const Case cases[] = {
-        { "Face detected", std::nullopt },       { "Face lost", std::nullopt },
-        { "Target emotion confirmed", std::nullopt }, { "Correct answer", std::nullopt },
-        { "Incorrect answer", std::nullopt },    { "Bluetooth connection was lost!", false },
+        { "Face detected", std::nullopt },
+        { "Face lost", std::nullopt },
+        { "Target emotion confirmed", std::nullopt },
+        { "Correct answer", std::nullopt },
+        { "Incorrect answer", std::nullopt },
+        { "Bluetooth connection was lost!", false },
         { "Bluetooth was reconnected!", true },
     };
     Expand();
