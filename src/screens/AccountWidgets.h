@@ -8,6 +8,7 @@
 
 #include "localization/LocalizedText.h"
 #include "platform/GameObject.h"
+#include "platform/Ref.h"
 #include "platform/Widgets.h"
 
 namespace velquin::account_widgets {
@@ -22,6 +23,16 @@ Widget& Localize(Widget& widget, const std::string& key)
 {
     widget.Object().template AddComponent<LocalizedText>(key);
     return widget;
+}
+
+/// An action that calls `method` of `target` while it lives.
+template <class T>
+std::function<void()> Call(const platform::Ref<T>& target, void (T::*method)())
+{
+    return [target, method] {
+        if (T* t = target.Get())
+            (t->*method)();
+    };
 }
 
 /// Gives `button` a click action named after the handler it calls.

@@ -63,6 +63,16 @@ void BuildErrorDialog()
     for (platform::Button* extra : { &forget, &yes, &no })
         extra->Object().SetActive(false);
 
+    // The phone's back key: as the exit button (or "no" in the sign-out question).
+    platform::Engine::Get().SetBackAction(canvas, [exit = canvas.FindChild("errorDialogBox")->FindChild(
+                                                       ErrorMessage::EXIT_BUTTON_NAME)->GetRef(),
+                                                   no = no.Object().GetRef()] {
+        for (const platform::ObjectRef& button : { exit, no })
+            if (button && button->ActiveInHierarchy()) {
+                button->GetComponent<platform::Button>()->Click();
+                return;
+            }
+    });
     dialog.forgetButton = forget.Object().GetRef();
     dialog.yesButton = yes.Object().GetRef();
     dialog.noButton = no.Object().GetRef();

@@ -53,10 +53,8 @@ void BuildFeedback()
     const platform::Ref<ButtonHandlers> nav = handlers.GetRef<ButtonHandlers>();
     Bind(AddLinkButton(top, "toBack", "feedback_back_button", "Back", { -540 + Theme::Margin + 130, 80 },
                        { 260, kTouchHeight }),
-         "toBack", [nav] {
-             if (auto* n = nav.Get())
-                 n->toBack();
-         });
+         "toBack", Call(nav, &ButtonHandlers::toBack));
+    platform::Engine::Get().SetBackAction(canvas, Call(nav, &ButtonHandlers::toBack));
     Localize(Theme::AddLabel(top, "Title", "Send us feedback", { 0, -60 }, { 960, 130 }, Theme::TitleSize, Theme::Text,
                              TextAlign::Left, true),
              "feedback_title_text");

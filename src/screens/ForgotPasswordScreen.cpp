@@ -47,11 +47,10 @@ void BuildForgotPassword()
                                   });
     Bind(Localize(Theme::SecondaryButton(canvas, "toLogin", "Back to sign in", { 0, -360 }, { 880, kTouchHeight }),
                   "forgot_back_button"),
-         "toLogin", [nav] {
-             if (auto* n = nav.Get())
-                 n->toLogin();
-         });
+         "toLogin", Call(nav, &ButtonHandlers::toLogin));
 
+    // The phone's back key: back to the sign-in form.
+    platform::Engine::Get().SetBackAction(canvas, Call(nav, &ButtonHandlers::toLogin));
     send.interactable = false; // until the field is filled
     request.sendEmail = email.Object().GetRef();
     request.sendEmailButton = send.Object().GetRef();

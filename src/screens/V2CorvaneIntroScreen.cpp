@@ -29,17 +29,6 @@ constexpr float kHeadingSize = Theme::TitleSize - 6; // two lines of it fit abov
 constexpr const char* kNoUserName = "Parent account";
 constexpr int kBarNameCharacters = 18; // what the bar's line holds beside sign-out
 
-using Handler = void (ButtonHandlers::*)();
-
-// The click action `handler` of the screen's ButtonHandlers.
-std::function<void()> Call(const platform::Ref<ButtonHandlers>& nav, Handler handler)
-{
-    return [nav, handler] {
-        if (auto* n = nav.Get())
-            (n->*handler)();
-    };
-}
-
 // One app: a card-shaped button with its icon, title, one-line description and a chevron. The
 // texts come from "chooser_<app>_title" and "chooser_<app>_description".
 platform::Button& AddAppButton(GameObject& canvas, const std::string& handler, float y, const std::string& icon,
@@ -149,14 +138,19 @@ void BuildV2CorvaneIntro()
 
     // Top bar: the way back (leaving demo mode in demo mode), the product's mark, feedback.
     const float barY = 840;
-    if (bDemo)
+    const bool bBack = PersistentVariables::mode == "user" || PersistentVariables::mode == "multi";
+    if (bDemo) {
+        engine.SetBackAction(canvas, Call(nav, &ButtonHandlers::DemoBack));
         AddSmallButton(canvas, "DemoBack", "chooser_leave_demo_button", "Leave demo", { -540 + Theme::Margin + 170, barY },
                        { 340, 140 })
             .onClick.Add("DemoBack", Call(nav, &ButtonHandlers::DemoBack));
-    else
+    } else if (bBack) {
+        // Without an account mode the way back does nothing: no button for it.
+        engine.SetBackAction(canvas, Call(nav, &ButtonHandlers::BackButton));
         AddSmallButton(canvas, "BackButton", "chooser_back_button", "Back", { -540 + Theme::Margin + 120, barY },
                        { 240, 140 })
             .onClick.Add("BackButton", Call(nav, &ButtonHandlers::BackButton));
+    }
     Theme::Place(canvas, "Logo", { -60, barY }, { 80, 80 }).AddComponent<platform::Image>("common/velquin_logo");
     Theme::AddLabel(canvas, "AppName", "Velquin", { 90, barY }, { 200, 70 }, 40, Theme::PrimaryDark, TextAlign::Left,
                     true);

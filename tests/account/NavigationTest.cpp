@@ -212,3 +212,34 @@ TEST(NavigationTest, TheDialogFitsItsBoxAndShowsTheButtonsOfItsType)
 
 } // namespace
 } // namespace velquin
+
+namespace velquin {
+namespace {
+
+// The phone's back key on the account screens.
+TEST(NavigationBackKeyTest, TheBackKeyTakesTheScreensWayBack)
+{
+    struct Case {
+        const char* screen;
+        const char* mode;
+        const char* opens;
+    };
+    for (const Case c : { Case { "ForgotPassword", "", "V2-Login" }, Case { "Feedback", "user", "V2-CorvaneIntro" },
+                          Case { "ErrorDialog", "", "V2-Login" }, Case { "V2-CorvaneIntro", "multi", "MultiUser" },
+                          Case { "V2-CorvaneIntro", "demo", "V2-Login" } }) {
+        SCOPED_TRACE(std::string(c.screen) + " " + c.mode);
+        testing::TestEngine t;
+        PersistentVariables::mode = c.mode;
+        PersistentVariables::prev_scene = "V2-CorvaneIntro";
+        ErrorMessage::errorType = ErrorMessage::ErrorType::NORMAL;
+        t.LoadScreen(c.screen);
+        t.Frame();
+        t.engine().QueueKey(platform::Key::Back);
+        t.Frame();
+        t.Frame();
+        EXPECT_EQ(t.engine().ActiveScreen(), c.opens);
+    }
+}
+
+} // namespace
+} // namespace velquin
