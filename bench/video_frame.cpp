@@ -36,7 +36,8 @@ fs::path MakeClip()
         return clip;
     fs::create_directories(folder);
     const std::string command = "ffmpeg -hide_banner -loglevel error -y -f lavfi -i testsrc2=size=1920x1080:rate=30 "
-                                "-t 8 -c:v libx264 -preset veryfast -pix_fmt yuv420p '" + clip.string() + "'";
+                                "-t 8 -c:v libx264 -preset veryfast -pix_fmt yuv420p '" +
+                                clip.string() + "'";
     return std::system(command.c_str()) == 0 ? clip : fs::path {};
 }
 

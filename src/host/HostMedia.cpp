@@ -81,7 +81,6 @@ void HostMedia::FlashEdge()
     engine.FadeOut(*cue, kCueSeconds);
 }
 
-
 void HostMedia::OpenURL(const std::string& url)
 {
     if (!DesktopOpenerFound())

@@ -6,7 +6,11 @@
 namespace velquin::host {
 
 namespace {
-enum Observed : std::uint64_t { kWidth = 1, kHeight, kDuration, kPosition, kPause };
+enum Observed : std::uint64_t { kWidth = 1,
+                                kHeight,
+                                kDuration,
+                                kPosition,
+                                kPause };
 }
 
 MpvVideo::MpvVideo(const std::filesystem::path& file, bool audio)
@@ -21,10 +25,22 @@ MpvVideo::MpvVideo(const std::filesystem::path& file, bool audio)
     // (the frame loop must never block on the video). The caller asks for a size of the clip's
     // aspect, so mpv adds no bars of its own.
     const char* options[][2] = {
-        { "config", "no" }, { "terminal", "no" }, { "input-default-bindings", "no" },
-        { "input-vo-keyboard", "no" }, { "osc", "no" }, { "load-scripts", "no" }, { "ytdl", "no" },
-        { "osd-level", "0" }, { "sub-auto", "no" }, { "hwdec", "no" }, { "vo", "libmpv" },
-        { "video-timing-offset", "0" }, { "keepaspect", "no" }, { "sw-fast", "yes" }, { "keep-open", "no" }, { "idle", "yes" },
+        { "config", "no" },
+        { "terminal", "no" },
+        { "input-default-bindings", "no" },
+        { "input-vo-keyboard", "no" },
+        { "osc", "no" },
+        { "load-scripts", "no" },
+        { "ytdl", "no" },
+        { "osd-level", "0" },
+        { "sub-auto", "no" },
+        { "hwdec", "no" },
+        { "vo", "libmpv" },
+        { "video-timing-offset", "0" },
+        { "keepaspect", "no" },
+        { "sw-fast", "yes" },
+        { "keep-open", "no" },
+        { "idle", "yes" },
     };
     for (const auto& [name, value] : options)
         mpv_set_option_string(m_mpv, name, value);

@@ -17,11 +17,14 @@ namespace velquin::host {
 
 class MpvVideo {
 public:
-    enum class State { Loading, Playing, Ended, Failed };
+    enum class State { Loading,
+                       Playing,
+                       Ended,
+                       Failed };
     /// mpv's count of frames, for the benchmark.
     struct FrameCounts {
-        std::int64_t rendered { 0 };      ///< frames drawn into the caller's memory
-        std::int64_t voDropped { 0 };     ///< frames mpv dropped because they were shown too late
+        std::int64_t rendered { 0 };       ///< frames drawn into the caller's memory
+        std::int64_t voDropped { 0 };      ///< frames mpv dropped because they were shown too late
         std::int64_t decoderDropped { 0 }; ///< frames mpv skipped decoding to keep up
     };
 

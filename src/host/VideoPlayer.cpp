@@ -19,7 +19,7 @@ using platform::Vec2;
 
 namespace {
 constexpr float kMargin = 48;
-constexpr float kButton = 160;   ///< play/pause and close: a fingertip with room to spare
+constexpr float kButton = 160; ///< play/pause and close: a fingertip with room to spare
 constexpr float kSeekHeight = 140;
 constexpr float kTimeHeight = 60;
 constexpr float kGap = 40;

@@ -31,7 +31,7 @@ class Button;
 class Image;
 class Label;
 class Slider;
-}
+} // namespace velquin::platform
 
 namespace velquin::host {
 

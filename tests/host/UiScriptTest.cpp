@@ -173,7 +173,10 @@ TEST_F(UiScriptTest, VideoWaitsAndExpectationsReadTheShownVideo)
     EXPECT_EQ(status, UiScript::Status::Quit) << script.Failure();
     EXPECT_GE(t.engine().Time() - start, 1.5);
 
-    struct Case { const char* line; const char* found; };
+    struct Case {
+        const char* line;
+        const char* found;
+    };
     const Case cases[] = {
         { "expect-video promo.mp4", "expected \"promo.mp4\", found \"none\"" },
         { "wait-video promo.mp4 0.25", "timed out after 0.25 s: expected \"promo.mp4\", found \"none\"" },

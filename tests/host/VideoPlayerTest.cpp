@@ -104,11 +104,13 @@ protected:
     // Frames, each drawn, until `done` (wall clock: mpv plays in real time).
     bool DrawnFramesUntil(const std::function<bool()>& done, double seconds = 10)
     {
-        return testing::FramesUntil(t, [&] {
-            renderer.Draw(t.engine());
-            renderer.Present();
-            return done();
-        }, seconds);
+        return testing::FramesUntil(
+            t, [&] {
+                renderer.Draw(t.engine());
+                renderer.Present();
+                return done();
+            },
+            seconds);
     }
 
     fs::path Shot(const std::string& name)
@@ -300,7 +302,8 @@ TEST_F(VideoPlayerTest, OpenUrlHandsTheAddressToTheDesktopsOpenerAndWarnsWhenItF
     ::setenv("PATH", savedPath.c_str(), 1);
     EXPECT_FALSE(t.log().Contains("cannot open")) << t.log().Joined();
     // Started, not waited for: the address arrives whole, as one argument.
-    ASSERT_TRUE(testing::FramesUntil(t, [&] { return fs::exists(bin / "opened"); }, 10));
+    ASSERT_TRUE(testing::FramesUntil(
+        t, [&] { return fs::exists(bin / "opened"); }, 10));
     EXPECT_EQ(testing::ReadFile(bin / "opened"), url);
 }
 

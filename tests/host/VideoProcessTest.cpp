@@ -84,22 +84,28 @@ TEST_F(VideoProcessTest, EachPromoPlaysPausesAndClosesBackOnTheChooser)
         const fs::path back = dir / (std::string(c.clip) + "-back.png");
         const std::string clip = c.clip;
         const int status = Run("wait-for " + std::string(c.handler) + "\n"
-                               "expect-video none\n"
-                               "click " + c.handler + "\n"
-                               "wait-video " + clip + " 10\n"
-                               "wait-text VideoTime \"0:01 / 0:04\" 5\n"
-                               "screenshot " + mid.string() + "\n"
-                               "click VideoPlayPause\n"
-                               "wait-log \"Video: paused " + clip + "\" 2\n"
-                               "expect-video " + clip + "\n"
-                               "click VideoSeek\n"
-                               "wait-text VideoTime \"0:02 / 0:04\" 5\n"
-                               "click VideoClose\n"
-                               "wait-video none 2\n"
-                               "wait-for HandleKelvo 2\n"
-                               "screenshot " + back.string() + "\n"
-                               "wait 0.1\n"
-                               "quit\n");
+                                                                      "expect-video none\n"
+                                                                      "click " +
+                               c.handler + "\n"
+                                           "wait-video " +
+                               clip + " 10\n"
+                                      "wait-text VideoTime \"0:01 / 0:04\" 5\n"
+                                      "screenshot " +
+                               mid.string() + "\n"
+                                              "click VideoPlayPause\n"
+                                              "wait-log \"Video: paused " +
+                               clip + "\" 2\n"
+                                      "expect-video " +
+                               clip + "\n"
+                                      "click VideoSeek\n"
+                                      "wait-text VideoTime \"0:02 / 0:04\" 5\n"
+                                      "click VideoClose\n"
+                                      "wait-video none 2\n"
+                                      "wait-for HandleKelvo 2\n"
+                                      "screenshot " +
+                               back.string() + "\n"
+                                               "wait 0.1\n"
+                                               "quit\n");
         ASSERT_EQ(status, 0) << output;
         EXPECT_NE(output.find("Video: closed " + clip), std::string::npos);
         // The clip's frame, letterboxed on the promo background; afterwards the chooser again.
