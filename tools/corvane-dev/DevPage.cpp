@@ -1,0 +1,243 @@
+#include "DevPage.h"
+
+#include <algorithm>
+#include <ctime>
+#include <map>
+#include <set>
+#include <sstream>
+
+namespace corvane {
+
+namespace {
+
+std::string When(std::int64_t seconds)
+{
+    const std::time_t t = static_cast<std::time_t>(seconds);
+    std::tm utc {};
+    gmtime_r(&t, &utc);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S UTC", &utc);
+    return text;
+}
+
+const Account* Find(const std::vector<Account>& accounts, int id)
+{
+    for (const auto& a : accounts)
+        if (a.id == id)
+            return &a;
+    return nullptr;
+}
+
+/// The name of user `idText` (a decimal id), or the id itself when no account has it.
+std::string NameOf(const std::vector<Account>& accounts, const std::string& idText)
+{
+    try {
+        std::size_t used = 0;
+        const int id = std::stoi(idText, &used);
+        if (used == idText.size())
+            if (const Account* a = Find(accounts, id))
+                return a->displayName;
+    } catch (const std::exception&) {
+    }
+    return "user " + idText;
+}
+
+/// The reports of one game session.
+struct Session {
+    std::string id;
+    std::string userId; ///< from its session-user report, or its latest report naming a user
+    std::vector<const StoredReport*> reports;
+    std::int64_t first { 0 };
+    std::int64_t last { 0 };
+};
+
+std::vector<Session> Sessions(const std::vector<StoredReport>& reports)
+{
+    std::map<std::string, Session> byId;
+    for (const auto& r : reports) {
+        const std::string id = r.Field("sessionId");
+        if (id.empty())
+            continue;
+        Session& s = byId[id];
+        if (s.reports.empty()) {
+            s.id = id;
+            s.first = r.arrivedAt;
+        }
+        s.reports.push_back(&r);
+        s.last = r.arrivedAt;
+        if (r.type == "SetSessionUser" || s.userId.empty())
+            if (const std::string user = r.Field("userId"); !user.empty())
+                s.userId = user;
+    }
+    std::vector<Session> sessions;
+    for (auto& [id, s] : byId)
+        sessions.push_back(std::move(s));
+    std::stable_sort(sessions.begin(), sessions.end(), [](const Session& a, const Session& b) {
+        return a.reports.back()->id > b.reports.back()->id;
+    });
+    return sessions;
+}
+
+/// The glass last set to play as `userId` before the session's last report.
+std::string GlassOf(const std::vector<StoredReport>& reports, const Session& session)
+{
+    std::string glass;
+    for (const auto& r : reports)
+        if (r.type == "SetDeviceUser" && r.Field("userId") == session.userId && r.id <= session.reports.back()->id)
+            glass = r.Field("deviceId");
+    return glass;
+}
+
+/// A report's fields as "name = value" lines, escaped.
+std::string FieldsHtml(const StoredReport& r)
+{
+    std::string html = "<dl>";
+    for (const auto& [key, value] : r.fields)
+        html += "<dt>" + DevPage::Escape(key) + "</dt><dd>" + DevPage::Escape(value) + "</dd>";
+    return html + "</dl>";
+}
+
+std::string AdultOf(const std::vector<Account>& accounts, const StoredReport& r)
+{
+    if (!r.adultId)
+        return "no token";
+    const Account* a = Find(accounts, *r.adultId);
+    return a ? a->username : "account " + std::to_string(*r.adultId);
+}
+
+constexpr const char* kStyle =
+    "body{font-family:sans-serif;margin:2em;color:#1a1a1a;background:#fff}"
+    "table{border-collapse:collapse;margin-bottom:1.5em}td,th{border:1px solid #999;padding:4px 8px;"
+    "text-align:left;vertical-align:top}th{background:#e8e8e8}dl{margin:0;display:grid;"
+    "grid-template-columns:max-content auto;gap:0 1em}dt{font-weight:bold}dd{margin:0;white-space:pre-wrap}"
+    "section{border-top:2px solid #555;margin-top:1.5em}";
+
+} // namespace
+
+std::string DevPage::Escape(const std::string& text)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (const char c : text) {
+        switch (c) {
+        case '&': out += "&amp;"; break;
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        case '"': out += "&quot;"; break;
+        case '\'': out += "&#39;"; break;
+        default: out += c;
+        }
+    }
+    return out;
+}
+
+std::string DevPage::Html(const std::vector<Account>& accounts, const std::vector<StoredReport>& reports, std::int64_t now)
+{
+    std::ostringstream page;
+    page << "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\"><title>corvane-dev</title><style>"
+         << kStyle << "</style></head><body>\n<h1>corvane-dev</h1>\n<p>A local development service. Made "
+         << When(now) << "; " << reports.size() << " reports stored. Reload to see new ones.</p>\n";
+
+    page << "<h2>Accounts</h2>\n<table><tr><th>id</th><th>user name</th><th>name</th><th>e-mail</th>"
+            "<th>type</th><th>supervises</th></tr>\n";
+    for (const auto& a : accounts) {
+        std::string children;
+        for (const int child : a.children) {
+            const Account* c = Find(accounts, child);
+            children += (children.empty() ? "" : ", ") + (c ? c->displayName : std::to_string(child));
+        }
+        page << "<tr><td>" << a.id << "</td><td>" << Escape(a.username) << "</td><td>" << Escape(a.displayName)
+             << "</td><td>" << Escape(a.email) << "</td><td>" << Escape(a.accountType) << "</td><td>"
+             << Escape(children) << "</td></tr>\n";
+    }
+    page << "</table>\n";
+
+    const std::vector<Session> sessions = Sessions(reports);
+    page << "<h2>Sessions</h2>\n";
+    if (sessions.empty())
+        page << "<p>No session has reported yet.</p>\n";
+    else {
+        page << "<table><tr><th>session</th><th>child</th><th>glass</th><th>first report</th><th>last report</th>"
+                "<th>reports</th></tr>\n";
+        for (const auto& s : sessions)
+            page << "<tr><td><a href=\"#session-" << s.reports.front()->id << "\">" << Escape(s.id) << "</a></td><td>"
+                 << Escape(s.userId.empty() ? "unknown" : NameOf(accounts, s.userId)) << "</td><td>"
+                 << Escape(GlassOf(reports, s)) << "</td><td>" << When(s.first) << "</td><td>" << When(s.last)
+                 << "</td><td>" << s.reports.size() << "</td></tr>\n";
+        page << "</table>\n";
+    }
+    for (const auto& s : sessions) {
+        page << "<section id=\"session-" << s.reports.front()->id << "\"><h3>Session " << Escape(s.id) << "</h3>\n"
+             << "<table><tr><th>#</th><th>arrived</th><th>report</th><th>token of</th><th>fields</th></tr>\n";
+        for (const StoredReport* r : s.reports)
+            page << "<tr><td>" << r->id << "</td><td>" << When(r->arrivedAt) << "</td><td>" << Escape(r->type)
+                 << "</td><td>" << Escape(AdultOf(accounts, *r)) << "</td><td>" << FieldsHtml(*r) << "</td></tr>\n";
+        page << "</table></section>\n";
+    }
+
+    page << "<h2>Other reports</h2>\n<p>Feedback, glass assignments and reports without a session, newest first.</p>\n"
+            "<table><tr><th>#</th><th>arrived</th><th>report</th><th>path</th><th>token of</th><th>fields</th></tr>\n";
+    for (auto r = reports.rbegin(); r != reports.rend(); ++r)
+        if (r->Field("sessionId").empty())
+            page << "<tr><td>" << r->id << "</td><td>" << When(r->arrivedAt) << "</td><td>" << Escape(r->type)
+                 << "</td><td>" << Escape(r->method + " " + r->path) << "</td><td>" << Escape(AdultOf(accounts, *r))
+                 << "</td><td>" << FieldsHtml(*r) << "</td></tr>\n";
+    page << "</table>\n</body></html>\n";
+    return page.str();
+}
+
+nlohmann::json DevPage::Json(const std::vector<Account>& accounts, const std::vector<StoredReport>& reports)
+{
+    nlohmann::json list = nlohmann::json::array();
+    std::int64_t last = 0;
+    for (const auto& r : reports) {
+        nlohmann::json fields = nlohmann::json::array();
+        for (const auto& [key, value] : r.fields)
+            fields.push_back({ key, value });
+        nlohmann::json adult = nullptr;
+        if (r.adultId) {
+            const Account* a = Find(accounts, *r.adultId);
+            adult = { { "id", *r.adultId }, { "username", a ? a->username : "" } };
+        }
+        list.push_back({ { "id", r.id }, { "type", r.type }, { "route", r.route }, { "method", r.method },
+                         { "path", r.path }, { "fields", fields }, { "adult", adult }, { "arrivedAt", r.arrivedAt } });
+        last = std::max(last, r.id);
+    }
+    return { { "reports", list }, { "last", last } };
+}
+
+std::string DevPage::Summary(const std::vector<Account>& accounts, const std::vector<StoredReport>& reports)
+{
+    // Which child a report is about: its own user id, else its session's.
+    std::map<std::string, std::string> userOfSession;
+    for (const auto& s : Sessions(reports))
+        userOfSession[s.id] = s.userId;
+    struct Line {
+        std::size_t count { 0 };
+        std::set<std::string> children;
+    };
+    std::map<std::string, Line> lines;
+    for (const auto& r : reports) {
+        Line& line = lines[r.method + " " + r.route.substr(0, r.route.find('?'))];
+        ++line.count;
+        std::string user = r.Field("userId");
+        if (user.empty())
+            user = userOfSession[r.Field("sessionId")];
+        if (!user.empty() && r.type != "Error")
+            line.children.insert(NameOf(accounts, user));
+    }
+    std::ostringstream text;
+    text << reports.size() << " reports\n";
+    for (const auto& [route, line] : lines) {
+        text << "  " << line.count << " x " << route;
+        std::string names;
+        for (const auto& name : line.children)
+            names += (names.empty() ? "" : ", ") + name;
+        if (!names.empty())
+            text << "  (" << names << ")";
+        text << "\n";
+    }
+    return text.str();
+}
+
+} // namespace corvane
