@@ -1,6 +1,7 @@
 // The Corvane service root. Two built-in roots (development over plain HTTP for the editor and
-// debug builds, production over HTTPS otherwise); --server-root or VELQUIN_SERVER_ROOT replaces
-// both, for tests and local runs. Every root ends with "/" so that route paths join directly.
+// debug builds: the local tools/corvane-dev service on its default port; production over HTTPS
+// otherwise); --server-root or VELQUIN_SERVER_ROOT replaces both, for tests and local runs.
+// Every root ends with "/" so that route paths join directly.
 #include <cstdlib>
 
 #include "foundation/Shared.h"
@@ -10,7 +11,7 @@
 namespace velquin {
 
 namespace {
-constexpr const char* kDevelopmentRoot = "http://dev.corvane.invalid/";
+constexpr const char* kDevelopmentRoot = "http://127.0.0.1:47880/";
 constexpr const char* kProductionRoot = "https://api.corvane.invalid/";
 
 std::string s_strServerRootOverride;

@@ -87,6 +87,7 @@ TEST(ReportUtils, ServerRootFollowsBuildAndOverride)
     EXPECT_EQ(Shared::GetCorvaneServerRoot(), development);
     EXPECT_EQ(production.back(), '/');
     EXPECT_EQ(development.back(), '/');
+    EXPECT_EQ(development, "http://127.0.0.1:47880/") << "the local corvane-dev service";
 
     ::setenv("VELQUIN_SERVER_ROOT", "http://127.0.0.1:9", 1);
     EXPECT_EQ(Shared::GetCorvaneServerRoot(), "http://127.0.0.1:9/");
