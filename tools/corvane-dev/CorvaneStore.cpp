@@ -141,7 +141,9 @@ CorvaneStore::CorvaneStore(const std::string& path)
     }
     sqlite3_busy_timeout(m_db, 5000);
     try {
+        // WAL with NORMAL sync: a crash loses at most the last reports, never the file.
         Exec("PRAGMA journal_mode=WAL");
+        Exec("PRAGMA synchronous=NORMAL");
         Exec(kSchema);
     } catch (...) {
         sqlite3_close(m_db);

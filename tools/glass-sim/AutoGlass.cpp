@@ -70,8 +70,9 @@ void AutoGlass::OnLine(const std::string& line, double now)
         m_gems = 0;
         ++m_sessions;
         Send(std::string(AppVersionIs) + Kelvo + ",2");
-        Send(std::string(SessionIdIs) + "sim-" + std::to_string(m_options.seed) + "-" + std::to_string(m_sessions));
+        // Who plays before the session id: the phone reports the session's player when the id comes.
         Send(std::string(CurrentUserIs) + m_options.userId);
+        Send(std::string(SessionIdIs) + "sim-" + std::to_string(m_options.seed) + "-" + std::to_string(m_sessions));
         Send(std::string(GlassIdIs) + m_options.glassId);
         Send(std::string(BuildIdIs) + m_options.buildId);
         m_nextHeartRate = now + Delay(2, 4);
