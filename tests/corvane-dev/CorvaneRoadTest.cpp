@@ -104,24 +104,30 @@ RoundRun PlayARound(const fs::path& folder, const std::string& serviceRoot, cons
                                            "wait 2\n"
                                            "quit\n";
     // KvConnected well before the phone's MobileConnected (a second after the link came up).
-    std::ofstream(runFolder / "glass.script") << "connect 30\n"
-                                                 "wait 0.2\n"
-                                                 "send KvConnected\n"
-                                                 "expect 10 ver:VQ,2\n"
-                                                 "expect 10 MobileConnected\n"
-                                                 "expect 30 emo:*\n"
-                                                 "send usr:" << kChildId << "\n"
-                                                 "send ses:" << sessionId << "\n"
-                                                 "send glass:glass-" << sessionId << "\n"
-                                                 "wait 1.5\n"
-                                                 "send Face detected\n"
-                                                 "wait 2.5\n"
-                                                 "send Target emotion confirmed\n"
-                                                 "wait 2\n"
-                                                 "send cor:10\n"
-                                                 "expect 40 qui:*\n"
-                                                 "wait 0.5\n"
-                                                 "quit\n";
+    const std::vector<std::string> glassLines {
+        "connect 30",
+        "wait 0.2",
+        "send KvConnected",
+        "expect 10 ver:VQ,2",
+        "expect 10 MobileConnected",
+        "expect 30 emo:*",
+        std::string("send usr:") + kChildId,
+        "send ses:" + sessionId,
+        "send glass:glass-" + sessionId,
+        "wait 1.5",
+        "send Face detected",
+        "wait 2.5",
+        "send Target emotion confirmed",
+        "wait 2",
+        "send cor:10",
+        "expect 40 qui:*",
+        "wait 0.5",
+        "quit",
+    };
+    std::ofstream glassScript(runFolder / "glass.script");
+    for (const auto& line : glassLines)
+        glassScript << line << "\n";
+    glassScript.close();
     const std::vector<std::string> appArgs {
         "--headless", "--platform", "android", "--serial-listen", address, "--data-dir", (folder / "data").string(),
         "--start-screen", Utils::V2CorvaneIntroScene, "--ui-script", (runFolder / "app.ui").string(), "--log",

@@ -129,8 +129,7 @@ TEST_F(CorvaneServiceTest, TheUserListHoldsTheSupervisedChildrenInOrder)
     const Case cases[] = {
         { "dev-parent", "dev-only-parent", { "Ada Lumen", "Bo Fenwick", "Cleo Marsh" } },
         { "dev-solo", "dev-only-solo", {} },
-        { "dev-therapist", "dev-only-therapist",
-          { "Dara Quill", "Eli Brook", "Fen Hollis", "Gia Moreau", "Hugo Pell", "Iris Vane", "Jonah Reed", "Kira Solberg" } },
+        { "dev-therapist", "dev-only-therapist", { "Dara Quill", "Eli Brook", "Fen Hollis", "Gia Moreau", "Hugo Pell", "Iris Vane", "Jonah Reed", "Kira Solberg" } },
     };
     for (const Case& c : cases) {
         const std::string token = SignIn(c.user, c.password);
@@ -317,8 +316,7 @@ TEST_F(CorvaneServiceTest, TheResourceFolderServesItsFilesAndNothingOutsideIt)
 TEST_F(CorvaneServiceTest, ThePageEscapesWhatTheAppSentAndShowsNoSecret)
 {
     const std::string token = SignIn("dev-therapist", "dev-only-therapist");
-    EXPECT_EQ(Client().Put("/api/app_session/%3Ci%3Es/userId/3002", "sessionId=%3Ci%3Es&userId=3002&auth_token=" + token, kForm)
-                  ->status,
+    EXPECT_EQ(Client().Put("/api/app_session/%3Ci%3Es/userId/3002", "sessionId=%3Ci%3Es&userId=3002&auth_token=" + token, kForm)->status,
               200);
     EXPECT_EQ(Client().Post("/api/gameplay/emotiongame/prompts",
                             "sessionId=%3Ci%3Es&promptText=%3Cscript%3Ealert('x')%3C%2Fscript%3E%20%26%20%22q%22", kForm)

@@ -21,14 +21,14 @@ namespace httplib {
 class Server;
 struct Request;
 struct Response;
-}
+} // namespace httplib
 
 namespace corvane {
 
 struct ServiceOptions {
-    std::string dbPath;       ///< the SQLite file
-    std::string resourcesDir; ///< served under /mobile-app/public/resources/; empty: none
-    std::string seedPath;     ///< accounts added when the database has none; empty: none
+    std::string dbPath;                         ///< the SQLite file
+    std::string resourcesDir;                   ///< served under /mobile-app/public/resources/; empty: none
+    std::string seedPath;                       ///< accounts added when the database has none; empty: none
     std::int64_t tokenSeconds { 24 * 60 * 60 }; ///< how long a sign-in token stays valid
     /// Seconds since 1970 (UTC); empty: the system clock. Tests move it to expire tokens.
     std::function<std::int64_t()> clock;

@@ -44,12 +44,12 @@ using Fields = std::vector<std::pair<std::string, std::string>>;
 /// One report as it arrived.
 struct StoredReport {
     std::int64_t id { 0 };
-    std::string type;   ///< the report type the route belongs to ("PromptEvent")
-    std::string route;  ///< the route's path template ("api/gameplay/emotiongame/prompts")
-    std::string method; ///< "POST" or "PUT"
-    std::string path;   ///< the request's path, decoded, without the query
-    Fields fields;      ///< in the order they came, without "auth_token"
-    std::optional<int> adultId; ///< the account of its token; none without a token
+    std::string type;             ///< the report type the route belongs to ("PromptEvent")
+    std::string route;            ///< the route's path template ("api/gameplay/emotiongame/prompts")
+    std::string method;           ///< "POST" or "PUT"
+    std::string path;             ///< the request's path, decoded, without the query
+    Fields fields;                ///< in the order they came, without "auth_token"
+    std::optional<int> adultId;   ///< the account of its token; none without a token
     std::int64_t arrivedAt { 0 }; ///< seconds since 1970 (UTC)
 
     /// The first field `name`, or "" when absent.

@@ -199,8 +199,7 @@ nlohmann::json DevPage::Json(const std::vector<Account>& accounts, const std::ve
             const Account* a = Find(accounts, *r.adultId);
             adult = { { "id", *r.adultId }, { "username", a ? a->username : "" } };
         }
-        list.push_back({ { "id", r.id }, { "type", r.type }, { "route", r.route }, { "method", r.method },
-                         { "path", r.path }, { "fields", fields }, { "adult", adult }, { "arrivedAt", r.arrivedAt } });
+        list.push_back({ { "id", r.id }, { "type", r.type }, { "route", r.route }, { "method", r.method }, { "path", r.path }, { "fields", fields }, { "adult", adult }, { "arrivedAt", r.arrivedAt } });
         last = std::max(last, r.id);
     }
     return { { "reports", list }, { "last", last } };

@@ -84,7 +84,8 @@ int main(int argc, char** argv)
         return Usage("--listen must be HOST:PORT, not " + listen);
     if (!IsLoopback(host))
         std::fprintf(stderr, "corvane-dev: warning: %s is not a loopback address; this development service "
-                             "has no real security and should listen on 127.0.0.1 only\n", host.c_str());
+                             "has no real security and should listen on 127.0.0.1 only\n",
+                     host.c_str());
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
 
     // The signals go to one waiting thread, not to whichever thread httplib runs.
