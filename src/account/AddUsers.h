@@ -32,11 +32,11 @@ public:
     /// The users to show: set by sign-in or by start-up routing.
     static UserList userList;
 
-    UserButtonDesign BlueUserButton;   ///< the three designs, used in turn
+    UserButtonDesign BlueUserButton; ///< the three designs, used in turn
     UserButtonDesign GreenUserButton;
     UserButtonDesign PurpleUserButton;
-    platform::ObjectRef container;     ///< the scrolling list (ScrollList) that holds the user buttons
-    platform::ObjectRef search;           ///< text input: filter text
+    platform::ObjectRef container; ///< the scrolling list (ScrollList) that holds the user buttons
+    platform::ObjectRef search;    ///< text input: filter text
 
     std::map<int, platform::ObjectRef> userToButtonMap;
     int numUsers { 0 };

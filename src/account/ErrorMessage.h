@@ -16,9 +16,13 @@ namespace velquin {
 class ErrorMessage : public platform::Component {
 public:
     /// Where the exit button leads.
-    enum class Scene : std::int32_t { LOGIN = 0, FORGOT = 1, LOGOUT = 2 };
+    enum class Scene : std::int32_t { LOGIN = 0,
+                                      FORGOT = 1,
+                                      LOGOUT = 2 };
     /// Which extra buttons the dialog shows.
-    enum class ErrorType : std::int32_t { NORMAL = 0, FORGOT = 1, LOGOUT = 2 };
+    enum class ErrorType : std::int32_t { NORMAL = 0,
+                                          FORGOT = 1,
+                                          LOGOUT = 2 };
 
     /// Names the screen layout gives and the dialog looks up.
     static constexpr const char* ERROR_TEXT_NAME = "ErrorText";

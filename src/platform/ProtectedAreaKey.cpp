@@ -29,7 +29,14 @@ const SecretSchema* Schema()
                                          SECRET_SCHEMA_NONE,
                                          { { "data-folder", SECRET_SCHEMA_ATTRIBUTE_STRING },
                                            { nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING } },
-                                         0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr };
+                                         0,
+                                         nullptr,
+                                         nullptr,
+                                         nullptr,
+                                         nullptr,
+                                         nullptr,
+                                         nullptr,
+                                         nullptr };
     return &schema;
 }
 
@@ -149,7 +156,7 @@ std::optional<ProtectedAreaKey::Bytes> ProtectedAreaKey::FromKeyFile(const fs::p
     for (int attempt = 0; attempt < 2; ++attempt) {
         const int fd = ::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
         if (fd >= 0) {
-            struct stat st {};
+            struct stat st { };
             std::string text(2 * kBytes + 2, '\0');
             const bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::getuid();
             if (ok && (st.st_mode & 077) != 0) {
@@ -161,7 +168,7 @@ std::optional<ProtectedAreaKey::Bytes> ProtectedAreaKey::FromKeyFile(const fs::p
             auto key = n > 0 ? Decode(std::string_view(text.data(), static_cast<std::size_t>(n))) : std::nullopt;
             if (!key)
                 Warn("the key file " + file.string() + " is damaged or not this user's; the protected area is not "
-                     "available. Move the file away to make a new key (remembered sign-ins are then forgotten).");
+                                                       "available. Move the file away to make a new key (remembered sign-ins are then forgotten).");
             return key;
         }
         if (errno != ENOENT)
@@ -182,7 +189,7 @@ std::optional<ProtectedAreaKey::Bytes> ProtectedAreaKey::FromKeyFile(const fs::p
         // Read back what is in place now (ours, or the one another process linked first).
     }
     Warn("the key file " + file.string() + " cannot be made or read; the protected area is not available, so a "
-         "sign-in is not remembered.");
+                                           "sign-in is not remembered.");
     return std::nullopt;
 }
 

@@ -23,10 +23,10 @@ public:
     using Bytes = std::array<unsigned char, kBytes>;
 
     struct Options {
-        std::filesystem::path configFolder; ///< where the key file lives
-        bool useSecretService { false };    ///< ask the desktop's secret store first
+        std::filesystem::path configFolder;   ///< where the key file lives
+        bool useSecretService { false };      ///< ask the desktop's secret store first
         double secretServiceTimeout { 0.25 }; ///< seconds
-        std::string keyName;                ///< tells the secret store's keys apart (the data folder)
+        std::string keyName;                  ///< tells the secret store's keys apart (the data folder)
     };
 
     /// The key, from the secret store or the key file (made when missing); nothing, after a

@@ -38,7 +38,6 @@ private:
     sqlite3_stmt* m_stmt { nullptr };
 };
 
-
 bool IsLocked(int code) { return (code & 0xFF) == SQLITE_BUSY || (code & 0xFF) == SQLITE_LOCKED; }
 
 } // namespace
@@ -219,7 +218,7 @@ std::string SqlitePreferences::GetProtectedString(const std::string& key, const 
     if (!opened || plain.compare(0, prefix.size(), prefix) != 0) {
         sodium_memzero(plain.data(), plain.size());
         Warn("the protected value of \"" + key + "\" does not open with this user's key (a copied data folder, or a "
-             "new key); it is ignored.");
+                                                 "new key); it is ignored.");
         return defaultValue;
     }
     std::string value = plain.substr(prefix.size());

@@ -50,7 +50,9 @@ public:
     bool DeleteKey(const std::string& key) override;
 
 private:
-    enum class Kind { Text = 0, Integer = 1, Sealed = 2 };
+    enum class Kind { Text = 0,
+                      Integer = 1,
+                      Sealed = 2 };
     struct Row {
         Kind kind;
         std::string text; ///< text, or the sealed bytes

@@ -64,8 +64,7 @@ void BuildErrorDialog()
         extra->Object().SetActive(false);
 
     // The phone's back key: as the exit button (or "no" in the sign-out question).
-    platform::Engine::Get().SetBackAction(canvas, [exit = canvas.FindChild("errorDialogBox")->FindChild(
-                                                       ErrorMessage::EXIT_BUTTON_NAME)->GetRef(),
+    platform::Engine::Get().SetBackAction(canvas, [exit = canvas.FindChild("errorDialogBox")->FindChild(ErrorMessage::EXIT_BUTTON_NAME)->GetRef(),
                                                    no = no.Object().GetRef()] {
         for (const platform::ObjectRef& button : { exit, no })
             if (button && button->ActiveInHierarchy()) {

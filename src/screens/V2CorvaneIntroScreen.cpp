@@ -43,7 +43,8 @@ platform::Button& AddAppButton(GameObject& canvas, const std::string& handler, f
 
     const float left = -kCardWidth / 2;
     Theme::Place(card, "Icon", { left + 48 + 90, 0 }, { 180, 180 })
-        .AddComponent<platform::Image>(icon).blocksTouches = false;
+        .AddComponent<platform::Image>(icon)
+        .blocksTouches = false;
     const float textLeft = left + 48 + 180 + 44;
     const float textWidth = kCardWidth / 2 - 100 - textLeft;
     const float textX = textLeft + textWidth / 2;
@@ -54,7 +55,8 @@ platform::Button& AddAppButton(GameObject& canvas, const std::string& handler, f
                              Theme::CaptionSize + 2, Theme::TextMuted, TextAlign::Left),
              "chooser_" + app + "_description");
     Theme::Place(card, "Chevron", { kCardWidth / 2 - 72, 0 }, { 40, 56 })
-        .AddComponent<platform::Image>("common/chevron").blocksTouches = false;
+        .AddComponent<platform::Image>("common/chevron")
+        .blocksTouches = false;
     return button;
 }
 

@@ -25,7 +25,7 @@ inline std::string UserJson(int id, const std::string& displayName)
 {
     return R"({"id":)" + std::to_string(id) + R"(,"firstName":"F","lastName":"L","displayName":")" + displayName +
            R"(","username":"u)" + std::to_string(id) + R"(","email":"","profileImageURL":"","accountType":"",)"
-           R"("userClass":"","organizationId":"","schoolId":"","createdAt":"","children":[],"roles":[]})";
+                                                       R"("userClass":"","organizationId":"","schoolId":"","createdAt":"","children":[],"roles":[]})";
 }
 
 class AccountFixture {

@@ -11,8 +11,7 @@ namespace {
 
 User FullUser()
 {
-    return User { 7,        "Ada",       "Lovelace", "Ada L.", "ada",          "ada@example.org", "img://ada",
-                  "parent", "supervisor", "org-1",   "school-2", "2024-01-02", { 11, 12 },       { "admin", "parent" } };
+    return User { 7, "Ada", "Lovelace", "Ada L.", "ada", "ada@example.org", "img://ada", "parent", "supervisor", "org-1", "school-2", "2024-01-02", { 11, 12 }, { "admin", "parent" } };
 }
 
 // Every field, in field order, goes out and comes back whole.

@@ -41,8 +41,8 @@ TEST(NavigationTest, EveryHandlerByMode)
         const char* modeAfter;
         const char* prevScene; ///< nullptr: unchanged ("before")
         const char* screen;
-        const char* promo;     ///< the video asked for, or nullptr
-        bool clears;           ///< clears the live gems
+        const char* promo; ///< the video asked for, or nullptr
+        bool clears;       ///< clears the live gems
     };
     const Case cases[] = {
         { "user", true, "HandleKelvo", &ButtonHandlers::HandleKelvo, "user", "HandlerBench", "PairMobileWithGlass", nullptr, true },
@@ -61,7 +61,7 @@ TEST(NavigationTest, EveryHandlerByMode)
         { "demo", false, "toLogin", &ButtonHandlers::toLogin, "demo", "V2-Login", "V2-Login", nullptr, true },
         { "multi", true, "toApps", &ButtonHandlers::toApps, "multi", "HandlerBench", "MultiUser", nullptr, true },
         { "user", true, "toApps", &ButtonHandlers::toApps, "user", "HandlerBench", "V2-CorvaneIntro", nullptr, true },
-        { "user", true, "toPlay", &ButtonHandlers::toPlay, "user", "HandlerBench", "", nullptr, true }, // no "Play" yet
+        { "user", true, "toPlay", &ButtonHandlers::toPlay, "user", "HandlerBench", "", nullptr, true },         // no "Play" yet
         { "user", true, "toPrescene", &ButtonHandlers::toPrescene, "user", "HandlerBench", "", nullptr, true }, // no V3
         { "user", true, "toFeedback", &ButtonHandlers::toFeedback, "user", "HandlerBench", "Feedback", nullptr, true },
         { "user", true, "toConfirmation", &ButtonHandlers::toConfirmation, "user", nullptr, "ErrorDialog", nullptr, false },
@@ -121,9 +121,11 @@ TEST(NavigationTest, TheHiddenOptionsSequence)
                            Case { "the seventh at 4.75 s", { 0, 1, 1, 1, 1, 0.5, 0.25 }, true },
                            Case { "six then a pause", { 0, 0.5, 0.5, 0.5, 0.5, 0.5, 5.25 }, false },
                            Case { "six, a late one, seven more",
-                                  { 0, 0.5, 0.5, 0.5, 0.5, 0.5, 5.25, 0.5, 0.5, 0.5, 0.5, 0.5, 0.5, 0.5 }, true },
+                                  { 0, 0.5, 0.5, 0.5, 0.5, 0.5, 5.25, 0.5, 0.5, 0.5, 0.5, 0.5, 0.5, 0.5 },
+                                  true },
                            Case { "six, a late one, six more",
-                                  { 0, 0.5, 0.5, 0.5, 0.5, 0.5, 5.25, 0.5, 0.5, 0.5, 0.5, 0.5, 0.5 }, false } }) {
+                                  { 0, 0.5, 0.5, 0.5, 0.5, 0.5, 5.25, 0.5, 0.5, 0.5, 0.5, 0.5, 0.5 },
+                                  false } }) {
         SCOPED_TRACE(c.name);
         testing::TestEngine t;
         t.LoadScreen("HandlerBench");

@@ -198,8 +198,7 @@ TEST_F(PickerTest, ManyChildrenScrollUnderAFinger)
     EXPECT_LT(shown(), 9);
     EXPECT_FALSE(Buttons()[8]->ActiveSelf());
     const platform::Vec2 centre = t.Get("container").WorldRect().centre;
-    for (const auto& [phase, dy] : { std::pair { platform::TouchPhase::Began, 0.0f }, { platform::TouchPhase::Moved, 400.0f },
-                                     { platform::TouchPhase::Moved, 900.0f }, { platform::TouchPhase::Ended, 900.0f } }) {
+    for (const auto& [phase, dy] : { std::pair { platform::TouchPhase::Began, 0.0f }, { platform::TouchPhase::Moved, 400.0f }, { platform::TouchPhase::Moved, 900.0f }, { platform::TouchPhase::Ended, 900.0f } }) {
         t.engine().QueueTouch({ 0, { centre.x, centre.y + dy }, phase });
         t.Frame();
     }

@@ -55,12 +55,13 @@ TEST(SignInProcessTest, ARememberedSignInOutlivesTheAppAndNoFileHoldsTheToken)
     };
     run("first", std::string("wait-for loginButton 5\n"
                              "type user pat\n"
-                             "type pass ") + kPassword + "\n"
-                             "toggle rememberMeToggle on\n"
-                             "click loginButton\n"
-                             "wait-for search 10\n"
-                             "wait 0.2\n"
-                             "quit\n");
+                             "type pass ") +
+                     kPassword + "\n"
+                                 "toggle rememberMeToggle on\n"
+                                 "click loginButton\n"
+                                 "wait-for search 10\n"
+                                 "wait 0.2\n"
+                                 "quit\n");
     run("second", "wait-for search 5\n"
                   "wait-text container/Anna \"Anna\" 5\n"
                   "quit\n");

@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 
+#include "account/AccountFixture.h"
 #include "account/AddUsers.h"
 #include "account/ChooseInitialScene.h"
 #include "account/ErrorMessage.h"
 #include "account/LoginRequest.h"
 #include "account/PersistentVariables.h"
-#include "account/AccountFixture.h"
 #include "foundation/Utils.h"
 
 namespace velquin {

@@ -54,7 +54,7 @@ protected:
 
     testing::TestEngine t;
     fs::path root { fs::temp_directory_path() / ("velquin-prefs-" + std::to_string(::getpid()) + "-" +
-                                                ::testing::UnitTest::GetInstance()->current_test_info()->name()) };
+                                                 ::testing::UnitTest::GetInstance()->current_test_info()->name()) };
     fs::path data { root / "data" };
     fs::path config { root / "config" };
 };
@@ -102,7 +102,7 @@ TEST_F(PreferencesTest, ACopyOfTheDataFolderAloneNeverRevealsTheToken)
 {
     Open(data, config)->SetProtectedString("token", kSecret);
     EXPECT_FALSE(AnyFileHolds(data, kSecret));
-    struct stat st {};
+    struct stat st { };
     ASSERT_EQ(::stat((config / ProtectedAreaKey::kKeyFileName).c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
     ASSERT_EQ(::stat((data / SqlitePreferences::kFileName).c_str(), &st), 0);

@@ -10,15 +10,15 @@
 #include <filesystem>
 #include <string>
 
+#include "account/AccountFixture.h"
 #include "account/AddUsers.h"
 #include "account/ErrorMessage.h"
 #include "account/LoginRequest.h"
 #include "account/PersistentVariables.h"
 #include "account/SendFeedbackToCorvane.h"
-#include "localization/LocalizationManager.h"
-#include "account/AccountFixture.h"
 #include "game/PromptTestSupport.h"
 #include "host/Renderer.h"
+#include "localization/LocalizationManager.h"
 #include "platform/App.h"
 #include "platform/Preferences.h"
 #include "support/TestEngine.h"
