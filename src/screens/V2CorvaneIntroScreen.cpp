@@ -119,6 +119,9 @@ void AddSignedInBar(GameObject& canvas, const platform::Ref<ButtonHandlers>& nav
     if (bSignedIn) {
         platform::Button& signOut = AddSmallButton(bar, "SignOut", "chooser_sign_out_button", "Sign out",
                                                    { kCardWidth / 2 - 30 - signOutWidth / 2, 0 }, { signOutWidth, 140 });
+        // A long word in some languages ("Déconnexion") keeps a margin at this size.
+        if (auto* label = signOut.Object().GetComponentInChildren<Label>())
+            label->fontSize = Theme::CaptionSize + 4;
         signOut.onClick.Add("GetCurrentScene", Call(nav, &ButtonHandlers::GetCurrentScene));
         signOut.onClick.Add("toConfirmation", Call(nav, &ButtonHandlers::toConfirmation));
     }
