@@ -43,6 +43,14 @@ Rgb PixelAt(const fs::path& png, int x, int y)
 
 constexpr Rgb kPromo { 231, 226, 212 };
 
+std::string Lines(const std::vector<std::string>& lines)
+{
+    std::string script;
+    for (const auto& line : lines)
+        script += line + "\n";
+    return script;
+}
+
 class VideoProcessTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -74,38 +82,41 @@ protected:
 
 TEST_F(VideoProcessTest, EachPromoPlaysPausesAndClosesBackOnTheChooser)
 {
+    // Kelvo's promo plays only in demo mode: the chooser's demo button opens the chooser in it.
     struct Case {
+        const char* before;
         const char* handler;
         const char* clip;
-    } const cases[] = { { "HandleOrvid", "orvid_promo_noaudio.mp4" }, { "HandleTamsel", "tamsel_promo.mp4" } };
+    } const cases[] = {
+        { "click toDemo\nwait-for HandleKelvo 5\nexpect-active toDemo false", "HandleKelvo", "kv_promo_noaudio.mp4" },
+        { "", "HandleOrvid", "orvid_promo_noaudio.mp4" },
+        { "", "HandleTamsel", "tamsel_promo.mp4" },
+    };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.clip);
         const fs::path mid = dir / (std::string(c.clip) + "-mid.png");
         const fs::path back = dir / (std::string(c.clip) + "-back.png");
         const std::string clip = c.clip;
-        const int status = Run("wait-for " + std::string(c.handler) + "\n"
-                                                                      "expect-video none\n"
-                                                                      "click " +
-                               c.handler + "\n"
-                                           "wait-video " +
-                               clip + " 10\n"
-                                      "wait-text VideoTime \"0:01 / 0:04\" 5\n"
-                                      "screenshot " +
-                               mid.string() + "\n"
-                                              "click VideoPlayPause\n"
-                                              "wait-log \"Video: paused " +
-                               clip + "\" 2\n"
-                                      "expect-video " +
-                               clip + "\n"
-                                      "click VideoSeek\n"
-                                      "wait-text VideoTime \"0:02 / 0:04\" 5\n"
-                                      "click VideoClose\n"
-                                      "wait-video none 2\n"
-                                      "wait-for HandleKelvo 2\n"
-                                      "screenshot " +
-                               back.string() + "\n"
-                                               "wait 0.1\n"
-                                               "quit\n");
+        const int status = Run(Lines({
+            "wait-for " + std::string(c.handler),
+            c.before,
+            "expect-video none",
+            "click " + std::string(c.handler),
+            "wait-video " + clip + " 10",
+            "wait-text VideoTime \"0:01 / 0:04\" 5",
+            "screenshot " + mid.string(),
+            "click VideoPlayPause",
+            "wait-log \"Video: paused " + clip + "\" 2",
+            "expect-video " + clip,
+            "click VideoSeek",
+            "wait-text VideoTime \"0:02 / 0:04\" 5",
+            "click VideoClose",
+            "wait-video none 2",
+            "wait-for HandleKelvo 2",
+            "screenshot " + back.string(),
+            "wait 0.1",
+            "quit",
+        }));
         ASSERT_EQ(status, 0) << output;
         EXPECT_NE(output.find("Video: closed " + clip), std::string::npos);
         // The clip's frame, letterboxed on the promo background; afterwards the chooser again.
