@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -43,6 +44,23 @@
 #include "screens/RegisterScreens.h"
 
 namespace {
+
+// SIGTERM and SIGINT ask the app to quit as closing the window does, so that what is being sent
+// is stored first; a second one ends it at once.
+volatile std::sig_atomic_t g_quitSignal = 0;
+
+void OnQuitSignal(int) { g_quitSignal = 1; }
+
+void InstallQuitSignals()
+{
+    for (int s : { SIGTERM, SIGINT }) {
+        struct sigaction action {};
+        action.sa_handler = OnQuitSignal;
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = SA_RESETHAND;
+        ::sigaction(s, &action, nullptr);
+    }
+}
 
 using namespace velquin;
 namespace fs = std::filesystem;
@@ -267,6 +285,7 @@ bool Host::HandleEvents()
 int Host::Run()
 {
     const auto& o = host::Options();
+    InstallQuitSignals(); // before the log, which then keeps these handlers
     auto log = std::make_unique<host::TeeLog>(o.logFile);
     host::TeeLog* tee = log.get();
     platform::SetLog(std::move(log));
@@ -348,7 +367,7 @@ int Host::Run()
     // The first frame opens the start screen and lasts no time.
     double dt = 0;
     for (;;) {
-        if (!HandleEvents())
+        if (!HandleEvents() || g_quitSignal)
             break;
         if (m_hasScript) {
             const auto s = m_script.Advance(engine);

@@ -63,55 +63,64 @@ TEST(ReportApp, StoredReportsAreResentAtStartUp)
               std::string::npos);
 }
 
-// The service takes the session-user report and never answers; the adult quits. The report
-// is stored for a later resend, with its error report, and the log says so.
+// The service takes the session-user report and never answers; the adult quits (or the app is
+// asked to end with SIGTERM). The report is stored for a later resend, with its error report,
+// and the log says so.
 TEST(ReportApp, AReportStillWaitingAtQuitIsStored)
 {
-    testing::TestEngine t;
     if (!Built())
         GTEST_SKIP() << "velquin and glass-sim are not both built";
-    const fs::path folder = t.dataFolder();
-    testing::RawHttpStub service([](testing::RawHttpStub& stub, int, const testing::RawHttpStub::Request&) {
-        while (!stub.Stopping())
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    });
-    const std::string address = "127.0.0.1:" + std::to_string(ChildProcess::FreePort());
-    std::ofstream(folder / "app.ui") << "wait-for HandleKelvo 20\n"
-                                        "click HandleKelvo\n"
-                                        "wait-text readyText READY\n"
-                                        "click connectButton\n"
-                                        "wait-log \"SendBluetoothMessage(MobileConnected)\" 30\n"
-                                        "wait-log \"HandleBluetoothMessage(ses:S-77)\" 20\n"
-                                        "wait 1\n"
-                                        "quit\n";
-    std::ofstream(folder / "glass.script") << "connect 30\n"
-                                              "wait 0.5\n"
-                                              "send KvConnected\n"
-                                              "expect 10 MobileConnected\n"
-                                              "send usr:5\n"
-                                              "send ses:S-77\n"
-                                              "wait 3\n"
-                                              "quit\n";
-    testing::HeadlessApp app { "android", "--serial-listen", address, folder, Utils::V2CorvaneIntroScene };
-    std::vector<std::string> args = testing::HeadlessAppArgs(app);
-    for (std::size_t i = 0; i + 1 < args.size(); ++i)
-        if (args[i] == "--server-root")
-            args[i + 1] = service.Url("/");
-    ChildProcess phone(VELQUIN_BINARY, args, folder / "app.out");
-    ChildProcess glass(VELQUIN_GLASS_SIM_BINARY, { "--script", (folder / "glass.script").string(), "--connect", address },
-                       folder / "glass.out");
-    const int glassExit = glass.Wait(60);
-    const int appExit = phone.Wait(30);
-    const std::string log = testing::ReadFile(folder / "app.log");
-    ASSERT_EQ(appExit, 0) << log << phone.Output() << glass.Output();
-    EXPECT_EQ(glassExit, 0) << glass.Output();
-    ASSERT_FALSE(service.Requests().empty()) << log;
-    const auto names = Files(folder / "data" / "ReportingFailures");
-    ASSERT_EQ(names.size(), 2u) << log;
-    EXPECT_NE(names[0].find(".Error"), std::string::npos);
-    EXPECT_NE(names[1].find(".SetSessionUser"), std::string::npos);
-    EXPECT_NE(log.find("SetSessionUser report from time"), std::string::npos);
-    EXPECT_NE(log.find("had no answer before the app quit: it is stored for a later resend."), std::string::npos) << log;
+    for (const bool bySignal : { false, true }) {
+        SCOPED_TRACE(bySignal ? "SIGTERM" : "quit");
+        testing::TestEngine t;
+        const fs::path folder = t.dataFolder();
+        testing::RawHttpStub service([](testing::RawHttpStub& stub, int, const testing::RawHttpStub::Request&) {
+            while (!stub.Stopping())
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        });
+        const std::string address = "127.0.0.1:" + std::to_string(ChildProcess::FreePort());
+        std::ofstream(folder / "app.ui") << "wait-for HandleKelvo 20\n"
+                                            "click HandleKelvo\n"
+                                            "wait-text readyText READY\n"
+                                            "click connectButton\n"
+                                            "wait-log \"SendBluetoothMessage(MobileConnected)\" 30\n"
+                                            "wait-log \"HandleBluetoothMessage(ses:S-77)\" 20\n"
+                                         << (bySignal ? "" : "wait 1\nquit\n");
+        std::ofstream(folder / "glass.script") << "connect 30\n"
+                                                  "wait 0.5\n"
+                                                  "send KvConnected\n"
+                                                  "expect 10 MobileConnected\n"
+                                                  "send ses:S-77\n"
+                                                  "wait 2\n"
+                                                  "quit\n";
+        testing::HeadlessApp app { "android", "--serial-listen", address, folder, Utils::V2CorvaneIntroScene };
+        std::vector<std::string> args = testing::HeadlessAppArgs(app);
+        for (std::size_t i = 0; i + 1 < args.size(); ++i)
+            if (args[i] == "--server-root")
+                args[i + 1] = service.Url("/");
+        ChildProcess phone(VELQUIN_BINARY, args, folder / "app.out");
+        ChildProcess glass(VELQUIN_GLASS_SIM_BINARY,
+                           { "--script", (folder / "glass.script").string(), "--connect", address }, folder / "glass.out");
+        const int glassExit = glass.Wait(60);
+        if (bySignal) {
+            for (int i = 0; i < 200 && service.Requests().empty(); ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            phone.Stop();
+        }
+        const int appExit = phone.Wait(30);
+        const std::string log = testing::ReadFile(folder / "app.log");
+        EXPECT_EQ(appExit, 0) << log << phone.Output() << glass.Output();
+        EXPECT_EQ(glassExit, 0) << glass.Output();
+        ASSERT_FALSE(service.Requests().empty()) << log;
+        const auto names = Files(folder / "data" / "ReportingFailures");
+        ASSERT_EQ(names.size(), 2u) << log;
+        EXPECT_NE(names[0].find(".Error"), std::string::npos);
+        EXPECT_NE(names[1].find(".SetSessionUser"), std::string::npos);
+        EXPECT_NE(log.find("SetSessionUser report from time"), std::string::npos);
+        EXPECT_NE(log.find("had no answer before the app quit: it is stored for a later resend."), std::string::npos)
+            << log;
+    }
 }
 
 } // namespace
