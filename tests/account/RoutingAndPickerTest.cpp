@@ -25,14 +25,14 @@ std::string ListJson(const std::vector<std::pair<int, std::string>>& users)
     return json + "]}";
 }
 
-class RoutingTest : public ::testing::Test {
+class RoutingAndPickerTest : public ::testing::Test {
 protected:
-    RoutingTest() { platform::Preferences::SetCurrent(prefs); }
+    RoutingAndPickerTest() { platform::Preferences::SetCurrent(prefs); }
     testing::TestEngine t;
     std::shared_ptr<platform::MemoryPreferences> prefs { std::make_shared<platform::MemoryPreferences>() };
 };
 
-TEST(RoutingTableTest, TheStoredSignInDecidesTheFirstScreen)
+TEST(RoutingAndPickerTableTest, TheStoredSignInDecidesTheFirstScreen)
 {
     struct Case {
         const char* name;
@@ -87,7 +87,7 @@ TEST(RoutingTableTest, TheStoredSignInDecidesTheFirstScreen)
 }
 
 // The routing runs once: coming back to the start screen shows the form.
-TEST_F(RoutingTest, ComingBackToTheStartScreenShowsTheForm)
+TEST_F(RoutingAndPickerTest, ComingBackToTheStartScreenShowsTheForm)
 {
     prefs->SetProtectedString("token", "tok");
     prefs->SetInt("numUsers", 0);
@@ -101,7 +101,7 @@ TEST_F(RoutingTest, ComingBackToTheStartScreenShowsTheForm)
     EXPECT_NE(t.Find("loginButton"), nullptr);
 }
 
-class PickerTest : public RoutingTest {
+class RoutingAndPickerPickerTest : public RoutingAndPickerTest {
 protected:
     void Open(const std::vector<std::pair<int, std::string>>& users)
     {
@@ -124,7 +124,7 @@ protected:
     }
 };
 
-TEST_F(PickerTest, FiveUsersGetTheThreeDesignsInTurnAndTheListIsStored)
+TEST_F(RoutingAndPickerPickerTest, FiveUsersGetTheThreeDesignsInTurnAndTheListIsStored)
 {
     Open({ { 1, "Anna" }, { 2, "Bob" }, { 3, "Dan" }, { 4, "Eve" }, { 5, "Finn" } });
     const auto buttons = Buttons();
@@ -143,7 +143,7 @@ TEST_F(PickerTest, FiveUsersGetTheThreeDesignsInTurnAndTheListIsStored)
     EXPECT_EQ(UserList::FromJson(prefs->GetString("multiUserList", "")), AddUsers::userList);
 }
 
-TEST_F(PickerTest, SearchShowsTheMatchingNamesInAnyCase)
+TEST_F(RoutingAndPickerPickerTest, SearchShowsTheMatchingNamesInAnyCase)
 {
     Open({ { 1, "Anna" }, { 2, "Bob" }, { 3, "Dan" } });
     struct Case {
@@ -159,7 +159,7 @@ TEST_F(PickerTest, SearchShowsTheMatchingNamesInAnyCase)
     }
 }
 
-TEST_F(PickerTest, SelectingAChildMakesItThePlayerAndOpensTheChooser)
+TEST_F(RoutingAndPickerPickerTest, SelectingAChildMakesItThePlayerAndOpensTheChooser)
 {
     Open({ { 21, "Sam" }, { 22, "Sam" }, { 23, "Ida" } });
     ASSERT_EQ(Buttons().size(), 3u);
@@ -174,7 +174,7 @@ TEST_F(PickerTest, SelectingAChildMakesItThePlayerAndOpensTheChooser)
     EXPECT_EQ(t.Text("PlayerText"), "Playing: Sam");
 }
 
-TEST_F(PickerTest, ACountOfZeroIsWarnedAboutAndBuildsNoButtons)
+TEST_F(RoutingAndPickerPickerTest, ACountOfZeroIsWarnedAboutAndBuildsNoButtons)
 {
     AddUsers::userList = *UserList::FromJson(ListJson({ { 1, "Anna" } }));
     t.LoadScreen("MultiUser");
@@ -183,7 +183,7 @@ TEST_F(PickerTest, ACountOfZeroIsWarnedAboutAndBuildsNoButtons)
     EXPECT_TRUE(Buttons().empty());
 }
 
-TEST_F(PickerTest, ManyChildrenScrollUnderAFinger)
+TEST_F(RoutingAndPickerPickerTest, ManyChildrenScrollUnderAFinger)
 {
     std::vector<std::pair<int, std::string>> users;
     for (int i = 1; i <= 9; ++i)

@@ -165,7 +165,7 @@ std::string Field(const json& report, const std::string& name)
     return "";
 }
 
-class CorvaneRoad : public ::testing::Test {
+class CorvaneRoadTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -179,7 +179,7 @@ protected:
     std::uint16_t m_port { 0 };
 };
 
-TEST_F(CorvaneRoad, ARoundsReportsReachTheServiceAndNothingIsLeftToResend)
+TEST_F(CorvaneRoadTest, ARoundsReportsReachTheServiceAndNothingIsLeftToResend)
 {
     Service service(m_folder, m_port);
     ASSERT_TRUE(service.Ready()) << service.Output();
@@ -209,7 +209,7 @@ TEST_F(CorvaneRoad, ARoundsReportsReachTheServiceAndNothingIsLeftToResend)
     EXPECT_TRUE(StoredReports(m_folder).empty()) << Tail(run.log);
 }
 
-TEST_F(CorvaneRoad, ReportsStoredWhileTheServiceIsDownArriveOnceItIsBack)
+TEST_F(CorvaneRoadTest, ReportsStoredWhileTheServiceIsDownArriveOnceItIsBack)
 {
     {
         Service first(m_folder, m_port);

@@ -8,7 +8,7 @@
 namespace velquin::testing {
 namespace {
 
-TEST(SessionState, SessionIdReadsThePlaceholderWhileEmpty)
+TEST(SessionStateTest, SessionIdReadsThePlaceholderWhileEmpty)
 {
     TestEngine t;
     EXPECT_EQ(Utils::SessionId(), "unknown_sessionId");
@@ -18,7 +18,7 @@ TEST(SessionState, SessionIdReadsThePlaceholderWhileEmpty)
     EXPECT_EQ(Utils::SessionId(), "unknown_sessionId");
 }
 
-TEST(SessionState, DeviceIdFollowsThePlatform)
+TEST(SessionStateTest, DeviceIdFollowsThePlatform)
 {
     TestEngine t;
     t.app().androidSerial = "SER42";
@@ -31,7 +31,7 @@ TEST(SessionState, DeviceIdFollowsThePlatform)
     EXPECT_FALSE(t.log().Contains("DEVELOPER WARNING")) << t.log().Joined();
 }
 
-TEST(SessionState, StartsEmptyAndSurvivesScreenChanges)
+TEST(SessionStateTest, StartsEmptyAndSurvivesScreenChanges)
 {
     {
         TestEngine t;

@@ -14,7 +14,7 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-TEST(SharedTrace, VisibleEscapesControlCharactersOnly)
+TEST(SharedTraceTest, VisibleEscapesControlCharactersOnly)
 {
     const std::pair<std::string, std::string> cases[] = {
         { "plain text: 1 + 1 = 2 \\ ok", "plain text: 1 + 1 = 2 \\ ok" },
@@ -29,7 +29,7 @@ TEST(SharedTrace, VisibleEscapesControlCharactersOnly)
         EXPECT_EQ(Shared::Visible(text), shown) << text;
 }
 
-TEST(SharedTrace, EachFunctionWritesOneExactText)
+TEST(SharedTraceTest, EachFunctionWritesOneExactText)
 {
     TestEngine t;
     Shared::OptionalTrace(false, "hidden");
@@ -46,7 +46,7 @@ TEST(SharedTrace, EachFunctionWritesOneExactText)
     EXPECT_EQ(t.log().Lines(), expected);
 }
 
-TEST(SharedTraceTime, InvariantDateWithDayAndMilliseconds)
+TEST(SharedTraceTimeTest, InvariantDateWithDayAndMilliseconds)
 {
     struct Case {
         std::int64_t ticks;
@@ -65,7 +65,7 @@ TEST(SharedTraceTime, InvariantDateWithDayAndMilliseconds)
         EXPECT_EQ(Shared::TraceTime(c.ticks, c.message), c.text) << c.ticks;
 }
 
-TEST(SharedTraceTime, CurrentTimeComesFromTheAppClock)
+TEST(SharedTraceTimeTest, CurrentTimeComesFromTheAppClock)
 {
     TestEngine t;
     EXPECT_EQ(Shared::TraceTime(""), ", Tuesday, 12/17/2024 02:40:00 0ms");
@@ -73,7 +73,7 @@ TEST(SharedTraceTime, CurrentTimeComesFromTheAppClock)
     EXPECT_EQ(Shared::TraceTime("at"), "at, Tuesday, 03/05/2024 07:08:09 123ms");
 }
 
-TEST(SharedPrefix, ExactAndCaseSensitive)
+TEST(SharedPrefixTest, ExactAndCaseSensitive)
 {
     EXPECT_TRUE(Shared::ContainsPrefix("HR:72", "HR:"));
     EXPECT_FALSE(Shared::ContainsPrefix("hr:72", "HR:"));
@@ -83,7 +83,7 @@ TEST(SharedPrefix, ExactAndCaseSensitive)
     EXPECT_TRUE(Shared::ContainsPrefix("HR:", "HR:"));
 }
 
-TEST(SharedAlmostEqual, FloatsAndVectors)
+TEST(SharedAlmostEqualTest, FloatsAndVectors)
 {
     EXPECT_TRUE(Shared::AlmostEqual(1.0f, 1.00005f));
     EXPECT_FALSE(Shared::AlmostEqual(1.0f, 1.0002f));
@@ -93,7 +93,7 @@ TEST(SharedAlmostEqual, FloatsAndVectors)
     EXPECT_FALSE(Shared::AlmostEqual(platform::Vec3 { 0, 0, 0 }, platform::Vec3 { 0.006f, 0.006f, 0.006f }));
 }
 
-TEST(SharedBytes, AsciiLinesRoundTrip)
+TEST(SharedBytesTest, AsciiLinesRoundTrip)
 {
     TestEngine t;
     const auto bytes = Shared::StringToByteArray("emo:happy,sad");
@@ -105,7 +105,7 @@ TEST(SharedBytes, AsciiLinesRoundTrip)
     EXPECT_TRUE(t.log().Lines().empty());
 }
 
-TEST(SharedBytes, EveryByteIsOneCharacterOfLatin1)
+TEST(SharedBytesTest, EveryByteIsOneCharacterOfLatin1)
 {
     const Bytes e9 { 233 };
     EXPECT_EQ(Shared::ByteArrayToString(e9), "\xC3\xA9"); // U+00E9 in UTF-8
@@ -119,7 +119,7 @@ TEST(SharedBytes, EveryByteIsOneCharacterOfLatin1)
     EXPECT_EQ(Shared::StringToByteArray(text), all);
 }
 
-TEST(SharedBytes, TextTheLinkCannotCarryIsRefusedWithAWarning)
+TEST(SharedBytesTest, TextTheLinkCannotCarryIsRefusedWithAWarning)
 {
     TestEngine t;
     struct Case {
@@ -144,14 +144,14 @@ TEST(SharedBytes, TextTheLinkCannotCarryIsRefusedWithAWarning)
     }
 }
 
-TEST(SharedBytes, HexText)
+TEST(SharedBytesTest, HexText)
 {
     EXPECT_EQ(Shared::BytesToString(Bytes { 10, 255 }), "0AFF");
     EXPECT_EQ(Shared::BytesToString(Bytes {}), "");
     EXPECT_EQ(Shared::BytesToString(Bytes { 0, 0x9c }), "009C");
 }
 
-TEST(SharedPlatform, ChecksFollowTheAppProfile)
+TEST(SharedPlatformTest, ChecksFollowTheAppProfile)
 {
     TestEngine t;
     struct Case {
@@ -177,7 +177,7 @@ TEST(SharedPlatform, ChecksFollowTheAppProfile)
     }
 }
 
-TEST(SharedPlatform, GlassModels)
+TEST(SharedPlatformTest, GlassModels)
 {
     TestEngine t;
     const std::pair<const char*, bool> models[] = {
@@ -190,7 +190,7 @@ TEST(SharedPlatform, GlassModels)
     }
 }
 
-TEST(SharedPlatform, DeviceIdentifiersOnTheirOwnPlatformOnly)
+TEST(SharedPlatformTest, DeviceIdentifiersOnTheirOwnPlatformOnly)
 {
     TestEngine t;
     t.app().deviceUniqueId = "ABC-123";
@@ -208,7 +208,7 @@ TEST(SharedPlatform, DeviceIdentifiersOnTheirOwnPlatformOnly)
     EXPECT_EQ(t.log().Count("\nDEVELOPER WARNING: GetAndroidId() was called while not running on an Android device"), 2u);
 }
 
-TEST(SharedPlatform, ActiveSceneName)
+TEST(SharedPlatformTest, ActiveSceneName)
 {
     TestEngine t;
     if (!platform::Engine::HasScreen("SharedTestScreen"))
@@ -238,7 +238,7 @@ private:
 
 class RoutineHost final : public platform::Component { };
 
-TEST(SharedAudio, TheRoutineLastsWhileTheSoundPlays)
+TEST(SharedAudioTest, TheRoutineLastsWhileTheSoundPlays)
 {
     TestEngine t;
     Shared::m_bTracePlayAudio = true;
@@ -253,7 +253,7 @@ TEST(SharedAudio, TheRoutineLastsWhileTheSoundPlays)
     EXPECT_FALSE(host.IsRoutineRunning("audio"));
 }
 
-TEST(SharedAudio, AMissingPlayerWarnsAndEnds)
+TEST(SharedAudioTest, AMissingPlayerWarnsAndEnds)
 {
     TestEngine t;
     auto& host = t.engine().CreateObject("host").AddComponent<RoutineHost>();
@@ -263,7 +263,7 @@ TEST(SharedAudio, AMissingPlayerWarnsAndEnds)
     EXPECT_EQ(t.log().Lines(), std::vector<std::string> { "\nDEVELOPER WARNING: PlayAudioSource() has null audio." });
 }
 
-TEST(CultureInt32, OptionalBlanksSignAndDigitsInRange)
+TEST(SharedCultureInt32Test, OptionalBlanksSignAndDigitsInRange)
 {
     const std::pair<const char*, std::optional<std::int32_t>> cases[] = {
         { "42", 42 }, { " 42 ", 42 }, { "\t5\r\n", 5 }, { "+7", 7 }, { "-3", -3 }, { "0", 0 }, { "-0", 0 },

@@ -19,7 +19,7 @@ namespace {
 
 using testing::ChildProcess;
 
-TEST(GameApp, ARoundOverTheClassicLink)
+TEST(GameAppTest, ARoundOverTheClassicLink)
 {
     testing::TestEngine t; // a fresh data folder
     const auto folder = t.dataFolder();
@@ -124,7 +124,7 @@ std::size_t Count(const std::string& text, const std::string& what)
     return n;
 }
 
-TEST(GameApp, AGlassThatDropsMidRoundAndComesBack)
+TEST(GameAppTest, AGlassThatDropsMidRoundAndComesBack)
 {
     testing::TestEngine t;
     const auto folder = t.dataFolder();
@@ -162,7 +162,7 @@ TEST(GameApp, AGlassThatDropsMidRoundAndComesBack)
     EXPECT_NE(run.log.find("the transport has no glass any more"), std::string::npos) << run.LogTail();
 }
 
-TEST(GameApp, EndGameOnTheQuitPanelLeavesForTheChooserAndStaysThere)
+TEST(GameAppTest, EndGameOnTheQuitPanelLeavesForTheChooserAndStaysThere)
 {
     testing::TestEngine t;
     const auto folder = t.dataFolder();

@@ -8,14 +8,14 @@
 namespace velquin::testing {
 namespace {
 
-using BackKeyTest = GameFixture;
+using GameBackKeyTest = GameFixture;
 
 void Back()
 {
     platform::Engine::Get().QueueKey(platform::Engine::Key::Back);
 }
 
-TEST_F(BackKeyTest, OnTheGameScreenItGoesBackOneStep)
+TEST_F(GameBackKeyTest, OnTheGameScreenItGoesBackOneStep)
 {
     PersistentVariables::prev_scene = Utils::V2CorvaneIntroScene;
     StartGame();
@@ -29,7 +29,7 @@ TEST_F(BackKeyTest, OnTheGameScreenItGoesBackOneStep)
     EXPECT_EQ(t.engine().ActiveScreen(), Utils::KvGameScene);
 }
 
-TEST_F(BackKeyTest, OnTheWelcomePanelItLeavesAndStopsTheLink)
+TEST_F(GameBackKeyTest, OnTheWelcomePanelItLeavesAndStopsTheLink)
 {
     PersistentVariables::prev_scene = Utils::V2CorvaneIntroScene;
     OpenScreen();
@@ -40,7 +40,7 @@ TEST_F(BackKeyTest, OnTheWelcomePanelItLeavesAndStopsTheLink)
     EXPECT_EQ(serial->Count("stopThread"), 1u);
 }
 
-TEST_F(BackKeyTest, OnThePairingScreenItIsTheBackButton)
+TEST_F(GameBackKeyTest, OnThePairingScreenItIsTheBackButton)
 {
     serial->connected = false;
     t.LoadScreen(Utils::ParentPairingScene);

@@ -8,7 +8,7 @@
 namespace velquin::testing {
 namespace {
 
-using LayoutTest = GameFixture;
+using GameLayoutTest = GameFixture;
 
 bool Inside(const platform::Rect& inner, const platform::Rect& outer)
 {
@@ -26,7 +26,7 @@ bool Apart(const platform::Rect& a, const platform::Rect& b)
            b.centre.y + b.size.y / 2 <= a.centre.y - a.size.y / 2;
 }
 
-TEST_F(LayoutTest, NothingRunsIntoAnythingElse)
+TEST_F(GameLayoutTest, NothingRunsIntoAnythingElse)
 {
     StartGame();
     const platform::Rect ring = t.Get("cursor").WorldRect();

@@ -8,9 +8,9 @@
 namespace velquin::testing {
 namespace {
 
-using LinkWatchTest = GameFixture;
+using GameLinkWatchTest = GameFixture;
 
-TEST_F(LinkWatchTest, ThePeriodicCheckStopsAfterTheFirstMiss)
+TEST_F(GameLinkWatchTest, ThePeriodicCheckStopsAfterTheFirstMiss)
 {
     OpenScreen();
     EXPECT_TRUE(GlobalVariables::deviceConnected);
@@ -26,7 +26,7 @@ TEST_F(LinkWatchTest, ThePeriodicCheckStopsAfterTheFirstMiss)
     EXPECT_FALSE(Interactable("continueButton"));
 }
 
-TEST_F(LinkWatchTest, LinkLostPanelAndItsTenSecondPairingWait)
+TEST_F(GameLinkWatchTest, LinkLostPanelAndItsTenSecondPairingWait)
 {
     StartGame();
     Glass(Shared::BluetoothLost);
@@ -60,7 +60,7 @@ TEST_F(LinkWatchTest, LinkLostPanelAndItsTenSecondPairingWait)
     EXPECT_FALSE(Shown("reconnectButton"));
 }
 
-TEST_F(LinkWatchTest, ReconnectedDuringThePairingWaitStaysConnected)
+TEST_F(GameLinkWatchTest, ReconnectedDuringThePairingWaitStaysConnected)
 {
     StartGame();
     Glass(Shared::BluetoothLost);
@@ -80,7 +80,7 @@ TEST_F(LinkWatchTest, ReconnectedDuringThePairingWaitStaysConnected)
     EXPECT_FALSE(Shown("bluetoothLostObject"));
 }
 
-TEST_F(LinkWatchTest, ReconnectedWhileThePanelIsHiddenDoesNothing)
+TEST_F(GameLinkWatchTest, ReconnectedWhileThePanelIsHiddenDoesNothing)
 {
     StartGame();
     Glass(Shared::BluetoothReconnected);
@@ -89,7 +89,7 @@ TEST_F(LinkWatchTest, ReconnectedWhileThePanelIsHiddenDoesNothing)
     EXPECT_EQ(t.Text("connectionLostText"), "Oops Connection Lost!");
 }
 
-TEST_F(LinkWatchTest, ConnectRoutineSwitchesBluetoothOnAndStopsOnceConnected)
+TEST_F(GameLinkWatchTest, ConnectRoutineSwitchesBluetoothOnAndStopsOnceConnected)
 {
     serial->connected = false;
     serial->enabled = false;
@@ -113,7 +113,7 @@ TEST_F(LinkWatchTest, ConnectRoutineSwitchesBluetoothOnAndStopsOnceConnected)
     EXPECT_EQ(serial->Count("BluetoothEnable"), 1u);
 }
 
-TEST_F(LinkWatchTest, AGlassThatDropsMidRoundOpensThePanelAndPausesTheClock)
+TEST_F(GameLinkWatchTest, AGlassThatDropsMidRoundOpensThePanelAndPausesTheClock)
 {
     StartGame();
     t.Run(2.0);
@@ -153,7 +153,7 @@ TEST_F(LinkWatchTest, AGlassThatDropsMidRoundOpensThePanelAndPausesTheClock)
     EXPECT_EQ(timer().gameTimeCounter, left - 1);
 }
 
-TEST_F(LinkWatchTest, ThePanelsEndGameShowsTheSummaryWhenTheGlassStaysAway)
+TEST_F(GameLinkWatchTest, ThePanelsEndGameShowsTheSummaryWhenTheGlassStaysAway)
 {
     StartGame();
     serial->connected = false;
@@ -170,7 +170,7 @@ TEST_F(LinkWatchTest, ThePanelsEndGameShowsTheSummaryWhenTheGlassStaysAway)
     EXPECT_FALSE(Shown("bluetoothLostObject"));
 }
 
-TEST_F(LinkWatchTest, NoPanelBeforeTheGameStartsAndNoMakeVisibleOnIos)
+TEST_F(GameLinkWatchTest, NoPanelBeforeTheGameStartsAndNoMakeVisibleOnIos)
 {
     OpenScreen();
     t.Frame();
@@ -187,7 +187,7 @@ TEST_F(LinkWatchTest, NoPanelBeforeTheGameStartsAndNoMakeVisibleOnIos)
     EXPECT_FALSE(Shown("ClickToConnect")) << "iOS cannot make the phone visible from here";
 }
 
-TEST_F(LinkWatchTest, LeavingTheGameStopsTheLinkSoNoNewGameStarts)
+TEST_F(GameLinkWatchTest, LeavingTheGameStopsTheLinkSoNoNewGameStarts)
 {
     PersistentVariables::prev_scene = Utils::V2CorvaneIntroScene;
     StartGame();

@@ -13,9 +13,9 @@
 namespace velquin::testing {
 namespace {
 
-using RoundTest = GameFixture;
+using GameRoundTest = GameFixture;
 
-TEST_F(RoundTest, StartSendsTheFirstRoundAndOpensMakeAFace)
+TEST_F(GameRoundTest, StartSendsTheFirstRoundAndOpensMakeAFace)
 {
     OpenScreen();
     t.Frame();
@@ -48,7 +48,7 @@ TEST_F(RoundTest, StartSendsTheFirstRoundAndOpensMakeAFace)
     EXPECT_TRUE(Shown("gameTimerObject"));
 }
 
-TEST_F(RoundTest, StartButtonIsLockedWithoutAGlass)
+TEST_F(GameRoundTest, StartButtonIsLockedWithoutAGlass)
 {
     serial->connected = false;
     OpenScreen();
@@ -64,7 +64,7 @@ TEST_F(RoundTest, StartButtonIsLockedWithoutAGlass)
     EXPECT_TRUE(GlobalVariables::pairedWithDevice);
 }
 
-TEST_F(RoundTest, AWholeRoundWithACorrectAnswerAndTheCountdown)
+TEST_F(GameRoundTest, AWholeRoundWithACorrectAnswerAndTheCountdown)
 {
     StartGame();
     Sent();
@@ -131,7 +131,7 @@ TEST_F(RoundTest, AWholeRoundWithACorrectAnswerAndTheCountdown)
     EXPECT_TRUE(Sent().empty());
 }
 
-TEST_F(RoundTest, SkipSendsSkpThenTheNewEmotionOneSecondLater)
+TEST_F(GameRoundTest, SkipSendsSkpThenTheNewEmotionOneSecondLater)
 {
     StartGame();
     t.Run(5.0);
@@ -155,7 +155,7 @@ TEST_F(RoundTest, SkipSendsSkpThenTheNewEmotionOneSecondLater)
     EXPECT_TRUE(Interactable("quitButton"));
 }
 
-TEST_F(RoundTest, OnlyTheFirstAnswerOfARoundCounts)
+TEST_F(GameRoundTest, OnlyTheFirstAnswerOfARoundCounts)
 {
     struct Case {
         const char* name;
@@ -187,7 +187,7 @@ TEST_F(RoundTest, OnlyTheFirstAnswerOfARoundCounts)
     }
 }
 
-TEST_F(RoundTest, IncorrectAnswerShowsBothFaces)
+TEST_F(GameRoundTest, IncorrectAnswerShowsBothFaces)
 {
     StartGame();
     Glass(Shared::EmotionConfirmed);
@@ -206,7 +206,7 @@ TEST_F(RoundTest, IncorrectAnswerShowsBothFaces)
     EXPECT_EQ(NextRoundLabel(), "NEXT ROUND (20)");
 }
 
-TEST_F(RoundTest, FaceLostUnlocksTheButtonThreeSecondsLaterUnlessTheFaceComesBack)
+TEST_F(GameRoundTest, FaceLostUnlocksTheButtonThreeSecondsLaterUnlessTheFaceComesBack)
 {
     StartGame();
     // A face held in the mailbox keeps the button locked past the 5 s unlock.
@@ -235,7 +235,7 @@ TEST_F(RoundTest, FaceLostUnlocksTheButtonThreeSecondsLaterUnlessTheFaceComesBac
 
 // The face indicator takes each colour of the round over 1 s, even while its event stays in the
 // mailbox and asks again every frame; the round's pictures fade in over 0.7 s.
-TEST_F(RoundTest, TheFaceIndicatorAndThePicturesFadeOverTheirTimes)
+TEST_F(GameRoundTest, TheFaceIndicatorAndThePicturesFadeOverTheirTimes)
 {
     StartGame();
     platform::GameObject& face = t.Get("makeAFace");
@@ -270,7 +270,7 @@ TEST_F(RoundTest, TheFaceIndicatorAndThePicturesFadeOverTheirTimes)
     EXPECT_NEAR(t.Get("checkmarkObject").Opacity(), 1.0f, 1e-6f);
 }
 
-TEST_F(RoundTest, MakeAFaceWaitsForTheFirstAnnouncedTarget)
+TEST_F(GameRoundTest, MakeAFaceWaitsForTheFirstAnnouncedTarget)
 {
     GlobalVariables::targetEmotionSet = false;
     OpenScreen();
@@ -280,7 +280,7 @@ TEST_F(RoundTest, MakeAFaceWaitsForTheFirstAnnouncedTarget)
     EXPECT_EQ(GlobalVariables::roundNumber, 0);
 }
 
-TEST_F(RoundTest, ARoundLeftOpenByAnEarlierScreenDoesNotOpenBehindTheWelcomePanel)
+TEST_F(GameRoundTest, ARoundLeftOpenByAnEarlierScreenDoesNotOpenBehindTheWelcomePanel)
 {
     GlobalVariables::targetEmotionSet = true;
     ParentAppMessageHandler::ParentAppResult = Shared::MakeFaceScreen;
@@ -291,7 +291,7 @@ TEST_F(RoundTest, ARoundLeftOpenByAnEarlierScreenDoesNotOpenBehindTheWelcomePane
     EXPECT_TRUE(timer().paused);
 }
 
-TEST_F(RoundTest, QuitPanelBlocksTheNextRoundAndEndGameDropsAPendingSkip)
+TEST_F(GameRoundTest, QuitPanelBlocksTheNextRoundAndEndGameDropsAPendingSkip)
 {
     StartGame();
     t.Run(5.0);
@@ -319,7 +319,7 @@ TEST_F(RoundTest, QuitPanelBlocksTheNextRoundAndEndGameDropsAPendingSkip)
     EXPECT_TRUE(Shown("Backdrop"));
 }
 
-TEST_F(RoundTest, EndGameAfterTheRoundWasAskedForOpensNoRound)
+TEST_F(GameRoundTest, EndGameAfterTheRoundWasAskedForOpensNoRound)
 {
     StartGame();
     t.Run(5.0);
@@ -334,7 +334,7 @@ TEST_F(RoundTest, EndGameAfterTheRoundWasAskedForOpensNoRound)
     EXPECT_TRUE(Shown("Backdrop"));
 }
 
-TEST_F(RoundTest, EndGameReturnsToTheScreenTheGameWasOpenedFrom)
+TEST_F(GameRoundTest, EndGameReturnsToTheScreenTheGameWasOpenedFrom)
 {
     const char* chooser = "GameTestChooser";
     if (!platform::Engine::HasScreen(chooser))
@@ -350,7 +350,7 @@ TEST_F(RoundTest, EndGameReturnsToTheScreenTheGameWasOpenedFrom)
 
 // A reset takes a running game down as leaving its screen does: no instance is left behind and
 // nothing of the old game runs on.
-TEST_F(RoundTest, AResetInTheMiddleOfARoundLeavesNoInstanceBehind)
+TEST_F(GameRoundTest, AResetInTheMiddleOfARoundLeavesNoInstanceBehind)
 {
     StartGame();
     ASSERT_TRUE(GameManager::instance);
@@ -367,7 +367,7 @@ TEST_F(RoundTest, AResetInTheMiddleOfARoundLeavesNoInstanceBehind)
 
 // Before anything recorded where the game was opened from (or when that was this screen), both
 // ways out of a game lead to the app chooser instead of leaving the adult on a finished game.
-TEST_F(RoundTest, LeavingWithoutAKnownScreenGoesToTheAppChooser)
+TEST_F(GameRoundTest, LeavingWithoutAKnownScreenGoesToTheAppChooser)
 {
     struct Case {
         const char* previous;
@@ -399,7 +399,7 @@ TEST_F(RoundTest, LeavingWithoutAKnownScreenGoesToTheAppChooser)
     }
 }
 
-TEST_F(RoundTest, RoundAndSummaryTextsFollowTheLocalizedStore)
+TEST_F(GameRoundTest, RoundAndSummaryTextsFollowTheLocalizedStore)
 {
     t.app().systemLanguage = "French";
     auto& holder = t.engine().CreateObject("LocalizationManager");
@@ -413,7 +413,7 @@ TEST_F(RoundTest, RoundAndSummaryTextsFollowTheLocalizedStore)
     EXPECT_EQ(t.Text("Accuracy"), "Pr\u00e9cision\u00a0: 100%");
 }
 
-TEST_F(RoundTest, CancelQuitLetsTheRoundGoOn)
+TEST_F(GameRoundTest, CancelQuitLetsTheRoundGoOn)
 {
     StartGame();
     ASSERT_TRUE(t.Click("quitButton"));
@@ -429,7 +429,7 @@ TEST_F(RoundTest, CancelQuitLetsTheRoundGoOn)
     EXPECT_FALSE(timer().paused);
 }
 
-TEST_F(RoundTest, RestartSendsResThenTheNewRoundWithItsTimings)
+TEST_F(GameRoundTest, RestartSendsResThenTheNewRoundWithItsTimings)
 {
     StartGame();
     AnswerCorrectly();
@@ -463,7 +463,7 @@ TEST_F(RoundTest, RestartSendsResThenTheNewRoundWithItsTimings)
     EXPECT_TRUE(Shown("makeAFace"));
 }
 
-TEST_F(RoundTest, HeartRateShowsWholeBeatsFrom40To99)
+TEST_F(GameRoundTest, HeartRateShowsWholeBeatsFrom40To99)
 {
     struct Case {
         const char* text;
@@ -487,7 +487,7 @@ TEST_F(RoundTest, HeartRateShowsWholeBeatsFrom40To99)
     EXPECT_EQ(t.Text("hrDisplay"), "--");
 }
 
-TEST(EmotionChoiceTest, SuccessiveTargetsDifferAndDistractorsAreOfTheOtherKind)
+TEST(GameRoundEmotionChoiceTest, SuccessiveTargetsDifferAndDistractorsAreOfTheOtherKind)
 {
     TestEngine t;
     std::string previous = SendEmotionToGlass::lastEmotion;
@@ -520,7 +520,7 @@ namespace {
 
 // With `debug` on, the controller's simulated event stands in for the glass's, step by step,
 // and each consuming step puts it back to OTHER.
-TEST_F(RoundTest, SimulatedEventsDriveTheRoundWhileDebugIsOn)
+TEST_F(GameRoundTest, SimulatedEventsDriveTheRoundWhileDebugIsOn)
 {
     StartGame();
     gm().debug = true;
@@ -553,7 +553,7 @@ TEST_F(RoundTest, SimulatedEventsDriveTheRoundWhileDebugIsOn)
     EXPECT_EQ(GlobalVariables::roundNumber, 2);
 }
 
-TEST_F(RoundTest, TheShippedScreenSimulatesNothing)
+TEST_F(GameRoundTest, TheShippedScreenSimulatesNothing)
 {
     OpenScreen();
     EXPECT_FALSE(gm().debug);

@@ -6,7 +6,7 @@
 namespace velquin::testing {
 namespace {
 
-class ScoringTest : public GameFixture {
+class GameScoringTest : public GameFixture {
 protected:
     /// The identity reports are the screen's only PUT requests.
     std::vector<OfflineHttp::Request> Puts()
@@ -19,7 +19,7 @@ protected:
     }
 };
 
-TEST(SummaryFormatTest, AccuracyAndTimeTexts)
+TEST(GameScoringSummaryFormatTest, AccuracyAndTimeTexts)
 {
     struct Accuracy {
         int correct;
@@ -44,7 +44,7 @@ TEST(SummaryFormatTest, AccuracyAndTimeTexts)
         EXPECT_EQ(GameManager::TimeText(time.seconds), time.text) << time.seconds;
 }
 
-TEST_F(ScoringTest, SummaryShowsTimeGemsAnswersAndAccuracyAndTellsTheGlass)
+TEST_F(GameScoringTest, SummaryShowsTimeGemsAnswersAndAccuracyAndTellsTheGlass)
 {
     StartGame();
     GlobalVariables::numberCorrect = 2;
@@ -64,7 +64,7 @@ TEST_F(ScoringTest, SummaryShowsTimeGemsAnswersAndAccuracyAndTellsTheGlass)
     EXPECT_FALSE(t.Get("exitTextForIos").ActiveSelf());
 }
 
-TEST_F(ScoringTest, GlassCountersAreShownAndRestartZeroesThem)
+TEST_F(GameScoringTest, GlassCountersAreShownAndRestartZeroesThem)
 {
     StartGame();
     Glass("sta:12,3,1");
@@ -85,7 +85,7 @@ TEST_F(ScoringTest, GlassCountersAreShownAndRestartZeroesThem)
     EXPECT_EQ(t.Text("gameTimerText"), "5:00");
 }
 
-TEST_F(ScoringTest, GemAwardTellsTheGlassAndReportsTheAward)
+TEST_F(GameScoringTest, GemAwardTellsTheGlassAndReportsTheAward)
 {
     StartGame();
     AnswerCorrectly();
@@ -124,7 +124,7 @@ TEST_F(ScoringTest, GemAwardTellsTheGlassAndReportsTheAward)
     EXPECT_TRUE(Interactable("gemsButtonObject"));
 }
 
-TEST_F(ScoringTest, AGemChoiceLocksTheOtherTwoUntilThePanelOpensAgain)
+TEST_F(GameScoringTest, AGemChoiceLocksTheOtherTwoUntilThePanelOpensAgain)
 {
     StartGame();
     AnswerCorrectly();
@@ -145,7 +145,7 @@ TEST_F(ScoringTest, AGemChoiceLocksTheOtherTwoUntilThePanelOpensAgain)
     }
 }
 
-TEST_F(ScoringTest, SessionLineStartsOneSessionUserReportOnlyWithASession)
+TEST_F(GameScoringTest, SessionLineStartsOneSessionUserReportOnlyWithASession)
 {
     OpenScreen();
     Glass("ses:");
@@ -159,7 +159,7 @@ TEST_F(ScoringTest, SessionLineStartsOneSessionUserReportOnlyWithASession)
     EXPECT_NE(puts[0].url.find("abc"), std::string::npos) << puts[0].url;
 }
 
-TEST_F(ScoringTest, IdentityReportsNeedAGameScreen)
+TEST_F(GameScoringTest, IdentityReportsNeedAGameScreen)
 {
     Utils::SetSessionId("abc");
     Utils::GlassId = "glass-1";

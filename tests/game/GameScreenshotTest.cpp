@@ -2,7 +2,7 @@
 // stand out from what it is drawn on (measured from the drawn pixels), and with
 // VELQUIN_SCREENSHOTS naming a folder the pictures are kept there for a person to look at:
 //
-//   VELQUIN_SCREENSHOTS=/tmp/shots build/default/velquin_tests --gtest_filter='GameScreenshots*'
+//   VELQUIN_SCREENSHOTS=/tmp/shots build/default/velquin_tests --gtest_filter='GameScreenshotTest*'
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -17,7 +17,7 @@ namespace velquin::testing {
 namespace {
 
 /// In each of the five languages: the real panels, filled as the game fills them.
-class GameScreenshots : public GameFixture, public ::testing::WithParamInterface<const char*> {
+class GameScreenshotTest : public GameFixture, public ::testing::WithParamInterface<const char*> {
 protected:
     void SetUp() override
     {
@@ -32,7 +32,7 @@ protected:
     ScreenLook m_look;
 };
 
-TEST_P(GameScreenshots, EveryStateOfARound)
+TEST_P(GameScreenshotTest, EveryStateOfARound)
 {
     serial->connected = false;
     OpenScreen();
@@ -95,7 +95,7 @@ TEST_P(GameScreenshots, EveryStateOfARound)
     Shot("14_summary");
 }
 
-TEST_P(GameScreenshots, AGameWithoutAnswers)
+TEST_P(GameScreenshotTest, AGameWithoutAnswers)
 {
     StartGame();
     t.Run(1.0);
@@ -132,7 +132,7 @@ void BuildFourFaces()
 
 const TestScreen s_faces("FourFacesTestScreen", BuildFourFaces);
 
-TEST(FourFaces, SideBySide)
+TEST(GameScreenshotFourFacesTest, SideBySide)
 {
     TestEngine t;
     t.LoadScreen("FourFacesTestScreen");
@@ -142,7 +142,7 @@ TEST(FourFaces, SideBySide)
     look.Check("faces_side_by_side");
 }
 
-INSTANTIATE_TEST_SUITE_P(Languages, GameScreenshots,
+INSTANTIATE_TEST_SUITE_P(Languages, GameScreenshotTest,
                          ::testing::Values("English", "Spanish", "French", "German", "Chinese"));
 
 } // namespace

@@ -6,9 +6,9 @@
 namespace velquin::testing {
 namespace {
 
-using ClockTest = GameFixture;
+using GameTimerTest = GameFixture;
 
-TEST(ClockFormatTest, MinutesAndTwoDigitSeconds)
+TEST(GameTimerFormatTest, MinutesAndTwoDigitSeconds)
 {
     const std::pair<int, const char*> cases[] = { { 300, "5:00" }, { 299, "4:59" }, { 61, "1:01" },
                                                   { 9, "0:09" },   { 0, "0:00" },   { 600, "10:00" } };
@@ -16,7 +16,7 @@ TEST(ClockFormatTest, MinutesAndTwoDigitSeconds)
         EXPECT_EQ(GameTimer::Format(seconds), text) << seconds;
 }
 
-TEST_F(ClockTest, FiveMinutesThenOneMoreThenTheSummaryWithoutASecondOffer)
+TEST_F(GameTimerTest, FiveMinutesThenOneMoreThenTheSummaryWithoutASecondOffer)
 {
     StartGame();
     EXPECT_FALSE(timer().paused);
@@ -54,7 +54,7 @@ TEST_F(ClockTest, FiveMinutesThenOneMoreThenTheSummaryWithoutASecondOffer)
     EXPECT_TRUE(Sent().empty());
 }
 
-TEST_F(ClockTest, EndOnTheContinuePanelShowsTheSummaryAtOnce)
+TEST_F(GameTimerTest, EndOnTheContinuePanelShowsTheSummaryAtOnce)
 {
     StartGame();
     t.Run(300.0 + kStep);
@@ -67,7 +67,7 @@ TEST_F(ClockTest, EndOnTheContinuePanelShowsTheSummaryAtOnce)
     EXPECT_NE(std::find(serial->calls.begin(), serial->calls.end(), "stopThread"), serial->calls.end());
 }
 
-TEST_F(ClockTest, AnAnswerAfterTimeIsUpUnlocksTheButtonAfterFiveSeconds)
+TEST_F(GameTimerTest, AnAnswerAfterTimeIsUpUnlocksTheButtonAfterFiveSeconds)
 {
     StartGame();
     t.Run(300.0);
@@ -84,7 +84,7 @@ TEST_F(ClockTest, AnAnswerAfterTimeIsUpUnlocksTheButtonAfterFiveSeconds)
     EXPECT_TRUE(Interactable("nextRoundButtonObject"));
 }
 
-TEST_F(ClockTest, ASummaryPausesTheClockAndResumingTwiceCountsOnce)
+TEST_F(GameTimerTest, ASummaryPausesTheClockAndResumingTwiceCountsOnce)
 {
     StartGame();
     timer().ResumeCountDown();
@@ -106,7 +106,7 @@ TEST_F(ClockTest, ASummaryPausesTheClockAndResumingTwiceCountsOnce)
     EXPECT_TRUE(Sent().empty());
 }
 
-TEST_F(ClockTest, ResumedWithNoTimeLeftItStaysAtZeroAndTheGameStillEnds)
+TEST_F(GameTimerTest, ResumedWithNoTimeLeftItStaysAtZeroAndTheGameStillEnds)
 {
     StartGame();
     t.Run(300.0 + kStep);
@@ -118,7 +118,7 @@ TEST_F(ClockTest, ResumedWithNoTimeLeftItStaysAtZeroAndTheGameStillEnds)
     EXPECT_TRUE(Shown("gameSummaryScreen"));
 }
 
-TEST_F(ClockTest, TheClockRunsThroughTheQuitPanel)
+TEST_F(GameTimerTest, TheClockRunsThroughTheQuitPanel)
 {
     StartGame();
     ASSERT_TRUE(t.Click("quitButton"));

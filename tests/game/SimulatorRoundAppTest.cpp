@@ -18,7 +18,7 @@ namespace {
 
 using testing::ChildProcess;
 
-TEST(SimulatorRoundApp, TheSimulatorPlaysARoundOnTheGameScreenWithoutAGlass)
+TEST(SimulatorRoundAppTest, TheSimulatorPlaysARoundOnTheGameScreenWithoutAGlass)
 {
     testing::TestEngine t; // a fresh data folder
     const auto folder = t.dataFolder();

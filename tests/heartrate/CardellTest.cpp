@@ -57,7 +57,7 @@ struct ScriptedLibrary {
 
 using Calls = std::vector<std::string>;
 
-TEST(Cardell, OnAndroidCreatesAndStartsTheTrackerPausesOnPauseOnlyAndPassesTheWindow)
+TEST(CardellTest, OnAndroidCreatesAndStartsTheTrackerPausesOnPauseOnlyAndPassesTheWindow)
 {
     TestEngine t;
     ScriptedLibrary library;
@@ -81,7 +81,7 @@ TEST(Cardell, OnAndroidCreatesAndStartsTheTrackerPausesOnPauseOnlyAndPassesTheWi
     EXPECT_EQ(library.calls, (Calls { "pause", "setWindowLength:7.5", "getBeatsPM" }));
 }
 
-TEST(Cardell, OffAndroidOrWithoutALibraryItIsInertAndReadsNotOnAndroid)
+TEST(CardellTest, OffAndroidOrWithoutALibraryItIsInertAndReadsNotOnAndroid)
 {
     struct Case {
         platform::PlatformProfile platform;
@@ -112,7 +112,7 @@ TEST(Cardell, OffAndroidOrWithoutALibraryItIsInertAndReadsNotOnAndroid)
     }
 }
 
-TEST(Cardell, RatesReadInTheGeneralNumberFormat)
+TEST(CardellTest, RatesReadInTheGeneralNumberFormat)
 {
     const std::pair<double, const char*> cases[] = {
         { 72, "72" },
@@ -126,7 +126,7 @@ TEST(Cardell, RatesReadInTheGeneralNumberFormat)
         EXPECT_EQ(Cardell::GeneralNumber(value), text);
 }
 
-class HeartRateScreen : public ::testing::Test {
+class CardellHeartRateScreenTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -138,7 +138,7 @@ protected:
     ScriptedLibrary library;
 };
 
-TEST_F(HeartRateScreen, KeepsTheDisplayLitAndShowsTheRateAfterOneSecondThenEverySecond)
+TEST_F(CardellHeartRateScreenTest, KeepsTheDisplayLitAndShowsTheRateAfterOneSecondThenEverySecond)
 {
     EXPECT_EQ(platform::Display::CurrentSleepTimeout(), platform::SleepTimeout::SystemSetting);
     t.Frame(); // it starts, 1/64 s in
@@ -155,7 +155,7 @@ TEST_F(HeartRateScreen, KeepsTheDisplayLitAndShowsTheRateAfterOneSecondThenEvery
     EXPECT_EQ(t.Text("HRtext"), "80");
 }
 
-TEST_F(HeartRateScreen, TheOverlaysMenuSetsItsResultField)
+TEST_F(CardellHeartRateScreenTest, TheOverlaysMenuSetsItsResultField)
 {
     t.Frame();
     EXPECT_EQ(gui.Field(), "Result");
@@ -186,7 +186,7 @@ TEST_F(HeartRateScreen, TheOverlaysMenuSetsItsResultField)
     }
 }
 
-TEST_F(HeartRateScreen, OnTheFirstGlassTheFieldShowsTheWindowAndNoMenu)
+TEST_F(CardellHeartRateScreenTest, OnTheFirstGlassTheFieldShowsTheWindowAndNoMenu)
 {
     t.app().deviceModel = Shared::GoogleGlass1Model;
     t.Frame();
@@ -196,7 +196,7 @@ TEST_F(HeartRateScreen, OnTheFirstGlassTheFieldShowsTheWindowAndNoMenu)
     EXPECT_EQ(gui.Field(), "5");
 }
 
-TEST(SimulatedHeartRateTracker, AGivenRateIsSteadyAndARestingRateWandersWithinItsBoundsWhileMeasuring)
+TEST(CardellSimulatedTrackerTest, AGivenRateIsSteadyAndARestingRateWandersWithinItsBoundsWhileMeasuring)
 {
     TestEngine t;
     platform::SimulatedHeartRateTracker fixed(5, 88);

@@ -11,7 +11,7 @@
 namespace velquin {
 namespace {
 
-TEST(ChooserScreen, AppButtonsStartKelvoOrPlayTheirPromo)
+TEST(ChooserScreenTest, AppButtonsStartKelvoOrPlayTheirPromo)
 {
     testing::TestEngine t;
     testing::FakeMedia media;
@@ -35,7 +35,7 @@ TEST(ChooserScreen, AppButtonsStartKelvoOrPlayTheirPromo)
     EXPECT_EQ(media->vibrations, 0);
 }
 
-TEST(ChooserScreen, SignedInBarShowsTheCurrentUsersName)
+TEST(ChooserScreenTest, SignedInBarShowsTheCurrentUsersName)
 {
     testing::TestEngine t;
     t.LoadScreen("V2-CorvaneIntro");

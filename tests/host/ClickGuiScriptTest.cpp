@@ -23,7 +23,7 @@ UiScript::Status RunScript(testing::TestEngine& t, UiScript& script, int maxFram
     return script.CurrentStatus();
 }
 
-TEST(ClickGuiScript, WaitsForTheButtonClicksItAndGoesOnOnceTheClickLanded)
+TEST(ClickGuiScriptTest, WaitsForTheButtonClicksItAndGoesOnOnceTheClickLanded)
 {
     testing::TestEngine t;
     testing::TestGui gui;
@@ -40,7 +40,7 @@ TEST(ClickGuiScript, WaitsForTheButtonClicksItAndGoesOnOnceTheClickLanded)
     EXPECT_TRUE(ParentAppMessageHandler::instance->showMenu);
 }
 
-TEST(ClickGuiScript, FailsAfterItsTimeOutNamingTheButtonsDrawn)
+TEST(ClickGuiScriptTest, FailsAfterItsTimeOutNamingTheButtonsDrawn)
 {
     testing::TestEngine t;
     testing::TestGui gui;

@@ -15,7 +15,7 @@ std::optional<std::string> Parse(std::vector<const char*> args)
     return host::ParseCommandLine(static_cast<int>(args.size()), args.data());
 }
 
-TEST(HostCommandLine, EveryOptionIsStoredForItsSubsystem)
+TEST(CommandLineTest, EveryOptionIsStoredForItsSubsystem)
 {
     testing::TestEngine t; // fresh options
     EXPECT_EQ(host::Options().startScreen, "V2-Login");
@@ -44,7 +44,7 @@ TEST(HostCommandLine, EveryOptionIsStoredForItsSubsystem)
     EXPECT_EQ(o.screenshot, "p.png");
 }
 
-TEST(HostCommandLine, BadArgumentsAreRefusedAndChangeNothing)
+TEST(CommandLineTest, BadArgumentsAreRefusedAndChangeNothing)
 {
     testing::TestEngine t;
     const std::vector<std::vector<const char*>> bad = {
@@ -61,7 +61,7 @@ TEST(HostCommandLine, BadArgumentsAreRefusedAndChangeNothing)
     EXPECT_LT(host::Options().seconds, 0);
 }
 
-TEST(HostTeeLog, WaitsFindEachLineOnceInOrder)
+TEST(CommandLineTeeLogTest, WaitsFindEachLineOnceInOrder)
 {
     host::TeeLog log("");
     std::size_t cursor = 0;

@@ -9,7 +9,7 @@
 namespace velquin {
 namespace {
 
-TEST(TextRenderer, ChineseHeadingsAreBoldToo)
+TEST(TextRendererTest, ChineseHeadingsAreBoldToo)
 {
     ASSERT_EQ(TTF_Init(), 0) << TTF_GetError();
     SDL_Surface* target = SDL_CreateRGBSurfaceWithFormat(0, 64, 64, 32, SDL_PIXELFORMAT_ARGB8888);

@@ -204,7 +204,7 @@ TEST_F(UiScriptTest, ScriptWithoutQuitFinishes)
     EXPECT_EQ(Run("wait 0.25\nexpect-text Status Ready\n"), UiScript::Status::Finished);
 }
 
-TEST(UiScriptParse, MalformedLinesAreRefusedWithTheirNumber)
+TEST(UiScriptParseTest, MalformedLinesAreRefusedWithTheirNumber)
 {
     const char* bad[] = {
         "jump Go", "click", "wait soon", "wait -1", "toggle Sound maybe", "expect-active Go yes",

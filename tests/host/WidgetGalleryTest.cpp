@@ -2,7 +2,7 @@
 // rotation, scale, text input, toggle, slider), drawn headless for a person to look at. Runs
 // only when VELQUIN_SCREENSHOTS names a folder to write it to:
 //
-//   VELQUIN_SCREENSHOTS=/tmp/shots build/default/velquin_tests --gtest_filter='WidgetGallery*'
+//   VELQUIN_SCREENSHOTS=/tmp/shots build/default/velquin_tests --gtest_filter='WidgetGalleryTest*'
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -62,7 +62,7 @@ void BuildGallery()
 }
 const velquin::testing::TestScreen s_gallery("WidgetGallery", BuildGallery);
 
-TEST(WidgetGallery, EveryWidget)
+TEST(WidgetGalleryTest, EveryWidget)
 {
     const char* folder = std::getenv("VELQUIN_SCREENSHOTS");
     if (!folder || !*folder)

@@ -16,9 +16,9 @@ namespace {
 
 using testing::FakeBlePlugin;
 
-class BleAdvertise : public ::testing::Test {
+class BleAdvertiseTest : public ::testing::Test {
 protected:
-    BleAdvertise()
+    BleAdvertiseTest()
     {
         t.app().platform = platform::PlatformProfile::Ios;
         ble = FakeBlePlugin::Install();
@@ -36,7 +36,7 @@ protected:
     std::shared_ptr<FakeBlePlugin> ble;
 };
 
-TEST_F(BleAdvertise, BuildsTheLayoutInOrderAndAdvertisesOnceConfirmed)
+TEST_F(BleAdvertiseTest, BuildsTheLayoutInOrderAndAdvertisesOnceConfirmed)
 {
     BtAdvertise::m_bLocalTraceFlag = true;
     BtAdvertise::Initialize();
@@ -68,7 +68,7 @@ TEST_F(BleAdvertise, BuildsTheLayoutInOrderAndAdvertisesOnceConfirmed)
     EXPECT_EQ(at, expected.size()) << t.log().Joined();
 }
 
-TEST_F(BleAdvertise, EachWriteIsOneWholeLineForTheDispatcher)
+TEST_F(BleAdvertiseTest, EachWriteIsOneWholeLineForTheDispatcher)
 {
     Bring();
     int connected = 0;
@@ -99,7 +99,7 @@ TEST_F(BleAdvertise, EachWriteIsOneWholeLineForTheDispatcher)
     }
 }
 
-TEST_F(BleAdvertise, ZeroByteWritesAreOnlyTraced)
+TEST_F(BleAdvertiseTest, ZeroByteWritesAreOnlyTraced)
 {
     Bring();
     BtAdvertise::m_bLocalTraceFlag = true;
@@ -112,7 +112,7 @@ TEST_F(BleAdvertise, ZeroByteWritesAreOnlyTraced)
     EXPECT_EQ(Messaging::CallCount(), 1);
 }
 
-TEST_F(BleAdvertise, AdvertisingCallsThePluginOnlyWhenItChangesSomething)
+TEST_F(BleAdvertiseTest, AdvertisingCallsThePluginOnlyWhenItChangesSomething)
 {
     BtAdvertise::m_bLocalTraceFlag = true;
     BtAdvertise::StopAdvertising();
@@ -142,7 +142,7 @@ TEST_F(BleAdvertise, AdvertisingCallsThePluginOnlyWhenItChangesSomething)
     EXPECT_EQ(std::count(lines.begin(), lines.end(), "\n< BtAdvertise.StopAdvertising () "), 1);
 }
 
-TEST_F(BleAdvertise, AnInitializationErrorWarnsAndGoesNoFurther)
+TEST_F(BleAdvertiseTest, AnInitializationErrorWarnsAndGoesNoFurther)
 {
     ble->initializeError = "Bluetooth is unsupported";
     Bring();
@@ -153,7 +153,7 @@ TEST_F(BleAdvertise, AnInitializationErrorWarnsAndGoesNoFurther)
     EXPECT_EQ(BtAdvertise::CurrentStatus, BtAdvertise::Status::Uninitialized);
 }
 
-TEST_F(BleAdvertise, DeinitializeConfirmsWithAnUnconditionalTraceAndKeepsTheAdvertisingFlag)
+TEST_F(BleAdvertiseTest, DeinitializeConfirmsWithAnUnconditionalTraceAndKeepsTheAdvertisingFlag)
 {
     Bring();
     BtAdvertise::DeInitialize();
@@ -164,7 +164,7 @@ TEST_F(BleAdvertise, DeinitializeConfirmsWithAnUnconditionalTraceAndKeepsTheAdve
     EXPECT_TRUE(BtAdvertise::IsAdvertising());
 }
 
-TEST_F(BleAdvertise, AnOutgoingLineBecomesAValueOfItsLengthOnTheReadCharacteristic)
+TEST_F(BleAdvertiseTest, AnOutgoingLineBecomesAValueOfItsLengthOnTheReadCharacteristic)
 {
     Bring();
     Messaging::ServerBleConnected = true;
@@ -177,7 +177,7 @@ TEST_F(BleAdvertise, AnOutgoingLineBecomesAValueOfItsLengthOnTheReadCharacterist
     EXPECT_EQ(ble->UpdatedLines("2221"), (std::vector<std::string> { "ver:VQ,2", "qui:" }));
 }
 
-TEST(BleAdvertiseStatus, NamesAndValues)
+TEST(BleAdvertiseStatusTest, NamesAndValues)
 {
     EXPECT_EQ(static_cast<int>(BtAdvertise::Status::Uninitialized), 0);
     EXPECT_EQ(static_cast<int>(BtAdvertise::Status::TurnOnKv), 1);

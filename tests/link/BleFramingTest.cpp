@@ -17,7 +17,7 @@ std::string Framed(char kind, const std::string& uuid, const std::string& value)
     return out;
 }
 
-TEST(BleFraming, EncodesKindUuidBigEndianLengthAndValue)
+TEST(BleFramingTest, EncodesKindUuidBigEndianLengthAndValue)
 {
     const std::string value(300, 'x');
     const std::string frame = Framed('V', "2221", value);
@@ -28,7 +28,7 @@ TEST(BleFraming, EncodesKindUuidBigEndianLengthAndValue)
     EXPECT_EQ(frame.substr(7), value);
 }
 
-TEST(BleFraming, RefusesWhatCannotTravel)
+TEST(BleFramingTest, RefusesWhatCannotTravel)
 {
     struct Case {
         char kind;
@@ -50,7 +50,7 @@ TEST(BleFraming, RefusesWhatCannotTravel)
     }
 }
 
-TEST(BleFraming, ValuesComeOutUnchangedWhateverTheSplit)
+TEST(BleFramingTest, ValuesComeOutUnchangedWhateverTheSplit)
 {
     std::string stream = Framed('W', "2222", "KvConnected") + Framed('W', "2222", "cor:3\n") +
                          Framed('W', "2221", "") + Framed('W', "2222", std::string("\0\xff\r", 3));
@@ -70,7 +70,7 @@ TEST(BleFraming, ValuesComeOutUnchangedWhateverTheSplit)
     }
 }
 
-TEST(BleFraming, SkipsOversizedAndBadUuidFramesButKeepsTheStream)
+TEST(BleFramingTest, SkipsOversizedAndBadUuidFramesButKeepsTheStream)
 {
     std::string oversized = "W2222";
     oversized += static_cast<char>(0x02);
@@ -87,7 +87,7 @@ TEST(BleFraming, SkipsOversizedAndBadUuidFramesButKeepsTheStream)
     EXPECT_NE(skipped[0].find("513"), std::string::npos);
 }
 
-TEST(BleFraming, AnUnknownKindByteLosesTheFraming)
+TEST(BleFramingTest, AnUnknownKindByteLosesTheFraming)
 {
     BleFraming framing;
     std::vector<std::string> values;

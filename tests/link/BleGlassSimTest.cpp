@@ -24,7 +24,7 @@ namespace {
 
 using testing::ChildProcess;
 
-class BleGlassSim : public ::testing::Test {
+class BleGlassSimTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -55,7 +55,7 @@ protected:
     std::shared_ptr<platform::SocketBlePlugin> plugin;
 };
 
-TEST_F(BleGlassSim, TheGlassConnectsAnnouncesItselfAndGetsTheVersionThenMobileConnected)
+TEST_F(BleGlassSimTest, TheGlassConnectsAnnouncesItselfAndGetsTheVersionThenMobileConnected)
 {
     t.LoadScreen(Utils::ParentPairingScene);
     t.Frame();
@@ -86,7 +86,7 @@ TEST_F(BleGlassSim, TheGlassConnectsAnnouncesItselfAndGetsTheVersionThenMobileCo
     EXPECT_TRUE(t.log().Contains("HandleBluetoothMessage(ver:KV,2)")) << t.log().Joined();
 }
 
-TEST_F(BleGlassSim, TheGlassKeepsLookingWhenThePeripheralGoesAndComesBack)
+TEST_F(BleGlassSimTest, TheGlassKeepsLookingWhenThePeripheralGoesAndComesBack)
 {
     std::vector<std::string> writes;
     auto publish = [&] {

@@ -28,7 +28,7 @@ struct Write {
 
 BlePlugin::Bytes BytesOf(const std::string& text) { return BlePlugin::Bytes(text.begin(), text.end()); }
 
-class BleSocketPlugin : public ::testing::Test {
+class BleSocketPluginTest : public ::testing::Test {
 protected:
     testing::TestEngine t;
     SocketBlePlugin plugin { "127.0.0.1:0" };
@@ -99,7 +99,7 @@ protected:
     }
 };
 
-TEST_F(BleSocketPlugin, WritesArriveOneCallEachExactlyAsWritten)
+TEST_F(BleSocketPluginTest, WritesArriveOneCallEachExactlyAsWritten)
 {
     Publish();
     BleStream central = Connect();
@@ -119,7 +119,7 @@ TEST_F(BleSocketPlugin, WritesArriveOneCallEachExactlyAsWritten)
     EXPECT_EQ(writes.back().value, "to the read one");
 }
 
-TEST_F(BleSocketPlugin, WritesOutsideTheServiceAndOversizedOnesAreSkippedWithAWarning)
+TEST_F(BleSocketPluginTest, WritesOutsideTheServiceAndOversizedOnesAreSkippedWithAWarning)
 {
     Publish();
     BleStream central = Connect();
@@ -134,7 +134,7 @@ TEST_F(BleSocketPlugin, WritesOutsideTheServiceAndOversizedOnesAreSkippedWithAWa
     EXPECT_TRUE(plugin.HasCentral());
 }
 
-TEST_F(BleSocketPlugin, ValueUpdatesReachTheCentralAndOversizedOnesAreRefused)
+TEST_F(BleSocketPluginTest, ValueUpdatesReachTheCentralAndOversizedOnesAreRefused)
 {
     Publish();
     BleStream central = Connect();
@@ -156,7 +156,7 @@ TEST_F(BleSocketPlugin, ValueUpdatesReachTheCentralAndOversizedOnesAreRefused)
     EXPECT_EQ(*plugin.Value("2221"), std::string(512, 'y'));
 }
 
-TEST_F(BleSocketPlugin, TheLastCreatedCharacteristicsCallbackReceivesEveryWrite)
+TEST_F(BleSocketPluginTest, TheLastCreatedCharacteristicsCallbackReceivesEveryWrite)
 {
     std::vector<std::string> got;
     plugin.Initialize(false, true, [&] {
@@ -184,7 +184,7 @@ TEST_F(BleSocketPlugin, TheLastCreatedCharacteristicsCallbackReceivesEveryWrite)
     EXPECT_TRUE(plugin.HasCentral());
 }
 
-TEST_F(BleSocketPlugin, OneCentralAtATimeAndAGarbledOneIsDropped)
+TEST_F(BleSocketPluginTest, OneCentralAtATimeAndAGarbledOneIsDropped)
 {
     Publish();
     BleStream first = Connect();
@@ -211,7 +211,7 @@ TEST_F(BleSocketPlugin, OneCentralAtATimeAndAGarbledOneIsDropped)
     EXPECT_EQ(writes[1].value, "third");
 }
 
-TEST_F(BleSocketPlugin, ATakenAddressWarnsAndNeverConfirmsAdvertising)
+TEST_F(BleSocketPluginTest, ATakenAddressWarnsAndNeverConfirmsAdvertising)
 {
     platform::SocketListener squatter;
     std::string error;
@@ -232,7 +232,7 @@ TEST_F(BleSocketPlugin, ATakenAddressWarnsAndNeverConfirmsAdvertising)
     EXPECT_TRUE(t.log().Contains("is not HOST:PORT"));
 }
 
-TEST_F(BleSocketPlugin, OperationsBeforeInitializeAndTheCentralRoleAreRefused)
+TEST_F(BleSocketPluginTest, OperationsBeforeInitializeAndTheCentralRoleAreRefused)
 {
     plugin.CreateService("2220", true, [&](const std::string&) { events.push_back("service"); });
     plugin.StartAdvertising([&] { events.push_back("advertising"); });
@@ -245,7 +245,7 @@ TEST_F(BleSocketPlugin, OperationsBeforeInitializeAndTheCentralRoleAreRefused)
     EXPECT_FALSE(plugin.IsListening());
 }
 
-TEST_F(BleSocketPlugin, StopKeepsTheCentralAndDeinitializeDropsEverything)
+TEST_F(BleSocketPluginTest, StopKeepsTheCentralAndDeinitializeDropsEverything)
 {
     Publish();
     BleStream central = Connect();
@@ -265,7 +265,7 @@ TEST_F(BleSocketPlugin, StopKeepsTheCentralAndDeinitializeDropsEverything)
 // A central that floods is read a bounded share per frame, every write in order; one that
 // never reads is disconnected once what waits for it passes the bound; one that closes and
 // connects again at once is taken back.
-TEST_F(BleSocketPlugin, FloodsStuckAndReturningCentrals)
+TEST_F(BleSocketPluginTest, FloodsStuckAndReturningCentrals)
 {
     platform::GetLinkSettings().readBudget = std::chrono::microseconds(0);
     platform::GetLinkSettings().maxPendingOutput = 64 * 1024;
@@ -312,7 +312,7 @@ TEST_F(BleSocketPlugin, FloodsStuckAndReturningCentrals)
 
 // Off loopback the listener warns, as the classic one does. "2130706433" is 127.0.0.1 written
 // as one number: it stays on this machine yet does not read as a loopback name.
-TEST_F(BleSocketPlugin, AListenerOffLoopbackWarns)
+TEST_F(BleSocketPluginTest, AListenerOffLoopbackWarns)
 {
     for (const char* address : { "127.0.0.1:0", "2130706433:0" }) {
         SocketBlePlugin other(address);

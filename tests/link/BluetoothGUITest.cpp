@@ -21,7 +21,7 @@ using testing::FakeSerialComponent;
 using testing::TestEngine;
 using testing::TestGui;
 
-class BluetoothConsole : public ::testing::Test {
+class BluetoothGUITest : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -41,7 +41,7 @@ protected:
     BluetoothGUI* console { nullptr };
 };
 
-TEST_F(BluetoothConsole, WarnsThatItStartedAndChecksTheLinkAtOnceThenEverySecond)
+TEST_F(BluetoothGUITest, WarnsThatItStartedAndChecksTheLinkAtOnceThenEverySecond)
 {
     EXPECT_TRUE(t.log().Contains("DEVELOPER WARNING: BluetoothGUI started"));
     const auto checks = serial->Count("IsConnected");
@@ -56,7 +56,7 @@ TEST_F(BluetoothConsole, WarnsThatItStartedAndChecksTheLinkAtOnceThenEverySecond
     EXPECT_TRUE(BluetoothGUI::Status);
 }
 
-TEST_F(BluetoothConsole, CollapsedShowsTheResultFieldAndOneButtonAndExpandsToTheColumn)
+TEST_F(BluetoothGUITest, CollapsedShowsTheResultFieldAndOneButtonAndExpandsToTheColumn)
 {
     EXPECT_EQ(gui.Field(), "Result");
     const auto show = gui.Button("Show Menu");
@@ -84,7 +84,7 @@ TEST_F(BluetoothConsole, CollapsedShowsTheResultFieldAndOneButtonAndExpandsToThe
     EXPECT_FALSE(gui.Button("Stop"));
 }
 
-TEST_F(BluetoothConsole, EachRowCallsTheWrapperAndShowsItsAnswer)
+TEST_F(BluetoothGUITest, EachRowCallsTheWrapperAndShowsItsAnswer)
 {
     serial->connectedName = "Kelvo Glass";
     serial->connected = true;
@@ -120,7 +120,7 @@ TEST_F(BluetoothConsole, EachRowCallsTheWrapperAndShowsItsAnswer)
     }
 }
 
-TEST_F(BluetoothConsole, ScannedDevicesGetButtonsInTheMiddleThatConnectToThem)
+TEST_F(BluetoothGUITest, ScannedDevicesGetButtonsInTheMiddleThatConnectToThem)
 {
     Bluetooth::Instance().MacAddresses = { "Glass A 127.0.0.1:47900", "Glass B 127.0.0.1:47901" };
     t.Frame();
@@ -143,7 +143,7 @@ TEST_F(BluetoothConsole, ScannedDevicesGetButtonsInTheMiddleThatConnectToThem)
     EXPECT_EQ(serial->calls.back(), "Connect:Glass B 127.0.0.1:47901");
 }
 
-TEST_F(BluetoothConsole, OperationsNoButtonCallsPutTheirAnswerInTheField)
+TEST_F(BluetoothGUITest, OperationsNoButtonCallsPutTheirAnswerInTheField)
 {
     BluetoothGUI::Result = "before";
     console->SearchDevice();
@@ -155,7 +155,7 @@ TEST_F(BluetoothConsole, OperationsNoButtonCallsPutTheirAnswerInTheField)
     EXPECT_EQ(BluetoothGUI::Result, "");
 }
 
-TEST_F(BluetoothConsole, OnTheFirstGlassShowsOnlyTheField)
+TEST_F(BluetoothGUITest, OnTheFirstGlassShowsOnlyTheField)
 {
     t.app().deviceModel = Shared::GoogleGlass1Model;
     BluetoothGUI::Result = "hello";

@@ -35,7 +35,7 @@ void EnsureGameScreen()
         platform::Engine::RegisterScreen(Utils::KvGameScene, [] { platform::Engine::Get().CreateObject("GameRoot"); });
 }
 
-class ConnectRoutine : public ::testing::Test {
+class ConnectRoutineTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -98,7 +98,7 @@ protected:
     bool enabledAtDiscoverable { false };
 };
 
-TEST_F(ConnectRoutine, AdapterOnWithoutAGlassIsSwitchedOffAndOnThenMadeDiscoverable)
+TEST_F(ConnectRoutineTest, AdapterOnWithoutAGlassIsSwitchedOffAndOnThenMadeDiscoverable)
 {
     handler->ConnectToBluetoothAsynch();
     EXPECT_TRUE(handler->connectingToBluetooth); // set before the first wait
@@ -119,7 +119,7 @@ TEST_F(ConnectRoutine, AdapterOnWithoutAGlassIsSwitchedOffAndOnThenMadeDiscovera
     EXPECT_TRUE(handler->IsInvoking("CancelPairingAsynch"));
 }
 
-TEST_F(ConnectRoutine, AdapterOnWithAGlassKeepsTheAdapterOnButDropsTheGlass)
+TEST_F(ConnectRoutineTest, AdapterOnWithAGlassKeepsTheAdapterOnButDropsTheGlass)
 {
     serial->connected = true;
     t.LoadScreen(Utils::KvGameScene); // so the connected check stays out of the way
@@ -134,7 +134,7 @@ TEST_F(ConnectRoutine, AdapterOnWithAGlassKeepsTheAdapterOnButDropsTheGlass)
     EXPECT_LE(discoverableAt[0], 0.25 + 2 * TestEngine::kStep);
 }
 
-TEST_F(ConnectRoutine, AdapterOffIsAskedToComeOnUntilItIsOnBeforeDiscoverable)
+TEST_F(ConnectRoutineTest, AdapterOffIsAskedToComeOnUntilItIsOnBeforeDiscoverable)
 {
     serial->enabled = false;
     enableAfter = 3; // the adapter takes its time
@@ -152,7 +152,7 @@ TEST_F(ConnectRoutine, AdapterOffIsAskedToComeOnUntilItIsOnBeforeDiscoverable)
     EXPECT_LE(discoverableAt[0], 0.25 + 1.0 + 6 * TestEngine::kStep);
 }
 
-TEST_F(ConnectRoutine, AnAdapterKeptOffIsAskedAboutEveryHalfSecondWithoutEnd)
+TEST_F(ConnectRoutineTest, AnAdapterKeptOffIsAskedAboutEveryHalfSecondWithoutEnd)
 {
     serial->enabled = false;
     enableAfter = 1000000;
@@ -165,7 +165,7 @@ TEST_F(ConnectRoutine, AnAdapterKeptOffIsAskedAboutEveryHalfSecondWithoutEnd)
     EXPECT_LE(requests, 120u);
 }
 
-TEST_F(ConnectRoutine, ASecondStartWhileRunningDoesNothingAndOneAfterItEndsRunsAgain)
+TEST_F(ConnectRoutineTest, ASecondStartWhileRunningDoesNothingAndOneAfterItEndsRunsAgain)
 {
     handler->ConnectToBluetoothAsynch();
     t.Run(0.25);
@@ -180,7 +180,7 @@ TEST_F(ConnectRoutine, ASecondStartWhileRunningDoesNothingAndOneAfterItEndsRunsA
     EXPECT_EQ(serial->Count("ensureDiscoverable"), 2u);
 }
 
-TEST_F(ConnectRoutine, APairingWithoutAGlassIsStoppedFiveMinutesLaterOnce)
+TEST_F(ConnectRoutineTest, APairingWithoutAGlassIsStoppedFiveMinutesLaterOnce)
 {
     handler->ConnectToBluetoothAsynch();
     ASSERT_TRUE(RunToEnd());
@@ -195,7 +195,7 @@ TEST_F(ConnectRoutine, APairingWithoutAGlassIsStoppedFiveMinutesLaterOnce)
     EXPECT_GT(t.engine().Time(), end + 300);
 }
 
-TEST_F(ConnectRoutine, APairingThatProducedAGlassIsLeftAlone)
+TEST_F(ConnectRoutineTest, APairingThatProducedAGlassIsLeftAlone)
 {
     t.LoadScreen(Utils::KvGameScene);
     handler->ConnectToBluetoothAsynch();
@@ -205,7 +205,7 @@ TEST_F(ConnectRoutine, APairingThatProducedAGlassIsLeftAlone)
     EXPECT_EQ(serial->Count("stopThread"), 1u);
 }
 
-TEST_F(ConnectRoutine, EveryRunSchedulesItsOwnCancel)
+TEST_F(ConnectRoutineTest, EveryRunSchedulesItsOwnCancel)
 {
     handler->ConnectToBluetoothAsynch();
     ASSERT_TRUE(RunToEnd());
@@ -219,7 +219,7 @@ TEST_F(ConnectRoutine, EveryRunSchedulesItsOwnCancel)
     EXPECT_EQ(serial->Count("stopThread"), 4u); // the second run's
 }
 
-TEST_F(ConnectRoutine, AConnectedGlassOnAnotherScreenOpensTheGameAndIsToldASecondLater)
+TEST_F(ConnectRoutineTest, AConnectedGlassOnAnotherScreenOpensTheGameAndIsToldASecondLater)
 {
     t.Run(1);
     EXPECT_EQ(platform::Screens::ActiveName(), kOtherScreen); // no glass: nothing happens
@@ -236,7 +236,7 @@ TEST_F(ConnectRoutine, AConnectedGlassOnAnotherScreenOpensTheGameAndIsToldASecon
     EXPECT_EQ(std::count(serial->sent.begin(), serial->sent.end(), std::string(Shared::MobileConnected)), 1);
 }
 
-TEST_F(ConnectRoutine, AConnectedGlassLeadsBackToTheGameFromAnyScreenOnEitherTransport)
+TEST_F(ConnectRoutineTest, AConnectedGlassLeadsBackToTheGameFromAnyScreenOnEitherTransport)
 {
     t.LoadScreen(Utils::KvGameScene);
     serial->connected = true;
@@ -258,7 +258,7 @@ TEST_F(ConnectRoutine, AConnectedGlassLeadsBackToTheGameFromAnyScreenOnEitherTra
     EXPECT_EQ(platform::Screens::ActiveName(), Utils::KvGameScene);
 }
 
-TEST_F(ConnectRoutine, OneHandlerSurvivesAndLaterCopiesGoAway)
+TEST_F(ConnectRoutineTest, OneHandlerSurvivesAndLaterCopiesGoAway)
 {
     auto& copy = ParentAppMessageHandler::CreateLinkObject();
     auto copyRef = copy.GetRef();
@@ -282,7 +282,7 @@ TEST_F(ConnectRoutine, OneHandlerSurvivesAndLaterCopiesGoAway)
     EXPECT_FALSE(handler->debugMode);
 }
 
-TEST_F(ConnectRoutine, OffAndroidEveryBluetoothOperationIsInert)
+TEST_F(ConnectRoutineTest, OffAndroidEveryBluetoothOperationIsInert)
 {
     t.app().platform = platform::PlatformProfile::Ios;
     Bluetooth& bluetooth = Bluetooth::Instance();
@@ -311,7 +311,7 @@ TEST_F(ConnectRoutine, OffAndroidEveryBluetoothOperationIsInert)
     EXPECT_TRUE(serial->calls.empty());
 }
 
-TEST_F(ConnectRoutine, TheListenerPassesMessagesOnUnchangedAndRecordsFoundDevices)
+TEST_F(ConnectRoutineTest, TheListenerPassesMessagesOnUnchangedAndRecordsFoundDevices)
 {
     std::vector<std::string> actions;
     Messaging::AddMessageAction("KvConnected", [&] { actions.push_back("exact"); });

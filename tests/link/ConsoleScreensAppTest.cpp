@@ -55,7 +55,7 @@ bool Written(const std::string& file)
     return std::filesystem::exists(file) && std::filesystem::file_size(file) > 1000;
 }
 
-TEST(ConsoleScreensApp, TheClassicLinkConsoleShowsTwoScannedDevicesAndTheWrappersAnswers)
+TEST(ConsoleScreensAppTest, TheClassicLinkConsoleShowsTwoScannedDevicesAndTheWrappersAnswers)
 {
     testing::TestEngine t;
     if (!std::filesystem::exists(VELQUIN_BINARY))
@@ -78,7 +78,7 @@ TEST(ConsoleScreensApp, TheClassicLinkConsoleShowsTwoScannedDevicesAndTheWrapper
     EXPECT_TRUE(Written(shot));
 }
 
-TEST(ConsoleScreensApp, TheHeartRateScreenShowsTheSimulatedRateOnAndroidOnly)
+TEST(ConsoleScreensAppTest, TheHeartRateScreenShowsTheSimulatedRateOnAndroidOnly)
 {
     testing::TestEngine t;
     if (!std::filesystem::exists(VELQUIN_BINARY))

@@ -22,7 +22,7 @@ constexpr const char* kRows[] = { "Face detected", "Face lost", "Target emotion 
                                   "Correct answer", "Incorrect answer", "Bluetooth connection was lost!",
                                   "Bluetooth was reconnected!" };
 
-class GlassEventSimulator : public ::testing::Test {
+class GlassEventSimulatorTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -45,7 +45,7 @@ protected:
     ParentAppMessageHandler* handler { nullptr };
 };
 
-TEST_F(GlassEventSimulator, DrawsNothingUntilDebugModeIsToggledAndStopsWhenToggledBack)
+TEST_F(GlassEventSimulatorTest, DrawsNothingUntilDebugModeIsToggledAndStopsWhenToggledBack)
 {
     t.Frame();
     EXPECT_EQ(platform::ImmediateGui::DrawnButtons(), "none");
@@ -57,7 +57,7 @@ TEST_F(GlassEventSimulator, DrawsNothingUntilDebugModeIsToggledAndStopsWhenToggl
     EXPECT_EQ(platform::ImmediateGui::DrawnButtons(), "none");
 }
 
-TEST_F(GlassEventSimulator, CollapsedShowsOneFullWidthRowAndExpandingPutsItsTextInTheMailbox)
+TEST_F(GlassEventSimulatorTest, CollapsedShowsOneFullWidthRowAndExpandingPutsItsTextInTheMailbox)
 {
     handler->ToggleDebugMode();
     t.Frame();
@@ -96,7 +96,7 @@ TEST_F(GlassEventSimulator, CollapsedShowsOneFullWidthRowAndExpandingPutsItsText
     EXPECT_FALSE(gui.Button("Face detected"));
 }
 
-TEST_F(GlassEventSimulator, EachRowPutsItsTextInTheMailboxAndTheLinkRowsSetTheFlag)
+TEST_F(GlassEventSimulatorTest, EachRowPutsItsTextInTheMailboxAndTheLinkRowsSetTheFlag)
 {
     struct Case {
         const char* row;
@@ -124,7 +124,7 @@ TEST_F(GlassEventSimulator, EachRowPutsItsTextInTheMailboxAndTheLinkRowsSetTheFl
     }
 }
 
-TEST_F(GlassEventSimulator, OnTheFirstGlassShowsOnlyTheMailboxInRowNineAndMarksIt)
+TEST_F(GlassEventSimulatorTest, OnTheFirstGlassShowsOnlyTheMailboxInRowNineAndMarksIt)
 {
     t.app().deviceModel = Shared::GoogleGlass1Model;
     ParentAppMessageHandler::ParentAppResult = "Face detected";
@@ -141,7 +141,7 @@ TEST_F(GlassEventSimulator, OnTheFirstGlassShowsOnlyTheMailboxInRowNineAndMarksI
     EXPECT_EQ(gui.Field(), "This is Glass");
 }
 
-TEST(ImmediateGuiInput, AQuickClickQueuedAsOneReachesTheButtonAndOnlyWidgetsCoverTheScreen)
+TEST(GlassEventSimulatorImmediateGuiInputTest, AQuickClickQueuedAsOneReachesTheButtonAndOnlyWidgetsCoverTheScreen)
 {
     TestEngine t;
     TestGui gui;

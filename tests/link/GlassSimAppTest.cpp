@@ -30,7 +30,7 @@ std::string MissingPiece(const std::filesystem::path& folder)
     return {};
 }
 
-TEST(GlassSimApp, TheGlassConnectsTheGameOpensAndLinesCrossUnchanged)
+TEST(GlassSimAppTest, TheGlassConnectsTheGameOpensAndLinesCrossUnchanged)
 {
     testing::TestEngine t; // a fresh data folder
     const auto folder = t.dataFolder();

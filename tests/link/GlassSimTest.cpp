@@ -23,7 +23,7 @@ namespace {
 
 using testing::ChildProcess;
 
-class GlassSim : public ::testing::Test {
+class GlassSimTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -66,7 +66,7 @@ protected:
     std::shared_ptr<platform::SocketSerialComponent> serial;
 };
 
-TEST_F(GlassSim, AScriptSendsExpectsAndCarriesLinesUnchanged)
+TEST_F(GlassSimTest, AScriptSendsExpectsAndCarriesLinesUnchanged)
 {
     const auto script = File("talk.script", "# a glass that says hello\n"
                                             "connect 10\n"
@@ -92,7 +92,7 @@ TEST_F(GlassSim, AScriptSendsExpectsAndCarriesLinesUnchanged)
     EXPECT_NE(out.find("<- emo:happy,sad"), std::string::npos) << out;
 }
 
-TEST_F(GlassSim, InteractiveSendsEachLineOfItsInputAndEndsWithIt)
+TEST_F(GlassSimTest, InteractiveSendsEachLineOfItsInputAndEndsWithIt)
 {
     const auto input = File("typed.txt", "KvConnected\nFace detected\n");
     auto glass = Start({}, input);
@@ -102,7 +102,7 @@ TEST_F(GlassSim, InteractiveSendsEachLineOfItsInputAndEndsWithIt)
     EXPECT_EQ(glass->Wait(0), 0) << glass->Output();
 }
 
-TEST_F(GlassSim, AMissedExpectationFailsTheRunAndSaysWhatArrived)
+TEST_F(GlassSimTest, AMissedExpectationFailsTheRunAndSaysWhatArrived)
 {
     const auto script = File("miss.script", "connect 10\nexpect 0.5 ver:VQ,*\n");
     auto glass = Start({ "--script", script.string() });
@@ -121,7 +121,7 @@ TEST_F(GlassSim, AMissedExpectationFailsTheRunAndSaysWhatArrived)
     EXPECT_NE(malformed->Output().find("line 2: expected 'expect TIMEOUT PATTERN'"), std::string::npos);
 }
 
-TEST_F(GlassSim, AutoPlaysRoundsFollowsThePhoneAndComesBackAfterADrop)
+TEST_F(GlassSimTest, AutoPlaysRoundsFollowsThePhoneAndComesBackAfterADrop)
 {
     int connects = 0;
     Messaging::AddMessageAction(Shared::KvConnected, [&] { ++connects; });
@@ -165,7 +165,7 @@ TEST_F(GlassSim, AutoPlaysRoundsFollowsThePhoneAndComesBackAfterADrop)
     EXPECT_LE(seen - asked, 0.3) << out;
 }
 
-TEST_F(GlassSim, AutoEndsItsGameOnQuitUntilThePhoneRestartsIt)
+TEST_F(GlassSimTest, AutoEndsItsGameOnQuitUntilThePhoneRestartsIt)
 {
     int connects = 0;
     Messaging::AddMessageAction(Shared::KvConnected, [&] { ++connects; });

@@ -69,9 +69,9 @@ const LineCase kLineCases[] = {
     { .name = "glass build", .lines = { "bld:2.3.4" }, .mailbox = "Result", .glassBuild = "2.3.4" },
 };
 
-class MessagingLines : public MessagingFixture, public ::testing::WithParamInterface<LineCase> { };
+class MessagingLinesTest : public MessagingFixture, public ::testing::WithParamInterface<LineCase> { };
 
-TEST_P(MessagingLines, OnTheGameScreen)
+TEST_P(MessagingLinesTest, OnTheGameScreen)
 {
     const LineCase& c = GetParam();
     OnGameScreen();
@@ -112,7 +112,7 @@ TEST_P(MessagingLines, OnTheGameScreen)
     EXPECT_EQ(Messaging::CallCount(), static_cast<std::int64_t>(c.lines.size()));
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, MessagingLines, ::testing::ValuesIn(kLineCases),
+INSTANTIATE_TEST_SUITE_P(Table, MessagingLinesTest, ::testing::ValuesIn(kLineCases),
                          [](const auto& info) {
                              std::string name;
                              for (const char ch : std::string(info.param.name))
@@ -120,9 +120,9 @@ INSTANTIATE_TEST_SUITE_P(Table, MessagingLines, ::testing::ValuesIn(kLineCases),
                              return name;
                          });
 
-using MessagingDispatch = MessagingFixture;
+using MessagingTest = MessagingFixture;
 
-TEST_F(MessagingDispatch, DecodeMessageTellsKnownPrefixes)
+TEST_F(MessagingTest, DecodeMessageTellsKnownPrefixes)
 {
     OnGameScreen();
     EXPECT_TRUE(Messaging::DecodeMessage("ses:abc"));
@@ -133,7 +133,7 @@ TEST_F(MessagingDispatch, DecodeMessageTellsKnownPrefixes)
     EXPECT_FALSE(Messaging::DecodeMessage("emo:happy,sad"));
 }
 
-TEST_F(MessagingDispatch, OffTheGameScreenOnlyLoadSceneCounts)
+TEST_F(MessagingTest, OffTheGameScreenOnlyLoadSceneCounts)
 {
     OnOtherScreen();
     Receive({ "Face detected", "ses:abc", "usr:42", "sta:1,2,3", "+gem:4", "HR:70", "glass:G", "bld:B", "ver:KV,2" });
@@ -155,7 +155,7 @@ TEST_F(MessagingDispatch, OffTheGameScreenOnlyLoadSceneCounts)
     EXPECT_EQ(Mailbox::ParentAppResult, "Result");
 }
 
-TEST_F(MessagingDispatch, WholeLineActionsRunOnAnyScreenAndTheFirstStays)
+TEST_F(MessagingTest, WholeLineActionsRunOnAnyScreenAndTheFirstStays)
 {
     int first = 0;
     int second = 0;
@@ -179,7 +179,7 @@ TEST_F(MessagingDispatch, WholeLineActionsRunOnAnyScreenAndTheFirstStays)
     EXPECT_EQ(Mailbox::ParentAppResult, "KvConnected ");
 }
 
-TEST_F(MessagingDispatch, AnActionMayRegisterFurtherActions)
+TEST_F(MessagingTest, AnActionMayRegisterFurtherActions)
 {
     int later = 0;
     Messaging::AddMessageAction("KvConnected", [&] {
@@ -191,21 +191,21 @@ TEST_F(MessagingDispatch, AnActionMayRegisterFurtherActions)
     EXPECT_EQ(later, 1);
 }
 
-TEST_F(MessagingDispatch, OnlyTheFirstLineShowsInTheDebugOverlay)
+TEST_F(MessagingTest, OnlyTheFirstLineShowsInTheDebugOverlay)
 {
     Receive("Face detected");
     Receive("Face lost");
     EXPECT_EQ(overlay, std::vector<std::string> { ">> Face detected" });
 }
 
-TEST_F(MessagingDispatch, AFirstLineWithKvConnectedIsNotShown)
+TEST_F(MessagingTest, AFirstLineWithKvConnectedIsNotShown)
 {
     Receive("xKvConnectedx");
     Receive("Face lost");
     EXPECT_TRUE(overlay.empty());
 }
 
-TEST_F(MessagingDispatch, ReceivedLinesAreTracedExactly)
+TEST_F(MessagingTest, ReceivedLinesAreTracedExactly)
 {
     OnGameScreen();
     Receive("Face detected");
@@ -224,7 +224,7 @@ TEST_F(MessagingDispatch, ReceivedLinesAreTracedExactly)
 
 // A glass cannot forge log lines: control characters in what it sent are traced escaped,
 // printable text (Latin-1 included) as it came; the line itself is used unchanged.
-TEST_F(MessagingDispatch, ControlCharactersInReceivedLinesAreTracedEscaped)
+TEST_F(MessagingTest, ControlCharactersInReceivedLinesAreTracedEscaped)
 {
     OnGameScreen();
     Messaging::m_bLocalTraceFlag = true;
@@ -239,7 +239,7 @@ TEST_F(MessagingDispatch, ControlCharactersInReceivedLinesAreTracedEscaped)
     EXPECT_EQ(Utils::SessionId(), std::string("a\n***** forged\0\x1b[2J\t\xC2\x9B\xC3\xA9\r", 25));
 }
 
-TEST_F(MessagingDispatch, OptionalTracesOfReceiving)
+TEST_F(MessagingTest, OptionalTracesOfReceiving)
 {
     OnGameScreen();
     Messaging::m_bLocalTraceFlag = true;
@@ -263,7 +263,7 @@ TEST_F(MessagingDispatch, OptionalTracesOfReceiving)
     EXPECT_TRUE(LoggedInOrder(expected));
 }
 
-TEST_F(MessagingDispatch, GlassAndGemLinesHaveTheirOwnTraces)
+TEST_F(MessagingTest, GlassAndGemLinesHaveTheirOwnTraces)
 {
     OnGameScreen();
     VersionManager::Initialize("VQ", 2);
@@ -275,7 +275,7 @@ TEST_F(MessagingDispatch, GlassAndGemLinesHaveTheirOwnTraces)
     EXPECT_EQ(t.log().Count("\n***** DecodeGemsEarned() CALLED *****"), 1u);
 }
 
-TEST_F(MessagingDispatch, AChosenChildOutranksTheGlassUser)
+TEST_F(MessagingTest, AChosenChildOutranksTheGlassUser)
 {
     OnGameScreen();
     User child;
@@ -293,7 +293,7 @@ TEST_F(MessagingDispatch, AChosenChildOutranksTheGlassUser)
     EXPECT_EQ(Utils::CurrentUserId, 42);
 }
 
-TEST_F(MessagingDispatch, SendingWithoutAGlassDropsTheLine)
+TEST_F(MessagingTest, SendingWithoutAGlassDropsTheLine)
 {
     EXPECT_EQ(Messaging::SendBluetoothMessage("qui:"), "");
     EXPECT_TRUE(serial->sent.empty());
@@ -301,7 +301,7 @@ TEST_F(MessagingDispatch, SendingWithoutAGlassDropsTheLine)
                          std::string("\n***** [not connected] classic (KV1<-VQ1) SendBluetoothMessage(qui:)") + kStamp });
 }
 
-TEST_F(MessagingDispatch, SendingOnTheClassicLink)
+TEST_F(MessagingTest, SendingOnTheClassicLink)
 {
     serial->connected = true;
     serial->sendReply = "ok";
@@ -311,7 +311,7 @@ TEST_F(MessagingDispatch, SendingOnTheClassicLink)
                          std::string("\n***** classic (KV1<-VQ1) SendBluetoothMessage(emo:happy,sad)") + kStamp });
 }
 
-TEST_F(MessagingDispatch, SendingOnBluetoothLe)
+TEST_F(MessagingTest, SendingOnBluetoothLe)
 {
     auto ble = FakeBlePlugin::Install();
     t.app().platform = platform::PlatformProfile::Ios;
@@ -329,7 +329,7 @@ TEST_F(MessagingDispatch, SendingOnBluetoothLe)
     EXPECT_TRUE(t.log().Contains("\n***** BLE (KV1<-VQ1) SendBluetoothMessage(emo:caf\xC3\xA9,sad)"));
 }
 
-TEST_F(MessagingDispatch, ALineTheLinkCannotCarryIsNotSent)
+TEST_F(MessagingTest, ALineTheLinkCannotCarryIsNotSent)
 {
     serial->connected = true;
     EXPECT_EQ(Messaging::SendBluetoothMessage("emo:\xE2\x82\xAC"), "");
@@ -344,7 +344,7 @@ TEST_F(MessagingDispatch, ALineTheLinkCannotCarryIsNotSent)
     EXPECT_TRUE(t.log().Contains("holds U+1F600"));
 }
 
-TEST_F(MessagingDispatch, TransportChoiceFollowsThePlatform)
+TEST_F(MessagingTest, TransportChoiceFollowsThePlatform)
 {
     struct Case {
         platform::PlatformProfile profile;
@@ -368,7 +368,7 @@ TEST_F(MessagingDispatch, TransportChoiceFollowsThePlatform)
     }
 }
 
-TEST_F(MessagingDispatch, AnotherPlatformUsesTheInertClassicPath)
+TEST_F(MessagingTest, AnotherPlatformUsesTheInertClassicPath)
 {
     t.app().platform = platform::PlatformProfile::Linux;
     serial->connected = true; // the component is not reached on this platform
@@ -381,7 +381,7 @@ TEST_F(MessagingDispatch, AnotherPlatformUsesTheInertClassicPath)
                          std::string("\n***** [not connected] classic (KV1<-VQ1) SendBluetoothMessage(qui:)") + kStamp }));
 }
 
-TEST_F(MessagingDispatch, BluetoothForwardsOnlyOnAndroid)
+TEST_F(MessagingTest, BluetoothForwardsOnlyOnAndroid)
 {
     serial->connected = true;
     serial->sendReply = "r";
@@ -395,7 +395,7 @@ TEST_F(MessagingDispatch, BluetoothForwardsOnlyOnAndroid)
     EXPECT_EQ(serial->sent, std::vector<std::string> { "x" });
 }
 
-TEST_F(MessagingDispatch, MailboxStartsWithResultAndNamesItsEvents)
+TEST_F(MessagingTest, MailboxStartsWithResultAndNamesItsEvents)
 {
     EXPECT_EQ(Mailbox::ParentAppResult, "Result");
     EXPECT_EQ(Mailbox::HeartRate, "");

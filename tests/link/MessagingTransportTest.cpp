@@ -8,9 +8,9 @@
 namespace velquin::testing {
 namespace {
 
-using MessagingTransport = MessagingFixture;
+using MessagingTransportTest = MessagingFixture;
 
-TEST_F(MessagingTransport, AClassicLineArrivesInTheNextFrameUnchanged)
+TEST_F(MessagingTransportTest, AClassicLineArrivesInTheNextFrameUnchanged)
 {
     OnGameScreen();
     t.engine().CreateObject("BluetoothEventListener").AddComponent<BluetoothEventListener>();
@@ -22,7 +22,7 @@ TEST_F(MessagingTransport, AClassicLineArrivesInTheNextFrameUnchanged)
     EXPECT_EQ(serial->Pending(), 0u);
 }
 
-TEST_F(MessagingTransport, BleWritesReachTheLastWriteCallbackInTheNextFrame)
+TEST_F(MessagingTransportTest, BleWritesReachTheLastWriteCallbackInTheNextFrame)
 {
     auto ble = FakeBlePlugin::Install();
     std::vector<std::string> first;

@@ -27,9 +27,9 @@ struct Profile {
 
 void PrintTo(const Profile& profile, std::ostream* os) { *os << profile.name; }
 
-class PairingApp : public ::testing::TestWithParam<Profile> { };
+class PairingAppTest : public ::testing::TestWithParam<Profile> { };
 
-TEST_P(PairingApp, FromTheChooserThroughPairingToTheGame)
+TEST_P(PairingAppTest, FromTheChooserThroughPairingToTheGame)
 {
     const Profile profile = GetParam();
     testing::TestEngine t; // a fresh data folder
@@ -95,7 +95,7 @@ TEST_P(PairingApp, FromTheChooserThroughPairingToTheGame)
             << state;
 }
 
-INSTANTIATE_TEST_SUITE_P(BothProfiles, PairingApp,
+INSTANTIATE_TEST_SUITE_P(BothProfiles, PairingAppTest,
                          ::testing::Values(Profile { "android", "--serial-listen", "--connect" },
                                            Profile { "ios", "--ble-listen", "--ble" }),
                          [](const ::testing::TestParamInfo<Profile>& info) { return std::string(info.param.name); });

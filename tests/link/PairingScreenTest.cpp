@@ -25,9 +25,9 @@ namespace {
 using platform::PlatformProfile;
 using Status = BtAdvertise::Status;
 
-class PairingScreen : public ::testing::Test {
+class PairingScreenTest : public ::testing::Test {
 protected:
-    PairingScreen()
+    PairingScreenTest()
     {
         ble = testing::FakeBlePlugin::Install();
         serial = testing::FakeSerialComponent::Install();
@@ -60,7 +60,7 @@ protected:
     std::shared_ptr<testing::FakeSerialComponent> serial;
 };
 
-TEST_F(PairingScreen, TheFirstFrameShowsReadyOnce)
+TEST_F(PairingScreenTest, TheFirstFrameShowsReadyOnce)
 {
     Open();
     EXPECT_EQ(BtAdvertise::CurrentStatus, Status::Uninitialized);
@@ -78,7 +78,7 @@ TEST_F(PairingScreen, TheFirstFrameShowsReadyOnce)
     EXPECT_FALSE(Server().TryingToConnect());
 }
 
-TEST_F(PairingScreen, ConnectShowsSearchingWithATurningBusyImage)
+TEST_F(PairingScreenTest, ConnectShowsSearchingWithATurningBusyImage)
 {
     Open();
     t.Frame();
@@ -96,7 +96,7 @@ TEST_F(PairingScreen, ConnectShowsSearchingWithATurningBusyImage)
     EXPECT_FALSE(Messaging::IsReinitializing);
 }
 
-TEST_F(PairingScreen, ASecondConnectPressWhileSearchingWarnsAndChangesNothing)
+TEST_F(PairingScreenTest, ASecondConnectPressWhileSearchingWarnsAndChangesNothing)
 {
     Open();
     t.Frame();
@@ -109,7 +109,7 @@ TEST_F(PairingScreen, ASecondConnectPressWhileSearchingWarnsAndChangesNothing)
     EXPECT_EQ(BtAdvertise::CurrentStatus, Status::WaitForKv);
 }
 
-TEST_F(PairingScreen, ConnectWithAGlassAlreadyConnectedDoesNotRestartTheTransport)
+TEST_F(PairingScreenTest, ConnectWithAGlassAlreadyConnectedDoesNotRestartTheTransport)
 {
     Open(PlatformProfile::Ios);
     t.Frame();
@@ -119,7 +119,7 @@ TEST_F(PairingScreen, ConnectWithAGlassAlreadyConnectedDoesNotRestartTheTranspor
     EXPECT_EQ(BtAdvertise::CurrentStatus, Status::WaitForKv);
 }
 
-TEST_F(PairingScreen, TheHowToPanelComesOnTheFirstFramePastItsPeriodAndAgainAfterClosing)
+TEST_F(PairingScreenTest, TheHowToPanelComesOnTheFirstFramePastItsPeriodAndAgainAfterClosing)
 {
     struct Case {
         PlatformProfile profile;
@@ -154,7 +154,7 @@ TEST_F(PairingScreen, TheHowToPanelComesOnTheFirstFramePastItsPeriodAndAgainAfte
     }
 }
 
-TEST_F(PairingScreen, AnUnknownStatusStopsTheTimerAndLeavesTheWidgets)
+TEST_F(PairingScreenTest, AnUnknownStatusStopsTheTimerAndLeavesTheWidgets)
 {
     Open();
     t.Frame();
@@ -173,13 +173,13 @@ TEST_F(PairingScreen, AnUnknownStatusStopsTheTimerAndLeavesTheWidgets)
     EXPECT_EQ(t.log().Count("UpdateUI() CS: 7"), 1u) << "shown once, like any status";
 }
 
-TEST_F(PairingScreen, OtherPlatformsKeepAOneSecondPeriod)
+TEST_F(PairingScreenTest, OtherPlatformsKeepAOneSecondPeriod)
 {
     Open(PlatformProfile::Linux);
     EXPECT_EQ(Server().TimeBeforePopup(), 1.0f);
 }
 
-TEST_F(PairingScreen, EachPairingScreenInitializesThePeripheralAtMostOnce)
+TEST_F(PairingScreenTest, EachPairingScreenInitializesThePeripheralAtMostOnce)
 {
     Open(PlatformProfile::Ios);
     t.Frame();
@@ -202,7 +202,7 @@ TEST_F(PairingScreen, EachPairingScreenInitializesThePeripheralAtMostOnce)
     EXPECT_EQ(ble->Count("StartAdvertising"), 1u) << "still advertising from the first";
 }
 
-TEST_F(PairingScreen, KvConnectedShowsConnectingLocksQuitAndAnswersWithTheVersion)
+TEST_F(PairingScreenTest, KvConnectedShowsConnectingLocksQuitAndAnswersWithTheVersion)
 {
     Open(PlatformProfile::Ios);
     t.Frame();
@@ -218,7 +218,7 @@ TEST_F(PairingScreen, KvConnectedShowsConnectingLocksQuitAndAnswersWithTheVersio
     EXPECT_EQ(ble->UpdatedLines("2221"), std::vector<std::string> { "ver:VQ,2" });
 }
 
-TEST_F(PairingScreen, OnASecondPairingScreenKvConnectedStillConnectsButLeavesItsWidgets)
+TEST_F(PairingScreenTest, OnASecondPairingScreenKvConnectedStillConnectsButLeavesItsWidgets)
 {
     Open(PlatformProfile::Ios);
     t.Frame();
@@ -236,7 +236,7 @@ TEST_F(PairingScreen, OnASecondPairingScreenKvConnectedStillConnectsButLeavesIts
     EXPECT_TRUE(quit->interactable);
 }
 
-TEST_F(PairingScreen, KvConnectedAfterEveryPairingScreenHasGoneIsStillSafe)
+TEST_F(PairingScreenTest, KvConnectedAfterEveryPairingScreenHasGoneIsStillSafe)
 {
     Open(PlatformProfile::Android);
     t.Frame();
@@ -249,7 +249,7 @@ TEST_F(PairingScreen, KvConnectedAfterEveryPairingScreenHasGoneIsStillSafe)
     EXPECT_TRUE(Messaging::ServerBleConnected);
 }
 
-TEST_F(PairingScreen, KvDisconnectedWithoutAGameChangesNothing)
+TEST_F(PairingScreenTest, KvDisconnectedWithoutAGameChangesNothing)
 {
     Open(PlatformProfile::Ios);
     t.Frame();
@@ -260,7 +260,7 @@ TEST_F(PairingScreen, KvDisconnectedWithoutAGameChangesNothing)
     EXPECT_EQ(BtAdvertise::CurrentStatus, Status::TurnOnKv);
 }
 
-TEST_F(PairingScreen, KvDisconnectedDuringAGameEndsItWithTheSummary)
+TEST_F(PairingScreenTest, KvDisconnectedDuringAGameEndsItWithTheSummary)
 {
     Open(PlatformProfile::Ios);
     t.Frame();
@@ -275,7 +275,7 @@ TEST_F(PairingScreen, KvDisconnectedDuringAGameEndsItWithTheSummary)
     EXPECT_TRUE(Shown("Total Time"));
 }
 
-TEST_F(PairingScreen, PauseResumeAndQuitTellAConnectedGlassOnly)
+TEST_F(PairingScreenTest, PauseResumeAndQuitTellAConnectedGlassOnly)
 {
     Open(PlatformProfile::Ios);
     t.Frame();
@@ -293,7 +293,7 @@ TEST_F(PairingScreen, PauseResumeAndQuitTellAConnectedGlassOnly)
               (std::vector<std::string> { "ParentDisconnected", "ParentDisconnected", "ParentDisconnected" }));
 }
 
-TEST_F(PairingScreen, TheDebugOverlayStaysHiddenUnlessAllowed)
+TEST_F(PairingScreenTest, TheDebugOverlayStaysHiddenUnlessAllowed)
 {
     t.app().debugBuild = true;
     Open();
@@ -315,7 +315,7 @@ TEST_F(PairingScreen, TheDebugOverlayStaysHiddenUnlessAllowed)
     EXPECT_EQ(t.Text("debugMessage"), "bye");
 }
 
-TEST_F(PairingScreen, TheLoadingScreenOpensPairingAfterOneAndAHalfSeconds)
+TEST_F(PairingScreenTest, TheLoadingScreenOpensPairingAfterOneAndAHalfSeconds)
 {
     t.LoadScreen(kPairingLoaderScreen);
     t.Frame(); // starts: the overlay shows and the 1.5 s begin
@@ -328,7 +328,7 @@ TEST_F(PairingScreen, TheLoadingScreenOpensPairingAfterOneAndAHalfSeconds)
 
 // Opened first, before any store has loaded, the pairing screen still comes up in the device's
 // language, the panel shown later too; so does the loading screen.
-TEST_F(PairingScreen, AsTheFirstScreenItSpeaksTheDeviceLanguage)
+TEST_F(PairingScreenTest, AsTheFirstScreenItSpeaksTheDeviceLanguage)
 {
     t.app().systemLanguage = "Spanish";
     Open();
@@ -351,7 +351,7 @@ TEST_F(PairingScreen, AsTheFirstScreenItSpeaksTheDeviceLanguage)
     EXPECT_FALSE(t.log().Contains("WARNING")) << t.log().Joined();
 }
 
-TEST_F(PairingScreen, WithoutAStoreTheStatusTextsAreTheEnglishDefaults)
+TEST_F(PairingScreenTest, WithoutAStoreTheStatusTextsAreTheEnglishDefaults)
 {
     t.app().systemLanguage = "German";
     ASSERT_FALSE(LocalizationManager::instance);
@@ -360,7 +360,7 @@ TEST_F(PairingScreen, WithoutAStoreTheStatusTextsAreTheEnglishDefaults)
     EXPECT_EQ(LocalizationManager::Localized("pairmobile_connecting_text", "CONNECTING..."), "CONNECTING...");
 }
 
-TEST_F(PairingScreen, QuitReturnsToTheChooser)
+TEST_F(PairingScreenTest, QuitReturnsToTheChooser)
 {
     Open();
     t.Frame();

@@ -20,7 +20,7 @@
 namespace velquin {
 namespace {
 
-class PairingScreenshot : public ::testing::Test {
+class PairingScreenshotTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -49,7 +49,7 @@ protected:
     std::filesystem::path folder;
 };
 
-TEST_F(PairingScreenshot, ConnectingAndLoading)
+TEST_F(PairingScreenshotTest, ConnectingAndLoading)
 {
     t.app().platform = platform::PlatformProfile::Ios;
     auto ble = testing::FakeBlePlugin::Install();
@@ -67,7 +67,7 @@ TEST_F(PairingScreenshot, ConnectingAndLoading)
     Shoot("pairing-connecting.png");
 }
 
-TEST_F(PairingScreenshot, TheHowToPanelInTheLongestLanguage)
+TEST_F(PairingScreenshotTest, TheHowToPanelInTheLongestLanguage)
 {
     t.app().systemLanguage = "German";
     Settings::SetRemoteResourceBase("http://127.0.0.1:9/"); // the packed texts only

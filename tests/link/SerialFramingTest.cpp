@@ -28,7 +28,7 @@ std::string Bytes(std::initializer_list<int> codes)
     return s;
 }
 
-TEST(SerialFraming, SplitsTheStreamIntoMessagesUnchanged)
+TEST(SerialFramingTest, SplitsTheStreamIntoMessagesUnchanged)
 {
     const std::string max(LineFraming::kMaxMessage, 'a');
     const std::string over(LineFraming::kMaxMessage + 1, 'b');
@@ -60,7 +60,7 @@ TEST(SerialFraming, SplitsTheStreamIntoMessagesUnchanged)
     }
 }
 
-TEST(SerialFraming, OnlyWholeMessagesWithinTheLimitAreSendable)
+TEST(SerialFramingTest, OnlyWholeMessagesWithinTheLimitAreSendable)
 {
     EXPECT_TRUE(LineFraming::IsSendable("emo:happy,sad"));
     EXPECT_TRUE(LineFraming::IsSendable(std::string(LineFraming::kMaxMessage, 'x')));
@@ -69,7 +69,7 @@ TEST(SerialFraming, OnlyWholeMessagesWithinTheLimitAreSendable)
     EXPECT_EQ(LineFraming::Frame("qui:"), "qui:\n");
 }
 
-TEST(SerialFraming, AppTextCrossesTheLinkOneBytePerCharacter)
+TEST(SerialFramingTest, AppTextCrossesTheLinkOneBytePerCharacter)
 {
     using C = platform::SocketSerialComponent;
     std::string bytes;
@@ -82,7 +82,7 @@ TEST(SerialFraming, AppTextCrossesTheLinkOneBytePerCharacter)
     EXPECT_FALSE(C::ToLinkBytes("\xC3", bytes));       // cut short
 }
 
-TEST(SerialFraming, AddressesAndPeersOfTheSettingsAreParsedOrRefused)
+TEST(SerialFramingTest, AddressesAndPeersOfTheSettingsAreParsedOrRefused)
 {
     const auto ok = platform::ParseSocketAddress("127.0.0.1:47800");
     ASSERT_TRUE(ok);

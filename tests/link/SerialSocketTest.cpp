@@ -82,7 +82,7 @@ private:
     LineSocket m_socket;
 };
 
-class SerialSocket : public ::testing::Test {
+class SerialSocketTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -127,7 +127,7 @@ protected:
     RecordingListener* listener { nullptr };
 };
 
-TEST_F(SerialSocket, AGlassConnectsAndLinesFlowBothWaysUnchanged)
+TEST_F(SerialSocketTest, AGlassConnectsAndLinesFlowBothWaysUnchanged)
 {
     Discoverable();
     TestGlass glass;
@@ -151,7 +151,7 @@ TEST_F(SerialSocket, AGlassConnectsAndLinesFlowBothWaysUnchanged)
     EXPECT_EQ(listener->events.back(), "sent:caf\xC3\xA9");
 }
 
-TEST_F(SerialSocket, GarbageOnTheStreamIsDeliveredAsItCameAndTheLinkStays)
+TEST_F(SerialSocketTest, GarbageOnTheStreamIsDeliveredAsItCameAndTheLinkStays)
 {
     Discoverable();
     TestGlass glass;
@@ -166,7 +166,7 @@ TEST_F(SerialSocket, GarbageOnTheStreamIsDeliveredAsItCameAndTheLinkStays)
     EXPECT_TRUE(serial->IsConnected());
 }
 
-TEST_F(SerialSocket, AMessageOverTheLimitIsDiscardedWithAWarningAndTheLinkStays)
+TEST_F(SerialSocketTest, AMessageOverTheLimitIsDiscardedWithAWarningAndTheLinkStays)
 {
     Discoverable();
     TestGlass glass;
@@ -187,7 +187,7 @@ TEST_F(SerialSocket, AMessageOverTheLimitIsDiscardedWithAWarningAndTheLinkStays)
     EXPECT_EQ(glass.lines, std::vector<std::string> { "qui:" });
 }
 
-TEST_F(SerialSocket, AGlassThatLeavesMidLineLosesOnlyThatLineAndCanComeBack)
+TEST_F(SerialSocketTest, AGlassThatLeavesMidLineLosesOnlyThatLineAndCanComeBack)
 {
     Discoverable();
     {
@@ -211,7 +211,7 @@ TEST_F(SerialSocket, AGlassThatLeavesMidLineLosesOnlyThatLineAndCanComeBack)
     EXPECT_EQ(listener->reads.back(), "KvConnected");
 }
 
-TEST_F(SerialSocket, ASecondGlassIsRefusedWhileOneIsConnected)
+TEST_F(SerialSocketTest, ASecondGlassIsRefusedWhileOneIsConnected)
 {
     Discoverable();
     TestGlass first, second;
@@ -227,7 +227,7 @@ TEST_F(SerialSocket, ASecondGlassIsRefusedWhileOneIsConnected)
     EXPECT_EQ(listener->reads, std::vector<std::string> { "Face lost" });
 }
 
-TEST_F(SerialSocket, ATakenPortWarnsAndALaterAttemptSucceeds)
+TEST_F(SerialSocketTest, ATakenPortWarnsAndALaterAttemptSucceeds)
 {
     platform::SocketListener squatter;
     ASSERT_TRUE(squatter.Listen({ "127.0.0.1", 0 }, nullptr));
@@ -257,7 +257,7 @@ TEST_F(SerialSocket, ATakenPortWarnsAndALaterAttemptSucceeds)
     EXPECT_TRUE(t.log().Contains("expected HOST:PORT"));
 }
 
-TEST_F(SerialSocket, TheAdapterSwitchesOnAFewFramesAfterItIsAskedTo)
+TEST_F(SerialSocketTest, TheAdapterSwitchesOnAFewFramesAfterItIsAskedTo)
 {
     const std::uint16_t port = Discoverable();
     TestGlass glass;
@@ -283,7 +283,7 @@ TEST_F(SerialSocket, TheAdapterSwitchesOnAFewFramesAfterItIsAskedTo)
     (void)port;
 }
 
-TEST_F(SerialSocket, StopThreadDropsTheGlassAndAcceptsNoneUntilDiscoverableAgain)
+TEST_F(SerialSocketTest, StopThreadDropsTheGlassAndAcceptsNoneUntilDiscoverableAgain)
 {
     Discoverable();
     TestGlass glass;
@@ -305,7 +305,7 @@ TEST_F(SerialSocket, StopThreadDropsTheGlassAndAcceptsNoneUntilDiscoverableAgain
     ConnectGlass(again);
 }
 
-TEST_F(SerialSocket, AScanReportsTheConfiguredPeersAndConnectReachesOne)
+TEST_F(SerialSocketTest, AScanReportsTheConfiguredPeersAndConnectReachesOne)
 {
     platform::SocketListener glassSide;
     ASSERT_TRUE(glassSide.Listen({ "127.0.0.1", 0 }, nullptr));
@@ -343,7 +343,7 @@ TEST_F(SerialSocket, AScanReportsTheConfiguredPeersAndConnectReachesOne)
     EXPECT_EQ(listener->events, (std::vector<std::string> { "zero", "finish" }));
 }
 
-TEST_F(SerialSocket, TheComponentFollowsAReplacedEngine)
+TEST_F(SerialSocketTest, TheComponentFollowsAReplacedEngine)
 {
     Discoverable();
     platform::Engine::Reset(); // as the host does at start
@@ -360,7 +360,7 @@ TEST_F(SerialSocket, TheComponentFollowsAReplacedEngine)
 // A glass that floods: each frame takes a bounded share (here a single step of 4 KiB), the
 // rest waits in the socket, and every line arrives in order. A glass that never reads is
 // dropped once what waits for it passes the bound.
-TEST_F(SerialSocket, AFloodIsReadAcrossFramesAndAGlassThatNeverReadsIsDropped)
+TEST_F(SerialSocketTest, AFloodIsReadAcrossFramesAndAGlassThatNeverReadsIsDropped)
 {
     GetLinkSettings().readBudget = std::chrono::microseconds(0);
     GetLinkSettings().maxPendingOutput = 64 * 1024;
@@ -396,7 +396,7 @@ TEST_F(SerialSocket, AFloodIsReadAcrossFramesAndAGlassThatNeverReadsIsDropped)
 
 // A glass that closes and connects again at once is taken back, even before the old link's
 // end was read; its last line still arrives. A second glass beside a live one is still refused.
-TEST_F(SerialSocket, AGlassThatReconnectsAtOnceIsTakenBack)
+TEST_F(SerialSocketTest, AGlassThatReconnectsAtOnceIsTakenBack)
 {
     Discoverable();
     for (int round = 0; round < 20; ++round) {

@@ -17,9 +17,9 @@ namespace {
 
 // A glass connected on the classic link, the registry initialized as the pairing screen does,
 // and the game screen shown.
-class VersionHandshake : public MessagingFixture {
+class VersionManagerHandshakeTest : public MessagingFixture {
 protected:
-    VersionHandshake()
+    VersionManagerHandshakeTest()
     {
         serial->connected = true;
         VersionManager::Initialize(Utils::ThisApp, Utils::ThisAppVersion);
@@ -56,7 +56,7 @@ const VersionCase kVersionCases[] = {
     { "ver:KV", 1, false, "DecodeAppVersion(KV) expects an app code and a version, so no version is recorded." },
 };
 
-TEST_F(VersionHandshake, ReceivedVersionLines)
+TEST_F(VersionManagerHandshakeTest, ReceivedVersionLines)
 {
     for (const VersionCase& c : kVersionCases) {
         SCOPED_TRACE(c.line);
@@ -76,7 +76,7 @@ TEST_F(VersionHandshake, ReceivedVersionLines)
     }
 }
 
-TEST_F(VersionHandshake, NoBuildLineBeforeTheGlassAnnouncesItsVersion)
+TEST_F(VersionManagerHandshakeTest, NoBuildLineBeforeTheGlassAnnouncesItsVersion)
 {
     EXPECT_EQ(VersionManager::GetAppVersion("KV"), 1);
     EXPECT_FALSE(VersionManager::UseMessagingVersion(VersionId::VqReporting));
@@ -85,7 +85,7 @@ TEST_F(VersionHandshake, NoBuildLineBeforeTheGlassAnnouncesItsVersion)
     EXPECT_EQ(Utils::ThisAppBuildId, "");
 }
 
-TEST_F(VersionHandshake, TheBuildLineCarriesTheAppVersion)
+TEST_F(VersionManagerHandshakeTest, TheBuildLineCarriesTheAppVersion)
 {
     t.app().version = "3.1.4";
     Messaging::m_bLocalTraceFlag = true;
@@ -96,7 +96,7 @@ TEST_F(VersionHandshake, TheBuildLineCarriesTheAppVersion)
     EXPECT_TRUE(t.log().Contains(std::string("\n***** classic (KV2<-VQ2) SendBluetoothMessage(bld:3.1.4)") + kStamp));
 }
 
-TEST_F(VersionHandshake, AVersionLineOnAnotherScreenIsDropped)
+TEST_F(VersionManagerHandshakeTest, AVersionLineOnAnotherScreenIsDropped)
 {
     OnOtherScreen();
     Receive("ver:KV,2");
@@ -104,7 +104,7 @@ TEST_F(VersionHandshake, AVersionLineOnAnotherScreenIsDropped)
     EXPECT_TRUE(serial->sent.empty());
 }
 
-TEST_F(VersionHandshake, TheGlassCanLowerThisAppsVersion)
+TEST_F(VersionManagerHandshakeTest, TheGlassCanLowerThisAppsVersion)
 {
     Receive("ver:KV,2");
     Receive("ver:VQ,1");
@@ -115,7 +115,7 @@ TEST_F(VersionHandshake, TheGlassCanLowerThisAppsVersion)
     EXPECT_TRUE(serial->sent.empty());
 }
 
-TEST_F(VersionHandshake, TheAnnouncementDependsOnThisAppsVersion)
+TEST_F(VersionManagerHandshakeTest, TheAnnouncementDependsOnThisAppsVersion)
 {
     VersionManager::SendVersionMessage();
     EXPECT_EQ(serial->sent, std::vector<std::string> { "ver:VQ,2" });
@@ -126,7 +126,7 @@ TEST_F(VersionHandshake, TheAnnouncementDependsOnThisAppsVersion)
     EXPECT_TRUE(serial->sent.empty());
 }
 
-TEST_F(VersionHandshake, TheGlassVersionSurvivesAnotherInitialize)
+TEST_F(VersionManagerHandshakeTest, TheGlassVersionSurvivesAnotherInitialize)
 {
     Receive("ver:KV,2");
     VersionManager::Initialize("VQ", 2);
@@ -136,9 +136,9 @@ TEST_F(VersionHandshake, TheGlassVersionSurvivesAnotherInitialize)
     EXPECT_FALSE(VersionManager::IsAppKnown("kv"));
 }
 
-using VersionRegistry = MessagingFixture;
+using VersionManagerRegistryTest = MessagingFixture;
 
-TEST_F(VersionRegistry, StartsEmpty)
+TEST_F(VersionManagerRegistryTest, StartsEmpty)
 {
     EXPECT_FALSE(VersionManager::IsAppKnown("VQ"));
     EXPECT_EQ(VersionManager::GetAppVersion("VQ"), 1);
@@ -147,7 +147,7 @@ TEST_F(VersionRegistry, StartsEmpty)
     EXPECT_TRUE(t.log().Contains("\nDEVELOPER WARNING: Presumed App: KV is not a known app in VersionManager."));
 }
 
-TEST_F(VersionRegistry, TracesOfInitializeAndLookups)
+TEST_F(VersionManagerRegistryTest, TracesOfInitializeAndLookups)
 {
     VersionManager::m_bLocalTraceFlag = true;
     VersionManager::Initialize("VQ", 2);
@@ -170,7 +170,7 @@ TEST_F(VersionRegistry, TracesOfInitializeAndLookups)
     EXPECT_EQ(Log(), expected);
 }
 
-TEST_F(VersionRegistry, TracesOfInitialize)
+TEST_F(VersionManagerRegistryTest, TracesOfInitialize)
 {
     VersionManager::m_bLocalTraceFlag = true;
     VersionManager::Initialize("VQ", 7);
@@ -187,7 +187,7 @@ TEST_F(VersionRegistry, TracesOfInitialize)
     EXPECT_EQ(Log(), expected);
 }
 
-TEST_F(VersionRegistry, EachPairingScreenInitializesTheSameRegistry)
+TEST_F(VersionManagerRegistryTest, EachPairingScreenInitializesTheSameRegistry)
 {
     VersionManager::Initialize("VQ", 2);
     VersionManager::HandleVersionMessage("KV", "2");
@@ -205,7 +205,7 @@ TEST_F(VersionRegistry, EachPairingScreenInitializesTheSameRegistry)
     EXPECT_EQ(Log(), expected);
 }
 
-TEST_F(VersionRegistry, MaximumOfAnUnknownApp)
+TEST_F(VersionManagerRegistryTest, MaximumOfAnUnknownApp)
 {
     VersionManager::Initialize("VQ", 2);
     EXPECT_EQ(VersionManagerProbe::GetAppMaxKnownVersion("KV"), 2);

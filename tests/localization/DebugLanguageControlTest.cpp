@@ -41,7 +41,7 @@ struct EditorRig {
     platform::Ref<LocalizationManager> store;
 };
 
-TEST(DebugLanguageTest, InTheEditorTheDeveloperSwitchesTheLanguageFromTheStrip)
+TEST(DebugLanguageControlTest, InTheEditorTheDeveloperSwitchesTheLanguageFromTheStrip)
 {
     EditorRig rig(true);
     auto& t = rig.t;
@@ -91,7 +91,7 @@ TEST(DebugLanguageTest, InTheEditorTheDeveloperSwitchesTheLanguageFromTheStrip)
     EXPECT_NE(t.Find("DebugLanguagePanel"), nullptr);
 }
 
-TEST(DebugLanguageTest, OutsideTheEditorTheLanguageIsFixedAndNoStripIsShown)
+TEST(DebugLanguageControlTest, OutsideTheEditorTheLanguageIsFixedAndNoStripIsShown)
 {
     EditorRig rig(false);
     auto& t = rig.t;
@@ -105,7 +105,7 @@ TEST(DebugLanguageTest, OutsideTheEditorTheLanguageIsFixedAndNoStripIsShown)
 }
 
 // A download for the language left behind must not land in the new one.
-TEST(DebugLanguageTest, SwitchDropsTheDownloadOfTheLanguageLeft)
+TEST(DebugLanguageControlTest, SwitchDropsTheDownloadOfTheLanguageLeft)
 {
     EditorRig rig(true, [](testing::LoopbackHttpServer& server) {
         testing::Reply english(200, R"({"items":[{"key":"skip_round_text","value":"ENGLISH REMOTE"}]})");

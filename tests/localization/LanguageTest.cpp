@@ -43,7 +43,7 @@ private:
     std::optional<std::string> m_old;
 };
 
-TEST(SystemLanguageTest, NamesRoundTripAndUnknownNamesAreRefused)
+TEST(LanguageSystemLanguageTest, NamesRoundTripAndUnknownNamesAreRefused)
 {
     std::set<std::string> names;
     for (int i = 0; i <= static_cast<int>(SystemLanguage::Unknown); ++i) {
@@ -59,7 +59,7 @@ TEST(SystemLanguageTest, NamesRoundTripAndUnknownNamesAreRefused)
         EXPECT_EQ(platform::ParseSystemLanguage(bad), std::nullopt) << bad;
 }
 
-TEST(SystemLanguageTest, LocalesMapToLanguages)
+TEST(LanguageSystemLanguageTest, LocalesMapToLanguages)
 {
     struct Case {
         const char* locale;
@@ -82,7 +82,7 @@ TEST(SystemLanguageTest, LocalesMapToLanguages)
     }
 }
 
-TEST(SystemLanguageTest, EnvironmentIsReadInLocaleOrder)
+TEST(LanguageSystemLanguageTest, EnvironmentIsReadInLocaleOrder)
 {
     {
         ScopedEnv all("LC_ALL", "fr_FR.UTF-8"), messages("LC_MESSAGES", "de_DE"), lang("LANG", "es_ES");
@@ -102,7 +102,7 @@ TEST(SystemLanguageTest, EnvironmentIsReadInLocaleOrder)
     }
 }
 
-TEST(SystemLanguageTest, HostTakesTheLanguageFlagOverTheEnvironment)
+TEST(LanguageSystemLanguageTest, HostTakesTheLanguageFlagOverTheEnvironment)
 {
     testing::TestEngine t;
     ScopedEnv all("LC_ALL", nullptr), messages("LC_MESSAGES", nullptr), lang("LANG", "fr_FR.UTF-8");
@@ -117,7 +117,7 @@ TEST(SystemLanguageTest, HostTakesTheLanguageFlagOverTheEnvironment)
         << t.log().Joined();
 }
 
-TEST(SettingsTest, RemoteResourceBaseComesFromTheHostTheEnvironmentOrTheBuiltInValue)
+TEST(LanguageSettingsTest, RemoteResourceBaseComesFromTheHostTheEnvironmentOrTheBuiltInValue)
 {
     testing::TestEngine t;
     {
@@ -137,7 +137,7 @@ TEST(SettingsTest, RemoteResourceBaseComesFromTheHostTheEnvironmentOrTheBuiltInV
 
 // The packed texts: every file parses, all five hold the same keys, every key the code looks up
 // is there, and placeholders survive translation.
-TEST(PackedTextsTest, EveryLanguageHoldsEveryKey)
+TEST(LanguagePackedTextsTest, EveryLanguageHoldsEveryKey)
 {
     testing::TestEngine t;
     const char* codeKeys[] = {

@@ -61,9 +61,9 @@ struct Rig {
     LoopbackHttpServer server;
 };
 
-class LocalizationTest : public ::testing::Test, protected Rig { };
+class LocalizationManagerTest : public ::testing::Test, protected Rig { };
 
-TEST_F(LocalizationTest, PartialRemoteFileOverridesOnlyItsKeys)
+TEST_F(LocalizationManagerTest, PartialRemoteFileOverridesOnlyItsKeys)
 {
     LocalizationManager::m_bLocalTraceFlag = true;
     ServeTexts("English", 200,
@@ -95,7 +95,7 @@ TEST_F(LocalizationTest, PartialRemoteFileOverridesOnlyItsKeys)
     EXPECT_TRUE(t.log().Contains("\nData loaded, dictionary contains: " + std::to_string(packedCount + 1) + " entries"));
 }
 
-TEST(LocalizationTables, FailedDownloadKeepsPackedTextsAndStillSetsReady)
+TEST(LocalizationManagerTablesTest, FailedDownloadKeepsPackedTextsAndStillSetsReady)
 {
     struct Case {
         const char* name;
@@ -123,7 +123,7 @@ TEST(LocalizationTables, FailedDownloadKeepsPackedTextsAndStillSetsReady)
 }
 
 // Bad files from the file store change nothing; a bad entry in a good file is skipped alone.
-TEST(LocalizationTables, MalformedDownloadChangesNothing)
+TEST(LocalizationManagerTablesTest, MalformedDownloadChangesNothing)
 {
     for (const char* body : { "not json at all", "", "[1, 2, 3]", R"({"items": 5})", R"("items")",
                               R"({"items":[{"key":"skip_round_text","value":"X"})" }) {
@@ -141,7 +141,7 @@ TEST(LocalizationTables, MalformedDownloadChangesNothing)
 
 }
 
-TEST_F(LocalizationTest, BadEntriesAreSkippedAlone)
+TEST_F(LocalizationManagerTest, BadEntriesAreSkippedAlone)
 {
     ServeTexts("English", 200,
                R"({"items":[{"key":"skip_round_text"},5,{"key":"next_round_text","value":"GO"},)"
@@ -154,7 +154,7 @@ TEST_F(LocalizationTest, BadEntriesAreSkippedAlone)
     EXPECT_EQ(t.log().Count("DEVELOPER WARNING: Localized text entry"), 4u) << t.log().Joined();
 }
 
-TEST_F(LocalizationTest, LanguageWithoutAnyFileGivesDefaults)
+TEST_F(LocalizationManagerTest, LanguageWithoutAnyFileGivesDefaults)
 {
     LocalizationManager& store = CreateStore("Japanese");
     auto& label = t.engine().CreateObject("Title").AddComponent<platform::Label>("Designed text");
@@ -171,7 +171,7 @@ TEST_F(LocalizationTest, LanguageWithoutAnyFileGivesDefaults)
     EXPECT_EQ(label.text, "Designed text");
 }
 
-TEST_F(LocalizationTest, PackedFileThatDoesNotParseCountsAsMissing)
+TEST_F(LocalizationManagerTest, PackedFileThatDoesNotParseCountsAsMissing)
 {
     const auto folder = t.dataFolder() / "resources";
     std::filesystem::create_directories(folder / "LocalizedText");
@@ -184,7 +184,7 @@ TEST_F(LocalizationTest, PackedFileThatDoesNotParseCountsAsMissing)
     EXPECT_FALSE(t.log().Contains("loaded from local resources."));
 }
 
-TEST(LocalizationTables, LanguageVariantsShareOneFile)
+TEST(LocalizationManagerTablesTest, LanguageVariantsShareOneFile)
 {
     struct Case {
         const char* systemLanguage;
@@ -212,7 +212,7 @@ TEST(LocalizationTables, LanguageVariantsShareOneFile)
     }
 }
 
-TEST_F(LocalizationTest, StandardizeChangesOnlyTheChineseVariantsAndUnknown)
+TEST_F(LocalizationManagerTest, StandardizeChangesOnlyTheChineseVariantsAndUnknown)
 {
     for (int i = 0; i <= static_cast<int>(SystemLanguage::Unknown); ++i) {
         const auto language = static_cast<SystemLanguage>(i);
@@ -226,7 +226,7 @@ TEST_F(LocalizationTest, StandardizeChangesOnlyTheChineseVariantsAndUnknown)
     }
 }
 
-TEST_F(LocalizationTest, SecondStoreDestroysItselfAndTheFirstSurvivesScreenChanges)
+TEST_F(LocalizationManagerTest, SecondStoreDestroysItselfAndTheFirstSurvivesScreenChanges)
 {
     ServeTexts("English", 200, R"({"items":[{"key":"next_round_text","value":"ONWARD"}]})");
     LocalizationManager& first = CreateStore("English");
@@ -248,7 +248,7 @@ TEST_F(LocalizationTest, SecondStoreDestroysItselfAndTheFirstSurvivesScreenChang
     EXPECT_EQ(server.RequestCount(), 1u);
 }
 
-TEST_F(LocalizationTest, LabelReadsTheStoreOnlyWhenEnabled)
+TEST_F(LocalizationManagerTest, LabelReadsTheStoreOnlyWhenEnabled)
 {
     Reply late(200, R"({"items":[{"key":"skip_round_text","value":"SKIP IT"},{"key":"next_round_text","value":"GO"}]})",
                "application/json");
@@ -283,7 +283,7 @@ TEST_F(LocalizationTest, LabelReadsTheStoreOnlyWhenEnabled)
     EXPECT_EQ(missing.text, "design");
 }
 
-TEST_F(LocalizationTest, WithoutAStoreLabelsAndLookupsKeepTheirDefaults)
+TEST_F(LocalizationManagerTest, WithoutAStoreLabelsAndLookupsKeepTheirDefaults)
 {
     auto& label = t.engine().CreateObject("SkipLabel").AddComponent<platform::Label>("design");
     label.Object().AddComponent<LocalizedText>("skip_round_text");
@@ -296,7 +296,7 @@ TEST_F(LocalizationTest, WithoutAStoreLabelsAndLookupsKeepTheirDefaults)
 }
 
 // The download runs beside the frame loop: frames go on at full speed while the answer is held.
-TEST_F(LocalizationTest, RequestNeverBlocksAFrame)
+TEST_F(LocalizationManagerTest, RequestNeverBlocksAFrame)
 {
     Reply late(200, R"({"items":[{"key":"skip_round_text","value":"SKIP IT"}]})", "application/json");
     late.delaySeconds = 20;
@@ -318,7 +318,7 @@ TEST_F(LocalizationTest, RequestNeverBlocksAFrame)
     EXPECT_EQ(store.GetLocalizedValue("skip_round_text"), "SKIP IT");
 }
 
-TEST_F(LocalizationTest, RequestThatCannotBeCreatedSetsReadyAtOnce)
+TEST_F(LocalizationManagerTest, RequestThatCannotBeCreatedSetsReadyAtOnce)
 {
     Settings::SetRemoteResourceBase("resources-without-a-scheme/");
     LocalizationManager& store = CreateStore("French");
@@ -351,7 +351,7 @@ struct RecordingHttp final : platform::Http {
     platform::HttpRequest Delete(const std::string&, const platform::HttpOptions&) override { return {}; }
 };
 
-TEST_F(LocalizationTest, DownloadIsBoundedAndAnAnswerAtHandIsMergedAtOnce)
+TEST_F(LocalizationManagerTest, DownloadIsBoundedAndAnAnswerAtHandIsMergedAtOnce)
 {
     auto client = std::make_shared<RecordingHttp>();
     client->answer.status = 200;
@@ -367,7 +367,7 @@ TEST_F(LocalizationTest, DownloadIsBoundedAndAnAnswerAtHandIsMergedAtOnce)
     EXPECT_GT(client->lastOptions.connectTimeoutSeconds, 0);
 }
 
-class StartupTest : public LocalizationTest {
+class LocalizationManagerStartupTest : public LocalizationManagerTest {
 protected:
     static void SetUpTestSuite()
     {
@@ -378,7 +378,7 @@ protected:
     }
 };
 
-TEST_F(StartupTest, OpensTheMenuOnceTheStoreIsReadyEvenWhenTheDownloadDoesNotParse)
+TEST_F(LocalizationManagerStartupTest, OpensTheMenuOnceTheStoreIsReadyEvenWhenTheDownloadDoesNotParse)
 {
     Reply late(200, "{ broken", "application/json");
     late.delaySeconds = 20;
@@ -394,7 +394,7 @@ TEST_F(StartupTest, OpensTheMenuOnceTheStoreIsReadyEvenWhenTheDownloadDoesNotPar
     EXPECT_TRUE(store.GetIsReady());
 }
 
-TEST_F(StartupTest, WarnsWithoutAStoreAndGoesOnOnceOneIsReady)
+TEST_F(LocalizationManagerStartupTest, WarnsWithoutAStoreAndGoesOnOnceOneIsReady)
 {
     t.LoadScreen("L10nTestScreen");
     t.engine().CreateObject("Startup").AddComponent<StartupManager>();

@@ -20,7 +20,7 @@ std::string Slurp(const fs::path& file)
     return { std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>() };
 }
 
-TEST(Properties, AddKeepsOrderAndRefusesBadPairs)
+TEST(PropertiesTest, AddKeepsOrderAndRefusesBadPairs)
 {
     TestEngine t;
     Properties set;
@@ -51,7 +51,7 @@ TEST(Properties, AddKeepsOrderAndRefusesBadPairs)
     EXPECT_EQ(set.GetPropertyValue("a"), "-17");
 }
 
-TEST(Properties, LogRenderingCutsAfter72Characters)
+TEST(PropertiesTest, LogRenderingCutsAfter72Characters)
 {
     TestEngine t;
     const std::string v72(72, 'x');
@@ -73,7 +73,7 @@ TEST(Properties, LogRenderingCutsAfter72Characters)
     EXPECT_EQ(Properties().ToMultilineString(false), "");
 }
 
-TEST(Properties, FileRoundTripsTheExamples)
+TEST(PropertiesTest, FileRoundTripsTheExamples)
 {
     TestEngine t;
     const std::string path = (t.dataFolder() / "one").string();
@@ -110,7 +110,7 @@ TEST(Properties, FileRoundTripsTheExamples)
     EXPECT_TRUE(fs::is_empty(t.dataFolder()));
 }
 
-TEST(Properties, LoadTracesWhenSwitchedOn)
+TEST(PropertiesTest, LoadTracesWhenSwitchedOn)
 {
     TestEngine t;
     Properties::m_bLocalTraceFlag = true;
@@ -126,7 +126,7 @@ TEST(Properties, LoadTracesWhenSwitchedOn)
     EXPECT_TRUE(t.log().Contains("\nLoadPropertiesFromFile(" + path + ") extracted:\n-------------\na = 1\n\n-------------\n"));
 }
 
-TEST(Properties, LoadRefusesMissingAndOversizedFilesAndKeepsWhatItHad)
+TEST(PropertiesTest, LoadRefusesMissingAndOversizedFilesAndKeepsWhatItHad)
 {
     TestEngine t;
     Properties set;
@@ -153,7 +153,7 @@ TEST(Properties, LoadRefusesMissingAndOversizedFilesAndKeepsWhatItHad)
     EXPECT_TRUE(fs::exists(nul));
 }
 
-TEST(Properties, FailedWritesAreReportedNeverTrue)
+TEST(PropertiesTest, FailedWritesAreReportedNeverTrue)
 {
     TestEngine t;
     Properties set;

@@ -31,7 +31,7 @@ std::vector<std::string> Files(const fs::path& dir)
 }
 
 // Reports stored by an earlier run go out as soon as the app starts, on the chooser.
-TEST(ReportApp, StoredReportsAreResentAtStartUp)
+TEST(ReportAppTest, StoredReportsAreResentAtStartUp)
 {
     testing::TestEngine t; // a fresh folder
     if (!Built())
@@ -66,7 +66,7 @@ TEST(ReportApp, StoredReportsAreResentAtStartUp)
 // The service takes the session-user report and never answers; the adult quits (or the app is
 // asked to end with SIGTERM). The report is stored for a later resend, with its error report,
 // and the log says so.
-TEST(ReportApp, AReportStillWaitingAtQuitIsStored)
+TEST(ReportAppTest, AReportStillWaitingAtQuitIsStored)
 {
     if (!Built())
         GTEST_SKIP() << "velquin and glass-sim are not both built";

@@ -34,7 +34,7 @@ Properties CrashReport()
 
 // A child saves reports in a loop (each file twice: created, then its second line appended) and
 // is killed at a random moment, a few hundred times. Every file left must hold whole lines only.
-TEST(ReportCrash, KilledWhileSavingLeavesOnlyWholeFiles)
+TEST(ReportCrashTest, KilledWhileSavingLeavesOnlyWholeFiles)
 {
     testing::TestEngine t;
     const std::string dir = ReportProperties::GetReportFailuresDir();

@@ -28,7 +28,7 @@ std::size_t Lines(const std::string& path)
     return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
 }
 
-TEST(ReportHostileService, AnAttemptInFlightAtQuitOrPauseIsStoredOnce)
+TEST(ReportHostileServiceTest, AnAttemptInFlightAtQuitOrPauseIsStoredOnce)
 {
     enum class Then { Quit, PauseThenSuccess, PauseThenFailure };
     for (Then then : { Then::Quit, Then::PauseThenSuccess, Then::PauseThenFailure }) {
@@ -79,7 +79,7 @@ TEST(ReportHostileService, AnAttemptInFlightAtQuitOrPauseIsStoredOnce)
 }
 
 // The service root points at a raw stub; what it sends decides the failure.
-TEST(ReportHostileService, TricklingRedirectingOrHugeAnswersStoreTheReport)
+TEST(ReportHostileServiceTest, TricklingRedirectingOrHugeAnswersStoreTheReport)
 {
     RawHttpStub elsewhere(RawHttpStub::Stream("HTTP/1.1 200 OK\r\nContent-Length: 2", 2, 2), "127.0.0.3");
     struct Case {

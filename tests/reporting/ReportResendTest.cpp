@@ -29,7 +29,7 @@ std::string StoredLine(const std::string& path, const std::string& type, const s
     return fields + "path$~#!@" + path + "$~#!@reportType$~#!@" + type + "$~#!@originalTimestamp$~#!@t$~#!@\n";
 }
 
-TEST(ReportResend, DamagedFilesAreWarnedSkippedAndKept)
+TEST(ReportResendTest, DamagedFilesAreWarnedSkippedAndKept)
 {
     ReportFixture f;
     f.server.Serve("POST", "/api/mobile/contact", { 200, "ok" });
@@ -100,7 +100,7 @@ TEST(ReportResend, DamagedFilesAreWarnedSkippedAndKept)
 
 // A link in the folder is never read through, sent or removed: it is skipped with one warning,
 // and it and its target stay as they were.
-TEST(ReportResend, LinksInTheFolderAreSkippedAndLeftAlone)
+TEST(ReportResendTest, LinksInTheFolderAreSkippedAndLeftAlone)
 {
     ReportFixture f;
     f.server.Serve("POST", "/api/mobile/contact", { 200, "ok" });
@@ -125,7 +125,7 @@ TEST(ReportResend, LinksInTheFolderAreSkippedAndLeftAlone)
     EXPECT_FALSE(ReportProperties::HaveSavedReportsAtTimeStamp(1));
 }
 
-TEST(ReportResend, ARetryRemovesOnlyTheFileItRead)
+TEST(ReportResendTest, ARetryRemovesOnlyTheFileItRead)
 {
     ReportFixture f;
     f.server.Serve("POST", "/api/mobile/contact", { 200, "ok" });
@@ -152,7 +152,7 @@ TEST(ReportResend, ARetryRemovesOnlyTheFileItRead)
     EXPECT_TRUE(f.t.log().Contains("names a file outside the failures folder"));
 }
 
-TEST(ReportResend, EmptyFolderCountsNothing)
+TEST(ReportResendTest, EmptyFolderCountsNothing)
 {
     ReportFixture f;
     Utils::TraceReportTransmission = true;
@@ -163,7 +163,7 @@ TEST(ReportResend, EmptyFolderCountsNothing)
     EXPECT_TRUE(f.t.log().Contains("\nCreated: " + f.failures()));
 }
 
-TEST(ReportResend, StartUpAndRecoveryResendOneAtATime)
+TEST(ReportResendTest, StartUpAndRecoveryResendOneAtATime)
 {
     ReportFixture f;
     fs::create_directories(f.failures());
@@ -194,7 +194,7 @@ TEST(ReportResend, StartUpAndRecoveryResendOneAtATime)
     EXPECT_TRUE(f.t.log().Contains("AttemptResendFailuredReports--of 3 resends attempted 0 remain unsent."));
 }
 
-TEST(ReportResend, AFailedReportIsResentByTheNextSuccess)
+TEST(ReportResendTest, AFailedReportIsResentByTheNextSuccess)
 {
     ReportFixture f;
     f.server.Serve("POST", "/api/gameplay/emotiongame/gems", { 500, "x" });
@@ -216,7 +216,7 @@ TEST(ReportResend, AFailedReportIsResentByTheNextSuccess)
             EXPECT_TRUE(name != "path" && name != "reportType" && name != "originalTimestamp") << name;
 }
 
-TEST(ReportResend, LeavingTheScreenMidAttemptLosesNoReport)
+TEST(ReportResendTest, LeavingTheScreenMidAttemptLosesNoReport)
 {
     ReportFixture f;
     Reply slow(500, "late failure");

@@ -56,7 +56,7 @@ std::shared_ptr<ReportProperties> LoadStored(const std::string& path)
     return report;
 }
 
-TEST(ReportTransmission, BuildersSendTheirFieldsInOrder)
+TEST(ReportTransmissionTest, BuildersSendTheirFieldsInOrder)
 {
     ReportFixture f;
     f.server.Serve("POST", "/api/gameplay/emotiongame/prompts", { 200, "ok" });
@@ -116,7 +116,7 @@ TEST(ReportTransmission, BuildersSendTheirFieldsInOrder)
     EXPECT_FALSE(f.t.log().Contains("tok en"));
 }
 
-TEST(ReportTransmission, TracesShowThePlaceholderNeverTheToken)
+TEST(ReportTransmissionTest, TracesShowThePlaceholderNeverTheToken)
 {
     ReportFixture f;
     Utils::TraceReportTransmission = true;
@@ -130,7 +130,7 @@ TEST(ReportTransmission, TracesShowThePlaceholderNeverTheToken)
     EXPECT_FALSE(f.t.log().Contains("secret-token"));
 }
 
-TEST(ReportTransmission, NoTokenNoAuthField)
+TEST(ReportTransmissionTest, NoTokenNoAuthField)
 {
     ReportFixture f;
     f.server.Serve("POST", "/api/gameplay/emotiongame/gems", { 200, "ok" });
@@ -141,7 +141,7 @@ TEST(ReportTransmission, NoTokenNoAuthField)
         EXPECT_NE(name, "auth_token");
 }
 
-TEST(ReportTransmission, BuildersRefuseWhatCannotBeSent)
+TEST(ReportTransmissionTest, BuildersRefuseWhatCannotBeSent)
 {
     ReportFixture f;
     EXPECT_FALSE(Reporting::SendSessionUser("unknown_sessionId", 3).Valid());
@@ -157,7 +157,7 @@ TEST(ReportTransmission, BuildersRefuseWhatCannotBeSent)
     EXPECT_EQ(f.server.RequestCount(), 0u);
 }
 
-TEST(ReportTransmission, FailedFirstAttemptStoresReportAndErrorReport)
+TEST(ReportTransmissionTest, FailedFirstAttemptStoresReportAndErrorReport)
 {
     ReportFixture f;
     PersistentVariables::token = "tok";
@@ -199,7 +199,7 @@ TEST(ReportTransmission, FailedFirstAttemptStoresReportAndErrorReport)
 }
 
 // The error report shares the tick count, but only the report's own backup makes it safe.
-TEST(ReportTransmission, ABackupThatCannotBeWrittenCallsBackFalse)
+TEST(ReportTransmissionTest, ABackupThatCannotBeWrittenCallsBackFalse)
 {
     ReportFixture f;
     f.server.Serve("POST", "/api/gameplay/emotiongame/gems", { 500, "boom" });
@@ -217,7 +217,7 @@ TEST(ReportTransmission, ABackupThatCannotBeWrittenCallsBackFalse)
         << f.t.log().Joined();
 }
 
-TEST(ReportTransmission, RetrySuccessRemovesAndFailureKeepsItsFile)
+TEST(ReportTransmissionTest, RetrySuccessRemovesAndFailureKeepsItsFile)
 {
     ReportFixture f;
     const std::string good = f.failures() + "/1.Feedback";
@@ -245,7 +245,7 @@ TEST(ReportTransmission, RetrySuccessRemovesAndFailureKeepsItsFile)
     EXPECT_EQ(requests[1].form, (Fields { { "gemAmount", "42" } }));
 }
 
-TEST(ReportTransmission, ReportsWithoutReservedEntriesAreRefused)
+TEST(ReportTransmissionTest, ReportsWithoutReservedEntriesAreRefused)
 {
     ReportFixture f;
     struct Case {
@@ -279,7 +279,7 @@ TEST(ReportTransmission, ReportsWithoutReservedEntriesAreRefused)
     EXPECT_TRUE(f.StoredNames().empty());
 }
 
-TEST(ReportTransmission, SuppressedErrorReports)
+TEST(ReportTransmissionTest, SuppressedErrorReports)
 {
     ReportFixture f;
     ReportProperties::SUPPRESS_ERROR_REPORTS = true;
@@ -306,7 +306,7 @@ TEST(ReportTransmission, SuppressedErrorReports)
         EXPECT_NE(request.path, "/api/errorreport");
 }
 
-TEST(ReportTransmission, HttpFailuresStoreTheReport)
+TEST(ReportTransmissionTest, HttpFailuresStoreTheReport)
 {
     // A port with nothing listening: connection refused.
     int refusedPort = 0;
@@ -369,7 +369,7 @@ TEST(ReportTransmission, HttpFailuresStoreTheReport)
     ::close(resetFd);
 }
 
-TEST(ReportTransmission, SlowAnswerKeepsFramesRunningAndStalledOneIsStored)
+TEST(ReportTransmissionTest, SlowAnswerKeepsFramesRunningAndStalledOneIsStored)
 {
     ReportFixture f;
     f.server.Serve("POST", "/api/gameplay/emotiongame/gems", Delayed(200, "late", 0.4));
@@ -416,7 +416,7 @@ private:
     }
 };
 
-TEST(ReportTransmission, StallTotalAndSizeLimitsAreSet)
+TEST(ReportTransmissionTest, StallTotalAndSizeLimitsAreSet)
 {
     ReportFixture f;
     auto http = std::make_shared<RecordingHttp>();

@@ -12,7 +12,7 @@ namespace {
 
 using testing::TestEngine;
 
-TEST(ReportUtils, RouteLookupByNameOrNumber)
+TEST(ReportUtilsTest, RouteLookupByNameOrNumber)
 {
     TestEngine t;
     struct Case {
@@ -53,7 +53,7 @@ TEST(ReportUtils, RouteLookupByNameOrNumber)
     EXPECT_EQ(ReportUtils::APIRequestPropertiesMap().front().first, ReportType::Question);
 }
 
-TEST(ReportUtils, PopulatePathParamsEncodesSegments)
+TEST(ReportUtilsTest, PopulatePathParamsEncodesSegments)
 {
     TestEngine t;
     const std::string route = "api/app_session/{sessionId}/userId/{userId}?auth_token={auth_token}";
@@ -71,7 +71,7 @@ TEST(ReportUtils, PopulatePathParamsEncodesSegments)
               "x/a%2Fb%20c%3F%C3%A9%7Bid%7D-._~/y/a%2Fb%20c%3F%C3%A9%7Bid%7D-._~");
 }
 
-TEST(ReportUtils, ServerRootFollowsBuildAndOverride)
+TEST(ReportUtilsTest, ServerRootFollowsBuildAndOverride)
 {
     TestEngine t;
     ::unsetenv("VELQUIN_SERVER_ROOT");

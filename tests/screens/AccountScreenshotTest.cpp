@@ -3,7 +3,7 @@
 // five children and with a search, the feedback form with each panel, and the chooser as an
 // adult, as a child and in demo mode. Runs only when VELQUIN_SCREENSHOTS names a folder:
 //
-//   VELQUIN_SCREENSHOTS=/tmp/shots build/default/velquin_tests --gtest_filter='AccountScreenshots*'
+//   VELQUIN_SCREENSHOTS=/tmp/shots build/default/velquin_tests --gtest_filter='AccountScreenshotTest*'
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -26,7 +26,7 @@
 namespace velquin {
 namespace {
 
-TEST(AccountScreenshots, EveryAccountScreenInEveryLanguage)
+TEST(AccountScreenshotTest, EveryAccountScreenInEveryLanguage)
 {
     const char* folder = std::getenv("VELQUIN_SCREENSHOTS");
     if (!folder || !*folder)

@@ -59,7 +59,7 @@ Uint8 GreenAt(SDL_Surface* surface, int x, int y)
 }
 
 // A control that cannot be used is drawn faded, with what it carries; a usable one is not.
-TEST(LockedControlLook, LockedControlsAndTheirChildrenAreFaded)
+TEST(LockedControlLookTest, LockedControlsAndTheirChildrenAreFaded)
 {
     testing::TestEngine t;
     if (!platform::Engine::HasScreen(kScreen))

@@ -43,7 +43,7 @@ void BuildCaptions()
 
 const testing::TestScreen s_screen("TextContrastTestScreen", BuildCaptions);
 
-TEST(TextContrast, MeasuredFromTheDrawnPixels)
+TEST(TextContrastTest, MeasuredFromTheDrawnPixels)
 {
     EXPECT_NEAR(testing::ContrastRatio(0xFFFFFF, 0x000000), 21.0, 0.01);
     EXPECT_NEAR(testing::ContrastRatio(0xFFFFFF, 0xE8A33D), 2.16, 0.02);

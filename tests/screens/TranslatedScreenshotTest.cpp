@@ -3,7 +3,7 @@
 // pixels), and with VELQUIN_SCREENSHOTS naming a folder the pictures are kept for a person to
 // check that no translated text is cut or runs into another:
 //
-//   VELQUIN_SCREENSHOTS=/tmp/shots build/default/velquin_tests --gtest_filter='TranslatedScreenshots*'
+//   VELQUIN_SCREENSHOTS=/tmp/shots build/default/velquin_tests --gtest_filter='TranslatedScreenshotTest*'
 //
 // The game screen's states in every language are drawn, from a real game, by GameScreenshots.
 #include <gtest/gtest.h>
@@ -21,7 +21,7 @@
 namespace velquin {
 namespace {
 
-TEST(TranslatedScreenshots, ChooserAndPairingInEveryLanguage)
+TEST(TranslatedScreenshotTest, ChooserAndPairingInEveryLanguage)
 {
     for (const char* language : { "English", "Spanish", "French", "German", "Chinese" }) {
         SCOPED_TRACE(language);
