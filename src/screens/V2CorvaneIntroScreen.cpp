@@ -66,7 +66,7 @@ platform::Button& AddSmallButton(GameObject& parent, const std::string& name, co
 {
     platform::Button& button = Localize(Theme::SecondaryButton(parent, name, text, position, size), key);
     if (auto* label = button.Object().GetComponentInChildren<Label>())
-        label->fontSize = Theme::BodySize;
+        label->fontSize = Theme::CaptionSize + 4;
     return button;
 }
 
@@ -119,9 +119,6 @@ void AddSignedInBar(GameObject& canvas, const platform::Ref<ButtonHandlers>& nav
     if (bSignedIn) {
         platform::Button& signOut = AddSmallButton(bar, "SignOut", "chooser_sign_out_button", "Sign out",
                                                    { kCardWidth / 2 - 30 - signOutWidth / 2, 0 }, { signOutWidth, 140 });
-        // A long word in some languages ("Déconnexion") keeps a margin at this size.
-        if (auto* label = signOut.Object().GetComponentInChildren<Label>())
-            label->fontSize = Theme::CaptionSize + 4;
         signOut.onClick.Add("GetCurrentScene", Call(nav, &ButtonHandlers::GetCurrentScene));
         signOut.onClick.Add("toConfirmation", Call(nav, &ButtonHandlers::toConfirmation));
     }
@@ -146,8 +143,8 @@ void BuildV2CorvaneIntro()
     const bool bBack = PersistentVariables::mode == "user" || PersistentVariables::mode == "multi";
     if (bDemo) {
         engine.SetBackAction(canvas, Call(nav, &ButtonHandlers::DemoBack));
-        AddSmallButton(canvas, "DemoBack", "chooser_leave_demo_button", "Leave demo", { -540 + Theme::Margin + 170, barY },
-                       { 340, 140 })
+        AddSmallButton(canvas, "DemoBack", "chooser_leave_demo_button", "Leave demo", { -540 + Theme::Margin + 180, barY },
+                       { 360, 140 })
             .onClick.Add("DemoBack", Call(nav, &ButtonHandlers::DemoBack));
     } else if (bBack) {
         // Without an account mode the way back does nothing: no button for it.
