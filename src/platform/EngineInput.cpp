@@ -1,6 +1,8 @@
 // The engine's input routing: queued touches, clicks, text and keys go, in the input phase, to
 // the topmost shown control under the finger, to the clicked control or to the focused one.
 // What a control does with them is the control's own (Widgets.cpp).
+#include <algorithm>
+
 #include "platform/Control.h"
 #include "platform/Engine.h"
 #include "platform/EngineRecords.h"
@@ -13,6 +15,14 @@ std::vector<Touch>& FrameTouches()
 {
     static std::vector<Touch> s_touches;
     return s_touches;
+}
+
+// Fingers that are down, with their last position: a finger without an event in a frame is
+// published as resting (Stationary), as a phone reports it.
+std::vector<Touch>& HeldTouches()
+{
+    static std::vector<Touch> s_held;
+    return s_held;
 }
 
 Vec3& Acceleration()
@@ -40,6 +50,7 @@ void Input::SetAcceleration(Vec3 acceleration) { platform::Acceleration() = acce
 void Engine::ResetInput()
 {
     FrameTouches().clear();
+    HeldTouches().clear();
     platform::Acceleration() = { 0, -1, 0 };
 }
 
@@ -52,6 +63,21 @@ void Engine::RunInput()
     for (const auto& event : m_inputScratch)
         if (event.type == InputEvent::Type::Touch)
             touches.push_back(event.touch);
+    auto& held = HeldTouches();
+    for (const Touch& finger : held)
+        if (std::none_of(touches.begin(), touches.end(), [&](const Touch& t) { return t.id == finger.id; }))
+            touches.push_back({ finger.id, finger.position, TouchPhase::Stationary });
+    for (const Touch& touch : touches) {
+        auto it = std::find_if(held.begin(), held.end(), [&](const Touch& t) { return t.id == touch.id; });
+        if (touch.phase == TouchPhase::Ended || touch.phase == TouchPhase::Canceled) {
+            if (it != held.end())
+                held.erase(it);
+        } else if (it != held.end()) {
+            it->position = touch.position;
+        } else {
+            held.push_back(touch);
+        }
+    }
 
     for (auto& event : m_inputScratch) {
         switch (event.type) {

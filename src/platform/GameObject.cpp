@@ -1,5 +1,7 @@
 #include "platform/GameObject.h"
 
+#include <algorithm>
+
 #include "platform/Component.h"
 #include "platform/Engine.h"
 
@@ -80,6 +82,16 @@ void GameObject::SetParent(GameObject& parent)
             return;
         }
     }
+}
+
+void GameObject::SetAsFirstSibling()
+{
+    if (!m_parent)
+        return;
+    auto& siblings = m_parent->m_children;
+    auto it = std::find_if(siblings.begin(), siblings.end(), [this](const auto& s) { return s.get() == this; });
+    if (it != siblings.end() && it != siblings.begin())
+        std::rotate(siblings.begin(), it, it + 1);
 }
 
 float GameObject::EffectiveOpacity() const

@@ -48,6 +48,8 @@ public:
     GameObject& CreateChild(std::string name);
     /// Moves this object to the end of `parent`'s children.
     void SetParent(GameObject& parent);
+    /// Moves this object to the front of its siblings: drawn first, under the others.
+    void SetAsFirstSibling();
 
     Layout& GetLayout() { return m_layout; }
     const Layout& GetLayout() const { return m_layout; }
