@@ -412,8 +412,14 @@ void Renderer::DrawText(const GameObject& object, const std::string& text, float
     const auto* label = object.GetComponent<platform::Label>();
     const bool wrap = label && label->wrap;
     const int wrapWidth = wrap ? std::max(1, static_cast<int>(rect.w - 2 * padding * k)) : 0;
-    const auto t = m_text->Get(text, static_cast<int>(std::round(fontSize * k)), bold,
-                               static_cast<platform::TextAlign>(align), wrapWidth);
+    int size = static_cast<int>(std::round(fontSize * k));
+    auto t = m_text->Get(text, size, bold, static_cast<platform::TextAlign>(align), wrapWidth);
+    // Best fit: smaller sizes, a tenth at a time, until the text is no taller than its box.
+    const int smallest = std::max(1, size / 3);
+    while (label && label->bestFit && t.texture && static_cast<float>(t.height) > rect.h && size > smallest) {
+        size = std::max(smallest, size - std::max(1, size / 10));
+        t = m_text->Get(text, size, bold, static_cast<platform::TextAlign>(align), wrapWidth);
+    }
     if (!t.texture)
         return;
     const float w = static_cast<float>(t.width), h = static_cast<float>(t.height);

@@ -87,16 +87,9 @@ Physics2D::~Physics2D()
 
 void Physics2D::EnsureHooked()
 {
-    Engine& engine = Engine::Get();
-    if (m_hookedEngine == &engine)
-        return;
-    m_hookedEngine = &engine;
-    // A replaced world leaves its hook behind as a no-op.
-    std::weak_ptr<Physics2D> weak = WorldSlot();
-    m_hookId = engine.AddFixedStepHook([weak] {
-        if (auto world = weak.lock())
-            world->Step(static_cast<float>(Engine::kFixedStep));
-    });
+    // Again after the engine was replaced.
+    if (!m_hook.Active())
+        m_hook = Engine::Get().AddFixedStepHook([this] { Step(static_cast<float>(Engine::kFixedStep)); });
 }
 
 void Physics2D::Add(Rigidbody2D& body)

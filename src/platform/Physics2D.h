@@ -15,6 +15,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/HookHandle.h"
 #include "platform/Ref.h"
 
 class b2World;
@@ -78,8 +79,7 @@ private:
     std::vector<Rigidbody2D*> m_bodies;
     std::vector<Contact> m_contacts;
     std::vector<Contact> m_reporting;
-    const void* m_hookedEngine { nullptr };
-    int m_hookId { 0 };
+    HookHandle m_hook;
 };
 
 } // namespace velquin::platform

@@ -28,6 +28,8 @@ public:
     TextAlign align { TextAlign::Center };
     bool bold { false };
     bool wrap { true }; ///< wrap at the object's width
+    /// Shrinks the text below fontSize (the largest size) until it fits the object's box.
+    bool bestFit { false };
 
     void SetText(std::string value) { text = std::move(value); }
 };

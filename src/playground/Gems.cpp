@@ -217,9 +217,29 @@ void Gems::ApplyHeldScale()
         SetSize(*gem, currentScale, gemOriginalSize);
 }
 
+bool Gems::IgnoredTouch(const platform::Touch& touch)
+{
+    auto it = std::find(m_ignoredTouches.begin(), m_ignoredTouches.end(), touch.id);
+    if (touch.phase == platform::TouchPhase::Began) {
+        if (it != m_ignoredTouches.end())
+            m_ignoredTouches.erase(it);
+        if (!platform::Engine::Get().HitTest(touch.position))
+            return false;
+        m_ignoredTouches.push_back(touch.id);
+        return true;
+    }
+    if (it == m_ignoredTouches.end())
+        return false;
+    if (touch.phase == platform::TouchPhase::Ended || touch.phase == platform::TouchPhase::Canceled)
+        m_ignoredTouches.erase(it);
+    return true;
+}
+
 void Gems::HandleTouches()
 {
     for (const platform::Touch& touch : platform::Input::Touches()) {
+        if (IgnoredTouch(touch))
+            continue;
         switch (touch.phase) {
         case platform::TouchPhase::Began:
             createGem = true;

@@ -15,6 +15,7 @@
 
 #include "platform/Component.h"
 #include "platform/GameObject.h"
+#include "platform/Input.h"
 #include "platform/Types.h"
 
 namespace velquin {
@@ -92,6 +93,10 @@ private:
     void RemoveGems();
     void ApplyHeldScale();
     bool OnPlayground() const;
+    /// True for a finger that went down on a control: the field leaves it to the control.
+    bool IgnoredTouch(const platform::Touch& touch);
+
+    std::vector<int> m_ignoredTouches;
 };
 
 } // namespace velquin

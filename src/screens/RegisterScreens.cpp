@@ -7,6 +7,7 @@
 #include "screens/CardellExampleScreen.h"
 #include "screens/KelvoGameScreen.h"
 #include "screens/PairMobileWithGlassScreen.h"
+#include "screens/PlayScreen.h"
 #include "screens/V2CorvaneIntroScreen.h"
 #include "screens/V2LoginScreen.h"
 
@@ -24,6 +25,7 @@ void RegisterScreens()
     Engine::RegisterScreen(Utils::ParentPairingScene, BuildPairMobileWithGlass);
     Engine::RegisterScreen(kPairingLoaderScreen, BuildPairingLoader);
     Engine::RegisterScreen(Utils::KvGameScene, BuildKelvoGame);
+    Engine::RegisterScreen(Utils::PlayScene, BuildPlay);
     // Development screens, reached only with --start-screen.
     Engine::RegisterScreen(kBluetoothGUIScreen, BuildBluetoothGUI);
     Engine::RegisterScreen(kCardellExampleScreen, BuildCardellExample);

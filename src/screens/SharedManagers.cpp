@@ -5,15 +5,32 @@
 #include "localization/LocalizationManager.h"
 #include "platform/Engine.h"
 #include "platform/GameObject.h"
+#include "playground/AccelerometerSensor.h"
+#include "playground/Gems.h"
 
 namespace velquin {
+
+namespace {
+// The gem field and the tilt it reads ride on the persistent object, which switches the field
+// off on the sign-in screen; navigation empties its list of live gems.
+void AddGemPlayground(PersistentVariables& persistent)
+{
+    if (persistent.gemPlayground)
+        return;
+    platform::GameObject& object = persistent.Object();
+    persistent.gemPlayground = object.AddComponent<Gems>().GetRef<platform::Component>();
+    object.AddComponent<AccelerometerSensor>();
+    PersistentVariables::SetClearGemsHook(Gems::ClearLiveGems);
+}
+} // namespace
 
 void AddSharedManagers()
 {
     platform::Engine& engine = platform::Engine::Get();
     // The account state's persistent object (and the gem playground's home), whichever screen
     // comes first.
-    PersistentVariables::CreateObject();
+    PersistentVariables& persistent = PersistentVariables::CreateObject();
+    AddGemPlayground(persistent);
     // A copy arriving after the first destroys its own object when it wakes.
     engine.CreateObject("LocalizationManager").AddComponent<LocalizationManager>();
 
