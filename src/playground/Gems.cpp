@@ -302,7 +302,8 @@ void Gems::HandleTouches()
 
 void Gems::SpawnGems()
 {
-    if (Now() - initTime <= timeInbetweenGemCreation || numGems >= maxGemsAutoCreated)
+    // A screen without a canvas shows no gems.
+    if (!canvas || Now() - initTime <= timeInbetweenGemCreation || numGems >= maxGemsAutoCreated)
         return;
     ++numGems;
     ObjectRef created = InstantiatePrefab();
