@@ -1,12 +1,17 @@
 // The gem field's frame (the physics step with its contacts, the field controller and every
-// gem's motion) with 9, 100, 500 and 2,000 gems on the chooser, one fixed step per frame; and
+// gem's motion) with 9, 100, 500 and 2,000 gems on the chooser, one fixed step per frame (an
+// engine frame of 0.02 s, so the chooser's own components are in it too); and
 // drawing the chooser with its drifting gems at 1080x1920 in software, beside the figure of the
-// chooser alone (bench_draw_chooser). Both report the mean, the median and the 99th percentile.
+// chooser alone (bench_draw_chooser). Both report the mean, the median and the 99th percentile, on
+// the wall clock and on this thread's processor time (cpu_).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <numeric>
+#include <string>
+#include <time.h>
 #include <vector>
 
 #include "foundation/Utils.h"
@@ -43,23 +48,35 @@ void OpenChooser()
 
 Gems& Field() { return *PersistentVariables::instance->Object().GetComponent<Gems>(); }
 
-// Puts every gem of the field back somewhere on the screen, so the count stays.
-void Scatter()
+// This thread's processor time in milliseconds: on a busy machine the wall clock also counts
+// the time other programs had the core.
+double CpuMs()
 {
-    for (const auto& ref : Gems::gemList)
-        if (auto* gem = ref.Get())
-            gem->GetLayout().position = { platform::Random::Range(-0.45f, 0.45f) * Gems::xOffScreen,
-                                          platform::Random::Range(-0.45f, 0.45f) * Gems::yOffScreen };
+    timespec ts {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) * 1e3 + static_cast<double>(ts.tv_nsec) / 1e6;
 }
 
-void Report(benchmark::State& state, std::vector<double>& ms)
+void Report(benchmark::State& state, std::vector<double>& ms, const char* prefix)
 {
     if (ms.empty())
         return;
     std::sort(ms.begin(), ms.end());
-    state.counters["mean_ms"] = std::accumulate(ms.begin(), ms.end(), 0.0) / static_cast<double>(ms.size());
-    state.counters["p50_ms"] = ms[ms.size() / 2];
-    state.counters["p99_ms"] = ms[std::min(ms.size() - 1, ms.size() * 99 / 100)];
+    const std::string p(prefix);
+    state.counters[p + "mean_ms"] = std::accumulate(ms.begin(), ms.end(), 0.0) / static_cast<double>(ms.size());
+    state.counters[p + "p50_ms"] = ms[ms.size() / 2];
+    state.counters[p + "p99_ms"] = ms[std::min(ms.size() - 1, ms.size() * 99 / 100)];
+}
+
+// Times one call of `work` on both clocks.
+template <class Fn>
+void Time(std::vector<double>& wall, std::vector<double>& cpu, Fn&& work)
+{
+    const auto start = Clock::now();
+    const double cpuStart = CpuMs();
+    work();
+    cpu.push_back(CpuMs() - cpuStart);
+    wall.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
 }
 
 void BM_GemFieldFrame(benchmark::State& state)
@@ -69,30 +86,35 @@ void BM_GemFieldFrame(benchmark::State& state)
     const int count = static_cast<int>(state.range(0));
     Gems::maxGemsAutoCreated = count;
     Gems& field = Field();
+    // The count stays: no gem ends its life or leaves, and they start apart on a grid 2 m
+    // apart around the screen's centre, drifting into each other from there.
+    field.xScaleToDelete = field.yScaleToDelete = 1000;
+    const int side = static_cast<int>(std::ceil(std::sqrt(static_cast<double>(count))));
     for (int i = 0; i < count; ++i) {
         auto ref = field.InstantiatePrefab();
         Gems::RandomSize(*ref);
         Gems::RandomLocation(*ref);
+        ref->GetLayout().position = { (static_cast<float>(i % side) - side / 2.0f) * 200.0f,
+                                      (static_cast<float>(i / side) - side / 2.0f) * 200.0f };
         ref->GetComponent<Move>()->halfLife = 1e9f;
         Gems::gemList.push_back(ref);
         ++Gems::numGems;
     }
-    Scatter();
-    engine.Frame(0.02);
+    for (int i = 0; i < 50; ++i) // one second: every motion has started
+        engine.Frame(0.02);
 
-    std::vector<double> ms;
+    std::vector<double> ms, cpu;
     ms.reserve(4096);
+    cpu.reserve(4096);
     double gems = 0;
     int frame = 0;
     for (auto _ : state) {
-        if (++frame % 100 == 0)
-            Scatter();
-        const auto start = Clock::now();
-        engine.Frame(0.02);
-        ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+        ++frame;
+        Time(ms, cpu, [&] { engine.Frame(0.02); });
         gems += Gems::numGems;
     }
-    Report(state, ms);
+    Report(state, ms, "");
+    Report(state, cpu, "cpu_");
     state.counters["gems"] = gems / static_cast<double>(std::max(1, frame));
     platform::Engine::Reset();
 }
@@ -116,16 +138,18 @@ void BM_DrawChooserWithGems(benchmark::State& state)
     renderer.Draw(engine);
     renderer.Present();
 
-    std::vector<double> ms;
+    std::vector<double> ms, cpu;
     ms.reserve(4096);
+    cpu.reserve(4096);
     for (auto _ : state) {
         engine.Frame(1.0 / 60);
-        const auto start = Clock::now();
-        renderer.Draw(engine);
-        renderer.Present();
-        ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+        Time(ms, cpu, [&] {
+            renderer.Draw(engine);
+            renderer.Present();
+        });
     }
-    Report(state, ms);
+    Report(state, ms, "");
+    Report(state, cpu, "cpu_");
     state.counters["gems"] = Gems::numGems;
     platform::Engine::Reset();
 }

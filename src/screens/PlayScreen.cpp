@@ -24,15 +24,15 @@ using platform::Vec2;
 constexpr float kWidth = 1080;
 constexpr float kHeight = 1920;
 constexpr Vec2 kHintSize { 0.9f * kWidth, 0.06f * kHeight };
-constexpr float kRowHeight = 140;
+constexpr float kRowHeight = 130;
 
 // One slider of the tuning panel with the label above it; `labelName` empty for a fixed caption.
 platform::Slider& AddSliderRow(GameObject& panel, float y, const std::string& sliderName, const std::string& labelName,
                                const std::string& caption, float min, float max, float value, bool whole = false)
 {
-    Theme::AddLabel(panel, labelName.empty() ? sliderName + "Caption" : labelName, caption, { 0, y + 56 },
+    Theme::AddLabel(panel, labelName.empty() ? sliderName + "Caption" : labelName, caption, { 0, y + 50 },
                     { 840, 56 }, Theme::BodySize, Theme::Text, TextAlign::Left, true);
-    auto& slider = Theme::Place(panel, sliderName, { 0, y - 40 }, { 840, 130 }).AddComponent<platform::Slider>();
+    auto& slider = Theme::Place(panel, sliderName, { 0, y - 35 }, { 840, 130 }).AddComponent<platform::Slider>();
     slider.minValue = min;
     slider.maxValue = max;
     slider.wholeNumbers = whole;
@@ -42,10 +42,11 @@ platform::Slider& AddSliderRow(GameObject& panel, float y, const std::string& sl
 
 GameObject& BuildOptionsPanel(GameObject& canvas)
 {
-    GameObject& panel = Theme::Card(canvas, OptionsScreen::PANEL_NAME, { 0, 0 }, { 960, 1620 }, "Options");
+    // Between the banner and the hint button.
+    GameObject& panel = Theme::Card(canvas, OptionsScreen::PANEL_NAME, { 0, 105 }, { 960, 1420 }, "Options");
     panel.FindChild("Title")->AddComponent<LocalizedText>("play_options_text");
-    float y = 560;
-    constexpr float kRow = 200;
+    float y = 500;
+    constexpr float kRow = 180;
     AddSliderRow(panel, y, OptionsScreen::TYPE_SLIDER_NAME, "", "Emoji Faces (%)", 0, 100, 40, true);
     AddSliderRow(panel, y -= kRow, OptionsScreen::GRAVITY_SLIDER_NAME, OptionsScreen::GRAVITY_TEXT_NAME,
                  "Gravity Force: 0.07", 0, 0.3f, 0.07f);
@@ -57,7 +58,7 @@ GameObject& BuildOptionsPanel(GameObject& canvas)
                  "Num Gems: 9 gems", 0, 30, 9);
     AddSliderRow(panel, y -= kRow, OptionsScreen::VELOCITY_SLIDER_NAME, OptionsScreen::VELOCITY_TEXT_NAME,
                  "Spawn Time: 1.5", 0.5f, 5.0f, 1.5f);
-    Theme::PrimaryButton(panel, OptionsScreen::EXIT_BUTTON_NAME, "Done", { 0, -700 }, { 840, 140 });
+    Theme::PrimaryButton(panel, OptionsScreen::EXIT_BUTTON_NAME, "Done", { 0, -610 }, { 840, 140 });
     panel.FindPath(std::string(OptionsScreen::EXIT_BUTTON_NAME) + "/Text")->AddComponent<LocalizedText>("play_done_text");
     panel.SetActive(false);
     return panel;
@@ -98,7 +99,7 @@ void BuildPlay()
     auto& facePanel = face.AddComponent<platform::Panel>(Theme::Surface, kHintSize.y / 2);
     facePanel.border = Theme::Accent;
     facePanel.borderWidth = 4;
-    Label& hintText = Theme::AddLabel(face, "HintText", "", {}, { kHintSize.x - 80, kHintSize.y - 8 }, 50,
+    Label& hintText = Theme::AddLabel(face, "HintText", "", {}, { kHintSize.x - 96, kHintSize.y - 24 }, 50,
                                       Theme::Text, TextAlign::Center, true);
     hintText.bestFit = true;
     auto& pulse = face.AddComponent<DemoPulse>();
