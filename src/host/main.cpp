@@ -156,6 +156,7 @@ private:
     bool m_paused { false };
     bool m_mouseDown { false };
     Tilt m_tilt;
+    SDL_Sensor* m_accelerometer { nullptr };
     std::vector<std::string> m_pendingShots;
     std::vector<std::string> m_savedShots;
 };
@@ -250,6 +251,13 @@ bool Host::HandleEvents()
             Touch(1 + static_cast<int>(e.tfinger.fingerId & 0xFFFF), at, phase);
             break;
         }
+        case SDL_SENSORUPDATE:
+            // SDL gives m/s^2 with +y up at rest; the app reads g with -1 along y held upright.
+            if (m_accelerometer && e.sensor.which == SDL_SensorGetInstanceID(m_accelerometer))
+                platform::Input::SetAcceleration({ -e.sensor.data[0] / SDL_STANDARD_GRAVITY,
+                                                   -e.sensor.data[1] / SDL_STANDARD_GRAVITY,
+                                                   -e.sensor.data[2] / SDL_STANDARD_GRAVITY });
+            break;
         case SDL_TEXTINPUT:
             engine.QueueText(e.text.text);
             break;
@@ -352,6 +360,11 @@ int Host::Run()
     media.audio = !o.headless;
     m_media = std::make_shared<host::HostMedia>(m_renderer, media);
     platform::Media::SetCurrent(m_media);
+    // The machine's accelerometer tilts the gems when it has one; the arrow keys otherwise.
+    if (SDL_InitSubSystem(SDL_INIT_SENSOR) == 0)
+        for (int i = 0; i < SDL_NumSensors() && !m_accelerometer; ++i)
+            if (SDL_SensorGetDeviceType(i) == SDL_SENSOR_ACCEL)
+                m_accelerometer = SDL_SensorOpen(i);
 
     platform::Engine::Reset();
     auto& engine = platform::Engine::Get();
@@ -441,6 +454,8 @@ int Host::Run()
     // The media services draw with the renderer: they go before it.
     platform::Media::SetCurrent(nullptr);
     m_media.reset();
+    if (m_accelerometer)
+        SDL_SensorClose(m_accelerometer);
     return status;
 }
 
