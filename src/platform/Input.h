@@ -1,5 +1,6 @@
 // Touches and the accelerometer as the system reads them each frame. The host (or a test)
-// queues touches on the Engine; the engine publishes them here during the frame's input phase.
+// queues touches on the Engine; the engine publishes them here during the frame's input phase,
+// and a finger that is down without an event in a frame is published as resting (Stationary).
 #pragma once
 
 #include <vector>
