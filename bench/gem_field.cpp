@@ -14,6 +14,7 @@
 #include <time.h>
 #include <vector>
 
+#include "account/PersistentVariables.h"
 #include "foundation/Utils.h"
 #include "host/Renderer.h"
 #include "platform/App.h"
@@ -23,7 +24,6 @@
 #include "platform/StaticReset.h"
 #include "playground/Gems.h"
 #include "playground/Move.h"
-#include "account/PersistentVariables.h"
 #include "screens/RegisterScreens.h"
 #include "support/OfflineHttp.h"
 

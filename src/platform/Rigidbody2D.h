@@ -19,14 +19,16 @@ namespace velquin::platform {
 
 class Physics2D;
 
-enum class BodyType { Dynamic, Kinematic, Static };
+enum class BodyType { Dynamic,
+                      Kinematic,
+                      Static };
 
 /// The settings of a body, for AddComponent<Rigidbody2D>(def).
 struct BodyDef {
     BodyType type { BodyType::Dynamic };
-    float mass { 1 };             ///< kg
+    float mass { 1 }; ///< kg
     float gravityScale { 1 };
-    bool isTrigger { false };     ///< reports trigger contacts and is passed through
+    bool isTrigger { false };      ///< reports trigger contacts and is passed through
     float radiusFraction { 0.5f }; ///< collider radius as a fraction of the drawn width
     float restitution { 1 };
     float friction { 0 };
@@ -67,9 +69,9 @@ private:
     BodyDef m_def {};
     std::weak_ptr<Physics2D> m_world;
     b2Body* m_body { nullptr };
-    Vec2 m_velocity {};      ///< until the body exists
+    Vec2 m_velocity {};       ///< until the body exists
     Vec2 m_syncedPosition {}; ///< the layout position the body had after the last step
-    float m_radius { 0 };    ///< metres, of the current fixture
+    float m_radius { 0 };     ///< metres, of the current fixture
     bool m_registered { false };
 };
 

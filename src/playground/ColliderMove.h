@@ -11,7 +11,7 @@ namespace velquin {
 
 class ColliderMove : public platform::Component, public platform::ContactHandler {
 public:
-    static constexpr float BUMP_SPEED = 2.0f;   ///< metres per second
+    static constexpr float BUMP_SPEED = 2.0f; ///< metres per second
     static constexpr double LIFE_SECONDS = 0.3;
 
     /// Its position on the canvas.

@@ -12,8 +12,8 @@ namespace velquin {
 class Explosion : public platform::Component {
 public:
     static constexpr const char* SORTING_LAYER = "top";
-    float duration { 2 };  ///< seconds
-    float fadeTime { 2 };  ///< seconds
+    float duration { 2 }; ///< seconds
+    float fadeTime { 2 }; ///< seconds
     std::string sortingLayerName { SORTING_LAYER };
     /// World z position (0 at the start of the fade, 2 at its end).
     float z { 0 };

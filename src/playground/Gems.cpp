@@ -123,7 +123,9 @@ ObjectRef Gems::InstantiatePrefab()
     const float a = platform::Random::Value();
     const float b = platform::Random::Value();
     const auto& templates = a < typePercentage ? emojiPrefabs : gemPrefabs;
-    const std::size_t number = b < 0.25f ? 0 : b < 0.5f ? 1 : b < 0.75f ? 2 : 3;
+    const std::size_t number = b < 0.25f ? 0 : b < 0.5f ? 1
+                                           : b < 0.75f  ? 2
+                                                        : 3;
     GameObject* parent = canvas.Get();
     if (!parent || templates[number].sprite.empty()) {
         Shared::Warn("null GO in InstantiatePrefab()");

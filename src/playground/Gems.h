@@ -22,9 +22,9 @@ namespace velquin {
 
 /// What a gem, an emoji face or the touch trigger is made from.
 struct GemTemplate {
-    std::string sprite;                ///< under resources/Images; empty for the trigger
-    platform::Vec2 size { 140, 140 };  ///< canvas pixels at scale 1
-    float radiusFraction { 0.45f };    ///< collider radius as a fraction of the drawn width
+    std::string sprite;               ///< under resources/Images; empty for the trigger
+    platform::Vec2 size { 140, 140 }; ///< canvas pixels at scale 1
+    float radiusFraction { 0.45f };   ///< collider radius as a fraction of the drawn width
 };
 
 class Gems : public platform::Component {
@@ -61,10 +61,8 @@ public:
     platform::ObjectRef userCreated;
     platform::Vec2 gemOriginalSize {};
     float currentScale { 0 };
-    std::array<GemTemplate, 4> gemPrefabs { { { "playground/gem1" }, { "playground/gem2" }, { "playground/gem3" },
-                                              { "playground/gem4" } } };
-    std::array<GemTemplate, 4> emojiPrefabs { { { "playground/emoji1" }, { "playground/emoji2" },
-                                                { "playground/emoji3" }, { "playground/emoji4" } } };
+    std::array<GemTemplate, 4> gemPrefabs { { { "playground/gem1" }, { "playground/gem2" }, { "playground/gem3" }, { "playground/gem4" } } };
+    std::array<GemTemplate, 4> emojiPrefabs { { { "playground/emoji1" }, { "playground/emoji2" }, { "playground/emoji3" }, { "playground/emoji4" } } };
     GemTemplate justCollider { {}, { 60, 60 }, 0.5f };
 
     /// Binds the field to the shown screen: its "Canvas" becomes the gems' parent, the list

@@ -16,10 +16,10 @@ public:
     static float goopSpeed;
 
     float size { 1 };
-    float halfLife { 30 };             ///< seconds of life after the motion starts
-    float velocityChange { 0.3f };     ///< seconds between two jitters
+    float halfLife { 30 };         ///< seconds of life after the motion starts
+    float velocityChange { 0.3f }; ///< seconds between two jitters
     float brownianSpeedScale { 0.2f };
-    float goopAddTime { 0.1f };        ///< seconds between two tilt pushes on one axis
+    float goopAddTime { 0.1f }; ///< seconds between two tilt pushes on one axis
     float horizontalLimit { 0.2f };
     float velocityIncrease { 1 };
     double startingTime { 0 };

@@ -85,8 +85,12 @@ TEST_F(PlaygroundTest, ALeftEdgeGemStartsOutsideAndIsRemovedAtTheBounds)
         Vec2 at;
         bool removed;
     } cases[] = {
-        { { 0.9f * W - 1, 0 }, false }, { { 0.9f * W, 0 }, true },    { { -0.9f * W, 0 }, true },
-        { { 0, 0.8f * H - 1 }, false }, { { 0, 0.8f * H }, true },    { { 0, -0.8f * H }, true },
+        { { 0.9f * W - 1, 0 }, false },
+        { { 0.9f * W, 0 }, true },
+        { { -0.9f * W, 0 }, true },
+        { { 0, 0.8f * H - 1 }, false },
+        { { 0, 0.8f * H }, true },
+        { { 0, -0.8f * H }, true },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.at.x << ", " << c.at.y);
@@ -133,9 +137,12 @@ TEST_F(PlaygroundTest, TiltPushesGemsTowardTheLowSide)
         platform::Vec3 acceleration;
         Vec2 push; // in units of p
     } cases[] = {
-        { "upright", { 0, -1, 0 }, { 0, -1 } },         { "flat", { 0, 0, -1 }, { 0, 1 } },
-        { "in between", { 0, -0.5f, -0.8f }, { 0, 0 } }, { "left", { -0.5f, -0.5f, -0.7f }, { -1, 0 } },
-        { "right", { 0.5f, -0.5f, -0.7f }, { 1, 0 } },   { "a quarter right rounds to 0.2", { 0.25f, -0.5f, 0 }, { 0, 0 } },
+        { "upright", { 0, -1, 0 }, { 0, -1 } },
+        { "flat", { 0, 0, -1 }, { 0, 1 } },
+        { "in between", { 0, -0.5f, -0.8f }, { 0, 0 } },
+        { "left", { -0.5f, -0.5f, -0.7f }, { -1, 0 } },
+        { "right", { 0.5f, -0.5f, -0.7f }, { 1, 0 } },
+        { "a quarter right rounds to 0.2", { 0.25f, -0.5f, 0 }, { 0, 0 } },
         { "y of -0.25 rounds to -0.2", { 0, -0.25f, 0 }, { 0, 1 } },
     };
     for (const auto& c : cases) {
@@ -143,7 +150,7 @@ TEST_F(PlaygroundTest, TiltPushesGemsTowardTheLowSide)
         platform::Input::SetAcceleration(c.acceleration);
         GameObject& gem = AddGem({}, {});
         gem.GetComponent<Move>()->size = 1;
-        t.Frame(); // motion starts
+        t.Frame();    // motion starts
         t.Run(0.125); // one push on each axis at most
         const Vec2 v = Velocity(gem);
         EXPECT_NEAR(v.x, c.push.x * p, 1e-4);

@@ -26,8 +26,7 @@ TEST(OptionsScreenShown, RoundsToTwoPlacesInShortestForm)
     const struct {
         float in;
         const char* out;
-    } cases[] = { { 0.07f, "0.07" }, { 1.5f, "1.5" }, { 9.0f, "9" }, { 9.99f, "9.99" },
-                  { 0.125f, "0.12" }, { 0.375f, "0.38" }, { 0.0f, "0" } };
+    } cases[] = { { 0.07f, "0.07" }, { 1.5f, "1.5" }, { 9.0f, "9" }, { 9.99f, "9.99" }, { 0.125f, "0.12" }, { 0.375f, "0.38" }, { 0.0f, "0" } };
     for (const auto& c : cases)
         EXPECT_EQ(OptionsScreen::Shown(c.in), c.out) << c.in;
 }
