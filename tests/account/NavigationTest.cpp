@@ -61,7 +61,7 @@ TEST(NavigationTest, EveryHandlerByMode)
         { "demo", false, "toLogin", &ButtonHandlers::toLogin, "demo", "V2-Login", "V2-Login", nullptr, true },
         { "multi", true, "toApps", &ButtonHandlers::toApps, "multi", "HandlerBench", "MultiUser", nullptr, true },
         { "user", true, "toApps", &ButtonHandlers::toApps, "user", "HandlerBench", "V2-CorvaneIntro", nullptr, true },
-        { "user", true, "toPlay", &ButtonHandlers::toPlay, "user", "HandlerBench", "", nullptr, true },         // no "Play" yet
+        { "user", true, "toPlay", &ButtonHandlers::toPlay, "user", "HandlerBench", "Play", nullptr, true },
         { "user", true, "toPrescene", &ButtonHandlers::toPrescene, "user", "HandlerBench", "", nullptr, true }, // no V3
         { "user", true, "toFeedback", &ButtonHandlers::toFeedback, "user", "HandlerBench", "Feedback", nullptr, true },
         { "user", true, "toConfirmation", &ButtonHandlers::toConfirmation, "user", nullptr, "ErrorDialog", nullptr, false },
