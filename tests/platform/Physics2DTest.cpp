@@ -49,7 +49,7 @@ GameObject& Body(const std::string& name, platform::Vec2 at, const BodyDef& def,
     return object;
 }
 
-TEST(Physics2D, VelocityIsInMetresPerSecondAndPositionsInCanvasPixels)
+TEST(Physics2DTest, VelocityIsInMetresPerSecondAndPositionsInCanvasPixels)
 {
     testing::TestEngine t;
     GameObject& ball = Body("Ball", { 0, 0 }, { .gravityScale = 0 });
@@ -61,7 +61,7 @@ TEST(Physics2D, VelocityIsInMetresPerSecondAndPositionsInCanvasPixels)
     EXPECT_LT(falling.GetLayout().position.y, -300) << "a body with gravity falls";
 }
 
-TEST(Physics2D, CollisionsAreReportedToBothSidesAfterTheStep)
+TEST(Physics2DTest, CollisionsAreReportedToBothSidesAfterTheStep)
 {
     testing::TestEngine t;
     std::vector<Heard> heard;
@@ -81,7 +81,7 @@ TEST(Physics2D, CollisionsAreReportedToBothSidesAfterTheStep)
     EXPECT_EQ(heard.size(), 2u) << "a contact begins once";
 }
 
-TEST(Physics2D, TriggersReportButLetBodiesThrough)
+TEST(Physics2DTest, TriggersReportButLetBodiesThrough)
 {
     testing::TestEngine t;
     std::vector<Heard> heard;
@@ -95,7 +95,7 @@ TEST(Physics2D, TriggersReportButLetBodiesThrough)
     EXPECT_FLOAT_EQ(ball.GetComponent<Rigidbody2D>()->Velocity().x, 1);
 }
 
-TEST(Physics2D, BodiesGoWithTheirObjectsAndFollowMovesInCode)
+TEST(Physics2DTest, BodiesGoWithTheirObjectsAndFollowMovesInCode)
 {
     testing::TestEngine t;
     GameObject& ball = Body("Ball", { 0, 0 }, { .gravityScale = 0 });

@@ -9,7 +9,7 @@
 namespace velquin {
 namespace {
 
-TEST(Explosion, RisesOverItsFadeAndThenGoes)
+TEST(EffectsTest, AnExplosionRisesOverItsFadeAndThenGoes)
 {
     testing::TestEngine t;
     auto& object = t.engine().CreateObject("Sparkle");
@@ -30,7 +30,7 @@ TEST(Explosion, RisesOverItsFadeAndThenGoes)
     EXPECT_FALSE(ref) << "gone after its duration";
 }
 
-TEST(ScaleGemAtCenter, GrowsWithinTheTargetDistanceOnly)
+TEST(EffectsTest, ScaleGemAtCenterGrowsWithinTheTargetDistanceOnly)
 {
     testing::TestEngine t;
     auto& centre = t.engine().CreateObject("Centre");

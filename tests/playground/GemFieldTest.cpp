@@ -20,9 +20,11 @@ using platform::Vec2;
 
 constexpr double kFrame = 1.0 / 32; // at least one fixed step in every frame
 
+class GemFieldTest : public PlaygroundTest { };
+
 float Length(Vec2 v) { return std::hypot(v.x, v.y); }
 
-TEST_F(PlaygroundTest, SpawnsAtMostNineGemsAndAtMostOneEveryFourTenthsOfASecond)
+TEST_F(GemFieldTest, SpawnsAtMostNineGemsAndAtMostOneEveryFourTenthsOfASecond)
 {
     t.LoadScreen(Utils::V2CorvaneIntroScene);
     std::set<GameObject*> seen;
@@ -48,7 +50,7 @@ TEST_F(PlaygroundTest, SpawnsAtMostNineGemsAndAtMostOneEveryFourTenthsOfASecond)
     EXPECT_GT(spawns, 9) << "gems that leave are replaced";
 }
 
-TEST_F(PlaygroundTest, OutsideThePlaygroundGemsAreFadedAndTouchesDoNothing)
+TEST_F(GemFieldTest, OutsideThePlaygroundGemsAreFadedAndTouchesDoNothing)
 {
     t.LoadScreen(Utils::V2CorvaneIntroScene);
     t.Run(1.0);
@@ -65,7 +67,7 @@ TEST_F(PlaygroundTest, OutsideThePlaygroundGemsAreFadedAndTouchesDoNothing)
     EXPECT_LE(Gems::numGems, before);
 }
 
-TEST_F(PlaygroundTest, ALeftEdgeGemStartsOutsideAndIsRemovedAtTheBounds)
+TEST_F(GemFieldTest, ALeftEdgeGemStartsOutsideAndIsRemovedAtTheBounds)
 {
     t.LoadScreen(Utils::PlayScene);
     StopSpawning();
@@ -108,7 +110,7 @@ TEST_F(PlaygroundTest, ALeftEdgeGemStartsOutsideAndIsRemovedAtTheBounds)
     }
 }
 
-TEST_F(PlaygroundTest, AGemLeavesAfterThirtySecondsOfMotionAndTheCountDropsByOne)
+TEST_F(GemFieldTest, AGemLeavesAfterThirtySecondsOfMotionAndTheCountDropsByOne)
 {
     t.LoadScreen(Utils::PlayScene);
     StopSpawning();
@@ -127,7 +129,7 @@ TEST_F(PlaygroundTest, AGemLeavesAfterThirtySecondsOfMotionAndTheCountDropsByOne
     EXPECT_EQ(Gems::numGems, 0) << "each leaves once";
 }
 
-TEST_F(PlaygroundTest, TiltPushesGemsTowardTheLowSide)
+TEST_F(GemFieldTest, TiltPushesGemsTowardTheLowSide)
 {
     t.LoadScreen(Utils::PlayScene);
     StopSpawning();
@@ -161,7 +163,7 @@ TEST_F(PlaygroundTest, TiltPushesGemsTowardTheLowSide)
     }
 }
 
-TEST(AccelerometerSensor, RoundsToTenthsWithMidpointsToEven)
+TEST(GemFieldTestSensor, RoundsToTenthsWithMidpointsToEven)
 {
     const struct {
         float in, out;
@@ -170,7 +172,7 @@ TEST(AccelerometerSensor, RoundsToTenthsWithMidpointsToEven)
         EXPECT_FLOAT_EQ(AccelerometerSensor::RoundToTenths(c.in), c.out) << c.in;
 }
 
-TEST_F(PlaygroundTest, ACollisionKeepsTheDirectionAndRestoresTheSpeed)
+TEST_F(GemFieldTest, ACollisionKeepsTheDirectionAndRestoresTheSpeed)
 {
     t.LoadScreen(Utils::PlayScene);
     StopSpawning();
@@ -193,7 +195,7 @@ TEST_F(PlaygroundTest, ACollisionKeepsTheDirectionAndRestoresTheSpeed)
     EXPECT_NEAR(Velocity(a).y, 0.8f * Gems::sizeOffset, 1e-5);
 }
 
-TEST_F(PlaygroundTest, HoldingStillGrowsANewGemUpToTwoAndAHalf)
+TEST_F(GemFieldTest, HoldingStillGrowsANewGemUpToTwoAndAHalf)
 {
     t.LoadScreen(Utils::PlayScene);
     StopSpawning();
@@ -226,7 +228,7 @@ TEST_F(PlaygroundTest, HoldingStillGrowsANewGemUpToTwoAndAHalf)
     EXPECT_NEAR(Length(Velocity(gem)), Gems::sizeOffset / 2.5f, 1e-4);
 }
 
-TEST_F(PlaygroundTest, ATapOnAGemBumpsItBackAndCreatesNothing)
+TEST_F(GemFieldTest, ATapOnAGemBumpsItBackAndCreatesNothing)
 {
     t.LoadScreen(Utils::PlayScene);
     StopSpawning();
@@ -246,7 +248,7 @@ TEST_F(PlaygroundTest, ATapOnAGemBumpsItBackAndCreatesNothing)
     EXPECT_EQ(t.engine().FindAny("justCollider"), nullptr);
 }
 
-TEST_F(PlaygroundTest, ATapThatEndsBeforeRestingCreatesNothing)
+TEST_F(GemFieldTest, ATapThatEndsBeforeRestingCreatesNothing)
 {
     t.LoadScreen(Utils::PlayScene);
     StopSpawning();
@@ -259,7 +261,7 @@ TEST_F(PlaygroundTest, ATapThatEndsBeforeRestingCreatesNothing)
     EXPECT_EQ(t.engine().FindAny("justCollider"), nullptr) << "the trigger goes after 0.3 s";
 }
 
-TEST_F(PlaygroundTest, NavigationClearsTheLiveGems)
+TEST_F(GemFieldTest, NavigationClearsTheLiveGems)
 {
     t.LoadScreen(Utils::V2CorvaneIntroScene);
     t.Run(2.0);

@@ -16,12 +16,14 @@ namespace {
 
 using platform::GameObject;
 
+class PlayScreenTest : public PlaygroundTest { };
+
 void Slide(testing::TestEngine& t, const char* slider, float value)
 {
     t.Get(slider).GetComponent<platform::Slider>()->SetValue(value);
 }
 
-TEST(OptionsScreenShown, RoundsToTwoPlacesInShortestForm)
+TEST(PlayScreenTestShown, RoundsToTwoPlacesInShortestForm)
 {
     const struct {
         float in;
@@ -31,7 +33,7 @@ TEST(OptionsScreenShown, RoundsToTwoPlacesInShortestForm)
         EXPECT_EQ(OptionsScreen::Shown(c.in), c.out) << c.in;
 }
 
-TEST_F(PlaygroundTest, SlidersSetTheFieldEveryFrameEvenWithThePanelHidden)
+TEST_F(PlayScreenTest, SlidersSetTheFieldEveryFrameEvenWithThePanelHidden)
 {
     t.LoadScreen(Utils::PlayScene);
     t.Frame();
@@ -76,7 +78,7 @@ TEST_F(PlaygroundTest, SlidersSetTheFieldEveryFrameEvenWithThePanelHidden)
     EXPECT_EQ(Gems::maxGemsAutoCreated, 9);
 }
 
-TEST_F(PlaygroundTest, HintsChangeOnTapsAndEveryThirtySeconds)
+TEST_F(PlayScreenTest, HintsChangeOnTapsAndEveryThirtySeconds)
 {
     t.LoadScreen(Utils::V2CorvaneIntroScene);
     t.Run(100.0); // long after the app started
@@ -122,7 +124,7 @@ TEST_F(PlaygroundTest, HintsChangeOnTapsAndEveryThirtySeconds)
     }
 }
 
-TEST_F(PlaygroundTest, TheHintPulsesGentlyAndRestsAtItsSize)
+TEST_F(PlayScreenTest, TheHintPulsesGentlyAndRestsAtItsSize)
 {
     t.LoadScreen(Utils::PlayScene);
     auto& face = t.Get("HintPulse");
@@ -147,7 +149,7 @@ TEST_F(PlaygroundTest, TheHintPulsesGentlyAndRestsAtItsSize)
     EXPECT_GT(restingFrames, 64 * 20);
 }
 
-TEST_F(PlaygroundTest, SevenQuickTapsOnTheLogoOpenTheTuningPanel)
+TEST_F(PlayScreenTest, SevenQuickTapsOnTheLogoOpenTheTuningPanel)
 {
     t.LoadScreen(Utils::PlayScene);
     GameObject& panel = t.Get(OptionsScreen::PANEL_NAME);
@@ -172,7 +174,7 @@ TEST_F(PlaygroundTest, SevenQuickTapsOnTheLogoOpenTheTuningPanel)
     EXPECT_TRUE(t.Get("gemGameCorvaneLogo").ActiveSelf());
 }
 
-TEST_F(PlaygroundTest, TheOptionsButtonOpensThePanelAndVibratesOnce)
+TEST_F(PlayScreenTest, TheOptionsButtonOpensThePanelAndVibratesOnce)
 {
     t.LoadScreen(Utils::PlayScene);
     t.Frame();
@@ -182,7 +184,7 @@ TEST_F(PlaygroundTest, TheOptionsButtonOpensThePanelAndVibratesOnce)
     EXPECT_EQ(media->vibrations, 1);
 }
 
-TEST_F(PlaygroundTest, TheChooserLeadsToThePlaygroundAndBack)
+TEST_F(PlayScreenTest, TheChooserLeadsToThePlaygroundAndBack)
 {
     t.LoadScreen(Utils::V2CorvaneIntroScene);
     t.Run(2.0);

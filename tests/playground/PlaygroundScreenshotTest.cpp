@@ -1,7 +1,7 @@
 // Pictures of the gem field and the playground, drawn by the host's renderer headless, for a
 // person to look at. Runs only when VELQUIN_SCREENSHOTS names a folder to write them to:
 //
-//   VELQUIN_SCREENSHOTS=/tmp/shots build/default/velquin_tests --gtest_filter='Playground*Screenshots*'
+//   VELQUIN_SCREENSHOTS=/tmp/shots build/default/velquin_tests --gtest_filter='PlaygroundScreenshotTest*'
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -19,7 +19,7 @@ namespace {
 
 using platform::TouchPhase;
 
-class PlaygroundScreenshots : public PlaygroundTest {
+class PlaygroundScreenshotTest : public PlaygroundTest {
 protected:
     void SetUp() override
     {
@@ -45,7 +45,7 @@ protected:
     host::Renderer m_renderer;
 };
 
-TEST_F(PlaygroundScreenshots, TheFieldBehindTheChooserAndThePlaygroundsStates)
+TEST_F(PlaygroundScreenshotTest, TheFieldBehindTheChooserAndThePlaygroundsStates)
 {
     t.LoadScreen(Utils::V2CorvaneIntroScene);
     t.Run(9.0, 1.0 / 60);
@@ -82,7 +82,7 @@ TEST_F(PlaygroundScreenshots, TheFieldBehindTheChooserAndThePlaygroundsStates)
     Shot("play_09_options_panel");
 }
 
-TEST(PlaygroundLanguageScreenshots, ThePlaygroundInEveryLanguage)
+TEST(PlaygroundScreenshotTestLanguages, ThePlaygroundInEveryLanguage)
 {
     const char* folder = std::getenv("VELQUIN_SCREENSHOTS");
     if (!folder || !*folder)
