@@ -23,9 +23,13 @@
 namespace velquin {
 
 bool LoginRequest::IsSomeoneLoggedIn = false;
+bool LoginRequest::m_bLocalTraceFlag = false;
 
 namespace {
-platform::StaticReset s_reset([] { LoginRequest::IsSomeoneLoggedIn = false; });
+platform::StaticReset s_reset([] {
+    LoginRequest::IsSomeoneLoggedIn = false;
+    LoginRequest::m_bLocalTraceFlag = false;
+});
 
 void OpenDialog(const std::string& text, ErrorMessage::ErrorType type, ErrorMessage::Scene target)
 {
@@ -134,6 +138,8 @@ platform::Routine LoginRequest::ExecuteRequest()
     }
     IsSomeoneLoggedIn = true;
 
+    Shared::OptionalTrace(m_bLocalTraceFlag,
+                          "LR.ExecuteRequest: GET " + root + USER_LIST_PATH + TOKEN_PLACEHOLDER);
     platform::HttpRequest usersRequest =
         platform::Http::Current().Get(root + USER_LIST_PATH + ReportUtils::EncodePathSegment(answer->token));
     const platform::HttpOutcome users = co_await usersRequest;

@@ -24,6 +24,10 @@ public:
 
     /// Set by a successful sign-in and by start-up routing; cleared at sign-out.
     static bool IsSomeoneLoggedIn;
+    /// Switch of this class's optional traces (off). The user-list address is traced with
+    /// TOKEN_PLACEHOLDER in place of the token.
+    static bool m_bLocalTraceFlag;
+    static constexpr const char* TOKEN_PLACEHOLDER = "<token>";
 
     platform::ObjectRef user;             ///< text input: user name
     platform::ObjectRef pass;             ///< text input: password (masked)

@@ -28,6 +28,7 @@ TEST(SignInTest, TheUserListDecidesTheModeTheCurrentUserAndTheNextScreen)
                                   "MultiUser" } }) {
         SCOPED_TRACE(c.users);
         AccountFixture f;
+        LoginRequest::m_bLocalTraceFlag = true;
         f.ServeSignIn(c.users);
         f.SignIn(true);
         ASSERT_TRUE(f.UntilScreen(c.screen)) << f.t.engine().ActiveScreen();
@@ -46,6 +47,7 @@ TEST(SignInTest, TheUserListDecidesTheModeTheCurrentUserAndTheNextScreen)
         EXPECT_EQ(requests[0].Form("username"), "pat");
         EXPECT_EQ(requests[0].Form("password"), "pw 1&2");
         EXPECT_EQ(requests[1].query, "auth_token=tok%2Fen%2B9%3D%26secret");
+        EXPECT_TRUE(f.t.log().Contains("api/supervisor/user?auth_token=<token>"));
         EXPECT_FALSE(f.t.log().Contains(AccountFixture::kToken));
         EXPECT_FALSE(f.t.log().Contains("pw 1&2"));
     }
