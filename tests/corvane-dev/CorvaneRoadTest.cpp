@@ -1,7 +1,8 @@
 // The road of a game's reports as processes: corvane-dev, `velquin --headless` with a UI script
 // and `glass-sim --script` playing the glass, all on loopback ports chosen here. A round with a
-// gem award sends its reports to the service and leaves nothing in the failures folder; a
-// round played while the service is down stores its reports, and once the service is back they
+// gem award sends its reports to the service and leaves nothing in the failures folder, with
+// nobody signed in or under the token of an adult who signed in and picked a child; a round
+// played while the service is down stores its reports, and once the service is back they
 // arrive exactly once.
 #include <gtest/gtest.h>
 
@@ -78,14 +79,23 @@ struct RoundRun {
     std::string glassOut;
 };
 
+/// How a run begins: on the app chooser with nobody signed in, or signing in first.
+struct Start {
+    std::string screen { Utils::V2CorvaneIntroScene };
+    std::string signIn;      ///< UI script lines that end on the chooser
+    std::string glassUserId; ///< who the glass says plays
+};
+const Start kNobodySignedIn { Utils::V2CorvaneIntroScene, "", kChildId };
+
 /// Plays one round of session `sessionId` with a gem award, then ends the game, with the app's
 /// data in `folder`/data and its reports going to `serviceRoot`.
-RoundRun PlayARound(const fs::path& folder, const std::string& serviceRoot, const std::string& sessionId)
+RoundRun PlayARound(const fs::path& folder, const std::string& serviceRoot, const std::string& sessionId,
+                    const Start& start = kNobodySignedIn)
 {
     const fs::path runFolder = folder / sessionId;
     fs::create_directories(runFolder);
     const std::string address = "127.0.0.1:" + std::to_string(ChildProcess::FreePort());
-    std::ofstream(runFolder / "app.ui") << "wait-for HandleKelvo 20\n"
+    std::ofstream(runFolder / "app.ui") << start.signIn << "wait-for HandleKelvo 20\n"
                                            "click HandleKelvo\n"
                                            "wait-text readyText READY\n"
                                            "click connectButton\n"
@@ -111,7 +121,7 @@ RoundRun PlayARound(const fs::path& folder, const std::string& serviceRoot, cons
         "expect 10 ver:VQ,2",
         "expect 10 MobileConnected",
         "expect 30 emo:*",
-        std::string("send usr:") + kChildId,
+        "send usr:" + start.glassUserId,
         "send ses:" + sessionId,
         "send glass:glass-" + sessionId,
         "wait 1.5",
@@ -130,8 +140,9 @@ RoundRun PlayARound(const fs::path& folder, const std::string& serviceRoot, cons
     glassScript.close();
     const std::vector<std::string> appArgs {
         "--headless", "--platform", "android", "--serial-listen", address, "--data-dir", (folder / "data").string(),
-        "--start-screen", Utils::V2CorvaneIntroScene, "--ui-script", (runFolder / "app.ui").string(), "--log",
-        (runFolder / "app.log").string(), "--seconds", "90", "--server-root", serviceRoot,
+        "--config-dir", (folder / "config").string(), "--start-screen", start.screen, "--ui-script",
+        (runFolder / "app.ui").string(), "--log", (runFolder / "app.log").string(), "--seconds", "90", "--server-root",
+        serviceRoot,
         // The remote texts are not what this test is about: refused at once.
         "--resource-base", "http://127.0.0.1:9/"
     };
@@ -205,6 +216,41 @@ TEST_F(CorvaneRoadTest, ARoundsReportsReachTheServiceAndNothingIsLeftToResend)
     for (const auto& r : reports) {
         EXPECT_TRUE(r.at("adult").is_null()) << "no one signed in: " << r.dump();
         EXPECT_EQ(Field(r, "auth_token"), "");
+    }
+    EXPECT_TRUE(StoredReports(m_folder).empty()) << Tail(run.log);
+}
+
+TEST_F(CorvaneRoadTest, AnAdultSignsInPicksTheSecondChildAndTheReportsCarryBoth)
+{
+    Service service(m_folder, m_port);
+    ASSERT_TRUE(service.Ready()) << service.Output();
+    // The glass names another player: the child picked on the phone outranks it.
+    const Start signIn { "V2-Login",
+                         "wait-for loginButton 20\n"
+                         "type user dev-parent\n"
+                         "type pass dev-only-parent\n"
+                         "click loginButton\n"
+                         "wait-for search 20\n"
+                         "wait-text \"container/Bo Fenwick\" \"Bo Fenwick\" 5\n"
+                         "click \"container/Bo Fenwick\"\n",
+                         "1" };
+    const RoundRun run = PlayARound(m_folder, service.Root(), "road-4", signIn);
+    EXPECT_EQ(run.glassExit, 0) << run.glassOut;
+    ASSERT_EQ(run.appExit, 0) << Tail(run.log);
+
+    const json reports = service.Reports();
+    std::map<std::string, std::vector<json>> byType;
+    for (const auto& r : reports)
+        byType[r.at("type")].push_back(r);
+    ASSERT_EQ(byType["SetSessionUser"].size(), 1u) << reports.dump(1);
+    EXPECT_EQ(byType["SetSessionUser"][0].at("path"), std::string("/api/app_session/road-4/userId/") + kChildId);
+    ASSERT_EQ(byType["SetDeviceUser"].size(), 1u) << reports.dump(1);
+    EXPECT_EQ(byType["SetDeviceUser"][0].at("path"), std::string("/api/device/glass-road-4/currentUser/") + kChildId);
+    EXPECT_EQ(byType["PromptEvent"].size(), 1u) << reports.dump(1);
+    EXPECT_EQ(byType["GemAwardEvent"].size(), 1u) << reports.dump(1);
+    for (const auto& r : reports) {
+        ASSERT_TRUE(r.at("adult").is_object()) << "under the adult's token: " << r.dump();
+        EXPECT_EQ(r.at("adult").at("username"), "dev-parent");
     }
     EXPECT_TRUE(StoredReports(m_folder).empty()) << Tail(run.log);
 }
