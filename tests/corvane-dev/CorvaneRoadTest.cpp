@@ -96,23 +96,23 @@ RoundRun PlayARound(const fs::path& folder, const std::string& serviceRoot, cons
     fs::create_directories(runFolder);
     const std::string address = "127.0.0.1:" + std::to_string(ChildProcess::FreePort());
     std::ofstream(runFolder / "app.ui") << start.signIn << "wait-for HandleKelvo 20\n"
-                                           "click HandleKelvo\n"
-                                           "wait-text readyText READY\n"
-                                           "click connectButton\n"
-                                           "wait-for continueButton 30\n"
-                                           "wait 0.5\n"
-                                           "click continueButton\n"
-                                           "wait-for checkmarkObject 30\n"
-                                           "wait 8\n"
-                                           "click gemsButtonObject\n"
-                                           "wait-for ClickOnGemButton2 5\n"
-                                           "click ClickOnGemButton2\n"
-                                           "wait 0.5\n"
-                                           "click quitButton\n"
-                                           "wait-for EndGame 5\n"
-                                           "click EndGame\n"
-                                           "wait 2\n"
-                                           "quit\n";
+                                                           "click HandleKelvo\n"
+                                                           "wait-text readyText READY\n"
+                                                           "click connectButton\n"
+                                                           "wait-for continueButton 30\n"
+                                                           "wait 0.5\n"
+                                                           "click continueButton\n"
+                                                           "wait-for checkmarkObject 30\n"
+                                                           "wait 8\n"
+                                                           "click gemsButtonObject\n"
+                                                           "wait-for ClickOnGemButton2 5\n"
+                                                           "click ClickOnGemButton2\n"
+                                                           "wait 0.5\n"
+                                                           "click quitButton\n"
+                                                           "wait-for EndGame 5\n"
+                                                           "click EndGame\n"
+                                                           "wait 2\n"
+                                                           "quit\n";
     // KvConnected well before the phone's MobileConnected (a second after the link came up).
     const std::vector<std::string> glassLines {
         "connect 30",

@@ -336,6 +336,21 @@ TEST_F(CorvaneServiceTest, ThePageEscapesWhatTheAppSentAndShowsNoSecret)
     EXPECT_EQ(page.find("dev-only"), std::string::npos);
 }
 
+TEST_F(CorvaneServiceTest, TheSummaryCountsTheReportsSinceAnIdPerRouteWithTheChildsName)
+{
+    const std::int64_t since = LastReport();
+    EXPECT_EQ(Client().Get("/dev/last")->body, std::to_string(since) + "\n");
+    ASSERT_EQ(Client().Put("/api/app_session/S-sum/userId/2001", "sessionId=S-sum&userId=2001", kForm)->status, 200);
+    for (int i = 0; i < 2; ++i)
+        ASSERT_EQ(Client().Post("/api/gameplay/emotiongame/prompts", "sessionId=S-sum&round=1", kForm)->status, 200);
+    auto res = Client().Get("/dev/summary?since=" + std::to_string(since));
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->body, "3 reports\n"
+                         "  2 x POST api/gameplay/emotiongame/prompts  (Ada Lumen)\n"
+                         "  1 x PUT api/app_session/{sessionId}/userId/{userId}  (Ada Lumen)\n");
+    EXPECT_EQ(Client().Get("/dev/summary?since=x")->status, 400);
+}
+
 TEST_F(CorvaneServiceTest, ARestartKeepsAccountsAndReportsWithoutSeedingAgain)
 {
     const fs::path db = s_folder / "restart.sqlite";

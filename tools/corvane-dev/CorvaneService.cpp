@@ -71,6 +71,21 @@ std::optional<std::string> FieldOf(const Fields& fields, const std::string& name
     return std::nullopt;
 }
 
+/// The "since" query field (0 when absent); nothing, after answering 400, when it is no number.
+std::optional<std::int64_t> SinceOf(const httplib::Request& req, httplib::Response& res)
+{
+    std::int64_t since = 0;
+    if (req.has_param("since")) {
+        const std::string text = req.get_param_value("since");
+        const auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), since);
+        if (text.empty() || ec != std::errc {} || ptr != text.data() + text.size()) {
+            Refuse(res, 400, "since must be a report id");
+            return std::nullopt;
+        }
+    }
+    return since;
+}
+
 /// The app's `User` record, keys in its field order.
 nlohmann::ordered_json UserJson(const Account& a)
 {
@@ -216,19 +231,18 @@ void CorvaneService::Routes()
         res.set_content(DevPage::Html(m_store->Accounts(), m_store->ReportsSince(0), Now()), "text/html; charset=utf-8");
     });
     s.Get("/dev/reports", [this](const httplib::Request& req, httplib::Response& res) {
-        std::int64_t since = 0;
-        if (req.has_param("since")) {
-            const std::string text = req.get_param_value("since");
-            const auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), since);
-            if (text.empty() || ec != std::errc {} || ptr != text.data() + text.size()) {
-                Refuse(res, 400, "since must be a report id");
-                return;
-            }
-        }
-        res.set_content(DevPage::Json(m_store->Accounts(), m_store->ReportsSince(since)).dump(2), "application/json");
+        if (const auto since = SinceOf(req, res))
+            res.set_content(DevPage::Json(m_store->Accounts(), m_store->ReportsSince(*since)).dump(2),
+                            "application/json");
     });
-    s.Get("/dev/summary", [this](const httplib::Request&, httplib::Response& res) {
-        res.set_content(DevPage::Summary(m_store->Accounts(), m_store->ReportsSince(0)), "text/plain; charset=utf-8");
+    s.Get("/dev/summary", [this](const httplib::Request& req, httplib::Response& res) {
+        const auto since = SinceOf(req, res);
+        if (since)
+            res.set_content(DevPage::Summary(m_store->Accounts(), m_store->ReportsSince(*since)),
+                            "text/plain; charset=utf-8");
+    });
+    s.Get("/dev/last", [this](const httplib::Request&, httplib::Response& res) {
+        res.set_content(std::to_string(m_store->LastReportId()) + "\n", "text/plain; charset=utf-8");
     });
 }
 

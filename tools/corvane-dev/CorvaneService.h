@@ -1,6 +1,7 @@
 // corvane-dev's HTTP service: the sign-in, user-list and password-reset calls, every report
 // route of the app with its method, the remote resource folder, and the read-only development
-// views ("/" as HTML, "/dev/reports" and "/dev/summary"). One process, requests on httplib's
+// views ("/" as HTML; "/dev/reports?since=N" as JSON, "/dev/summary?since=N" as text and
+// "/dev/last", the highest report id). One process, requests on httplib's
 // thread pool, TCP_NODELAY on every connection, bodies bounded to kMaxBody.
 //
 // Not the real Corvane service: no mail is sent (a reset becomes an outbox row), nothing is

@@ -349,6 +349,13 @@ std::int64_t CorvaneStore::AddReport(const StoredReport& report)
     return sqlite3_last_insert_rowid(m_db);
 }
 
+std::int64_t CorvaneStore::LastReportId()
+{
+    std::lock_guard lock(m_mutex);
+    Statement s(m_db, "SELECT COALESCE(MAX(id), 0) FROM reports");
+    return s.Step() ? s.Int(0) : 0;
+}
+
 std::vector<StoredReport> CorvaneStore::ReportsSince(std::int64_t since)
 {
     std::lock_guard lock(m_mutex);

@@ -99,6 +99,8 @@ public:
 
     /// Stores `report` (its id is ignored) and returns its id.
     std::int64_t AddReport(const StoredReport& report);
+    /// The highest report id, 0 when none.
+    std::int64_t LastReportId();
     /// Reports with an id above `since`, oldest first.
     std::vector<StoredReport> ReportsSince(std::int64_t since);
 
