@@ -193,6 +193,9 @@ void GameManager::MakeAFaceStep()
     if (!((R == Shared::MakeFaceScreen || Simulated(Message::MAKE_A_FACE)) && !Shown(makeAFace) &&
           GlobalVariables::targetEmotionSet))
         return;
+    // No round opens (and starts the clock) behind the link-lost panel: it waits for the glass.
+    if (Shown(bluetoothLostObject))
+        return;
 
     SKIP_ROUND_TEXT = LocalizationManager::Localized("skip_round_text", "SKIP ROUND");
     NEXT_ROUND_TEXT = LocalizationManager::Localized("next_round_text", "NEXT ROUND");

@@ -54,11 +54,11 @@ void GameManager::LinkWatchStep()
     if (bUp == bWasUp || m_bGameOver || !GlobalVariables::targetEmotionSet || Shown(welcomeScreen))
         return;
     if (!bUp) {
-        Shared::AlwaysTrace("***** GM.LinkWatch: the transport has no glass any more");
+        Shared::AlwaysTrace("GM.LinkWatch: the transport has no glass any more");
         ParentAppMessageHandler::ParentAppResult = Shared::BluetoothLost;
         return;
     }
-    Shared::AlwaysTrace("***** GM.LinkWatch: the transport has the glass back");
+    Shared::AlwaysTrace("GM.LinkWatch: the transport has the glass back");
     ParentAppMessageHandler::ParentAppResult = Shared::BluetoothReconnected;
     GlobalVariables::deviceConnected = true;
     if (!IsInvoking("CheckDeviceConnected"))
@@ -151,8 +151,12 @@ void GameManager::ContinueAfterReconnect()
             timer->ResumeCountDown();
     }
     // The glass that came back has lost the round it was playing: it hears the round again.
-    if (!promptShown && GlobalVariables::targetEmotionSet && !GlobalVariables::emotionMessage.empty())
+    if (!promptShown && GlobalVariables::targetEmotionSet && !GlobalVariables::emotionMessage.empty()) {
         Messaging::SendBluetoothMessage(GlobalVariables::emotionMessage);
+        // A round asked for while the link was down opens now.
+        if (!Shown(makeAFace) && !Shown(awaitingResponseObject))
+            ParentAppMessageHandler::ParentAppResult = Shared::MakeFaceScreen;
+    }
 }
 
 void GameManager::EndGameAfterLinkLost()

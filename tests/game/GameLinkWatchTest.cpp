@@ -199,5 +199,26 @@ TEST_F(GameLinkWatchTest, LeavingTheGameStopsTheLinkSoNoNewGameStarts)
     EXPECT_EQ(serial->Count("stopThread"), 1u);
 }
 
+TEST_F(LinkWatchTest, ARoundAskedForWhileTheGlassWasAwayOpensOnContinue)
+{
+    StartGame();
+    t.Run(6.0); // SKIP ROUND unlocks
+    ASSERT_TRUE(t.Click("nextRoundButtonObject"));
+    t.Run(0.3); // the next round is being prepared
+    serial->connected = false;
+    t.Run(1.5);
+    ASSERT_TRUE(Shown("bluetoothLostObject"));
+    EXPECT_FALSE(Shown("makeAFace")) << "no round opens behind the panel";
+    EXPECT_TRUE(timer().paused);
+    serial->connected = true;
+    t.Frame();
+    const std::int32_t round = GlobalVariables::roundNumber;
+    ASSERT_TRUE(t.Click("reconnectButton"));
+    t.Frame();
+    EXPECT_TRUE(Shown("makeAFace"));
+    EXPECT_EQ(GlobalVariables::roundNumber, round + 1);
+    EXPECT_FALSE(timer().paused);
+}
+
 } // namespace
 } // namespace velquin::testing
