@@ -199,7 +199,7 @@ TEST_F(GameLinkWatchTest, LeavingTheGameStopsTheLinkSoNoNewGameStarts)
     EXPECT_EQ(serial->Count("stopThread"), 1u);
 }
 
-TEST_F(LinkWatchTest, ARoundAskedForWhileTheGlassWasAwayOpensOnContinue)
+TEST_F(GameLinkWatchTest, ARoundAskedForWhileTheGlassWasAwayOpensOnContinue)
 {
     StartGame();
     t.Run(6.0); // SKIP ROUND unlocks
