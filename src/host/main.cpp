@@ -5,8 +5,8 @@
 
 #include <algorithm>
 #include <chrono>
-#include <csignal>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -54,7 +54,7 @@ void OnQuitSignal(int) { g_quitSignal = 1; }
 void InstallQuitSignals()
 {
     for (int s : { SIGTERM, SIGINT }) {
-        struct sigaction action {};
+        struct sigaction action { };
         action.sa_handler = OnQuitSignal;
         sigemptyset(&action.sa_mask);
         action.sa_flags = SA_RESETHAND;

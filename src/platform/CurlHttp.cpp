@@ -19,7 +19,7 @@ struct CurlHttp::Transfer {
     std::string body;
     std::string statusLine;
     HttpFields responseHeaders;
-    std::size_t maxBytes { 0 };    ///< 0: no bound
+    std::size_t maxBytes { 0 }; ///< 0: no bound
     std::size_t headerBytes { 0 };
     bool tooLarge { false };
     char errorText[CURL_ERROR_SIZE] {};
@@ -324,12 +324,12 @@ void CurlHttp::Finish(void* easy, int result)
         GetLog().Write("\nDEVELOPER WARNING: HTTP: the answer from " + EffectiveUrl(easy) + " is larger than " +
                        std::to_string(transfer->maxBytes) + " bytes; the request failed.");
     } else if (char* target = nullptr; code == CURLE_OK && status >= 300 && status < 400 &&
-               curl_easy_getinfo(easy, CURLINFO_REDIRECT_URL, &target) == CURLE_OK && target) {
+                                       curl_easy_getinfo(easy, CURLINFO_REDIRECT_URL, &target) == CURLE_OK && target) {
         outcome.status = status;
         outcome.networkError = true;
         outcome.error = "redirect refused (HTTP " + std::to_string(status) + " to " + target + ")";
-        GetLog().Write("\nDEVELOPER WARNING: HTTP: " + EffectiveUrl(easy) + " answered with a redirect, which is "
-                       "not followed; the request failed.");
+        GetLog().Write("\nDEVELOPER WARNING: HTTP: " + EffectiveUrl(easy) +
+                       " answered with a redirect, which is not followed; the request failed.");
     } else if (code != CURLE_OK) {
         outcome.networkError = true;
         outcome.error = transfer->errorText[0] ? transfer->errorText : curl_easy_strerror(code);

@@ -81,9 +81,10 @@ TEST_F(BleAdvertiseTest, EachWriteIsOneWholeLineForTheDispatcher)
     };
     const std::vector<Case> cases = {
         { "2222", "KvConnected", 1, "HandleBluetoothMessage(KvConnected)" },
-        { "2222", "KvConnected\n", 1, "HandleBluetoothMessage(KvConnected\\n)" }, // traced visibly
-        { "2221", "KvConnected", 2, "" },   // the write callback does not look at the UUID
-        { "2222", "", 2, "" },              // zero bytes: no line
+        // A line break shows in the trace escaped.
+        { "2222", "KvConnected\n", 1, "HandleBluetoothMessage(KvConnected\\n)" },
+        { "2221", "KvConnected", 2, "" }, // the write callback does not look at the UUID
+        { "2222", "", 2, "" },            // zero bytes: no line
         { "2222", "cor:3", 2, "HandleBluetoothMessage(cor:3)" },
     };
     for (const auto& c : cases) {

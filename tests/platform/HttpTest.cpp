@@ -336,7 +336,8 @@ TEST(HttpTest, RedirectsAreRefusedAndTheBodyStaysHome)
     for (const char* status : { "301 Moved Permanently", "302 Found", "307 Temporary Redirect", "308 Permanent Redirect" }) {
         SCOPED_TRACE(status);
         RawHttpStub service(RawHttpStub::Stream(std::string("HTTP/1.1 ") + status + "\r\nLocation: " + target +
-                                                    "\r\nContent-Length: 0", 0, 1));
+                                                    "\r\nContent-Length: 0",
+                                                0, 1));
         for (int method = 0; method < 3; ++method) {
             HttpRequest request = method == 0   ? Http::Current().Put(service.Url("/r"), "auth_token=secret")
                                   : method == 1 ? Http::Current().PostForm(service.Url("/r"), { { "auth_token", "secret" } })

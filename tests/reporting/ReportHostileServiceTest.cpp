@@ -16,8 +16,8 @@ namespace velquin {
 namespace {
 
 using testing::RawHttpStub;
-using testing::ReportFixture;
 using testing::Reply;
+using testing::ReportFixture;
 using namespace std::chrono_literals;
 
 constexpr const char* kRoute = "/api/device/glass-7/currentUser/42";
@@ -30,7 +30,9 @@ std::size_t Lines(const std::string& path)
 
 TEST(ReportHostileServiceTest, AnAttemptInFlightAtQuitOrPauseIsStoredOnce)
 {
-    enum class Then { Quit, PauseThenSuccess, PauseThenFailure };
+    enum class Then { Quit,
+                      PauseThenSuccess,
+                      PauseThenFailure };
     for (Then then : { Then::Quit, Then::PauseThenSuccess, Then::PauseThenFailure }) {
         SCOPED_TRACE(static_cast<int>(then));
         ReportFixture f;
@@ -89,8 +91,7 @@ TEST(ReportHostileServiceTest, TricklingRedirectingOrHugeAnswersStoreTheReport)
     };
     const Case cases[] = {
         { "trickle", RawHttpStub::Stream("HTTP/1.1 200 OK\r\nContent-Length: 100000", 100000, 2, 50ms), "timed out" },
-        { "redirect", RawHttpStub::Stream("HTTP/1.1 307 Temporary Redirect\r\nLocation: " + elsewhere.Url(kRoute) +
-                                              "\r\nContent-Length: 0", 0, 1),
+        { "redirect", RawHttpStub::Stream("HTTP/1.1 307 Temporary Redirect\r\nLocation: " + elsewhere.Url(kRoute) + "\r\nContent-Length: 0", 0, 1),
           "redirect refused" },
         { "400 MB", RawHttpStub::Stream("HTTP/1.1 200 OK\r\nContent-Length: 400000000", 400000000u, 65536),
           "answer larger than 4194304 bytes" },
