@@ -123,6 +123,12 @@ bool ImGuiLayer::PointerUp(float x, float y)
     return true;
 }
 
+bool ImGuiLayer::Shown() const
+{
+    const ImDrawData* data = ImGui::GetCurrentContext() ? ImGui::GetDrawData() : nullptr;
+    return data && data->Valid && data->TotalVtxCount > 0;
+}
+
 void ImGuiLayer::Draw()
 {
     const ImDrawData* data = ImGui::GetCurrentContext() ? ImGui::GetDrawData() : nullptr;

@@ -42,6 +42,8 @@ public:
 
     /// Draws the last GUI phase's widgets over the screen; between Renderer::Draw and Present.
     void Draw();
+    /// True when the last GUI phase drew an overlay (the frame is drawn while one is shown).
+    bool Shown() const;
 
 private:
     platform::Vec2 ToScreen(float x, float y) const;

@@ -24,6 +24,7 @@
 #include "host/ImGuiLayer.h"
 #include "host/Renderer.h"
 #include "host/RunAccount.h"
+#include "host/SceneSignature.h"
 #include "host/TeeLog.h"
 #include "host/UiScript.h"
 #include "link/ParentAppMessageHandler.h"
@@ -143,6 +144,10 @@ public:
 
 private:
     bool HandleEvents();
+    /// True when this frame's picture may differ from the one presented last.
+    bool PictureChanged(const platform::Engine& engine);
+    /// Waits up to `seconds` for the next frame; in a window an input event ends the wait early.
+    void WaitForNextFrame(double seconds);
     void Touch(int id, platform::Vec2 at, platform::TouchPhase phase);
     void ToggleDebugOverlay();
 
@@ -159,7 +164,36 @@ private:
     SDL_Sensor* m_accelerometer { nullptr };
     std::vector<std::string> m_pendingShots;
     std::vector<std::string> m_savedShots;
+    std::uint64_t m_presentedSignature { 0 };
+    bool m_mustDraw { true }; ///< the window lost its picture (shown again, resized, uncovered)
+    bool m_headless { false };
 };
+
+bool Host::PictureChanged(const platform::Engine& engine)
+{
+    int w = 0, h = 0;
+    SDL_GetRendererOutputSize(m_renderer.SdlRenderer(), &w, &h);
+    const std::uint64_t signature = host::SceneSignature(engine, w, h);
+    // A playing clip, the overlays and screenshots draw every frame; the tree's fingerprint
+    // decides for the rest.
+    const bool changed = m_mustDraw || signature != m_presentedSignature || !m_pendingShots.empty() ||
+                         (m_media && m_media->Player()) || m_imgui.Shown();
+    m_presentedSignature = signature;
+    m_mustDraw = false;
+    return changed;
+}
+
+void Host::WaitForNextFrame(double seconds)
+{
+    if (seconds <= 0)
+        return;
+    if (m_headless) {
+        std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+        return;
+    }
+    // Leaves the event queued for HandleEvents.
+    SDL_WaitEventTimeout(nullptr, std::max(1, static_cast<int>(seconds * 1000)));
+}
 
 void Host::Touch(int id, platform::Vec2 at, platform::TouchPhase phase)
 {
@@ -189,6 +223,9 @@ bool Host::HandleEvents()
         case SDL_QUIT:
             return false;
         case SDL_WINDOWEVENT:
+            if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
+                e.window.event == SDL_WINDOWEVENT_SHOWN || e.window.event == SDL_WINDOWEVENT_RESTORED)
+                m_mustDraw = true;
             if ((e.window.event == SDL_WINDOWEVENT_MINIMIZED || e.window.event == SDL_WINDOWEVENT_HIDDEN) && !m_paused) {
                 m_paused = true;
                 engine.NotifyPause(true);
@@ -336,6 +373,7 @@ int Host::Run()
     config.outputWidth = o.width;
     config.outputHeight = o.height;
     config.headless = o.headless;
+    m_headless = o.headless;
     config.imagesFolder = platform::App().resourceFolder / "Images";
     // The display may sleep as a phone's does, until a screen asks it not to.
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
@@ -399,16 +437,21 @@ int Host::Run()
             m_debugOverlayAsked = true;
             ToggleDebugOverlay();
         }
-        m_renderer.Draw(engine);
-        m_imgui.Draw();
-        for (const auto& shot : m_pendingShots) {
-            if (m_renderer.SavePng(shot))
-                m_savedShots.push_back(shot);
-            else
-                std::cerr << "velquin: " << m_renderer.Error() << "\n";
+        // A frame whose picture did not change is neither drawn nor presented. Frames of a fixed
+        // length draw every frame as before: scripts that wait for a peer on the wall clock rely
+        // on the pace that drawing gives them.
+        if (o.fixedDt > 0 || PictureChanged(engine)) {
+            m_renderer.Draw(engine);
+            m_imgui.Draw();
+            for (const auto& shot : m_pendingShots) {
+                if (m_renderer.SavePng(shot))
+                    m_savedShots.push_back(shot);
+                else
+                    std::cerr << "velquin: " << m_renderer.Error() << "\n";
+            }
+            m_pendingShots.clear();
+            m_renderer.Present();
         }
-        m_pendingShots.clear();
-        m_renderer.Present();
         if (!firstPresented) {
             firstPresented = true;
             if (o.measureStartup)
@@ -423,7 +466,7 @@ int Host::Run()
             auto now = Clock::now();
             const double elapsed = std::chrono::duration<double>(now - last).count();
             if (elapsed < kFramePeriod)
-                std::this_thread::sleep_for(std::chrono::duration<double>(kFramePeriod - elapsed));
+                WaitForNextFrame(kFramePeriod - elapsed);
             now = Clock::now();
             // A long stall (a debugger, a suspended machine) counts as a short frame.
             dt = std::min(std::chrono::duration<double>(now - last).count(), 0.1);

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <fstream>
 #include <functional>
 
 #include "platform/App.h"
@@ -177,8 +179,28 @@ std::vector<std::string> ScreenLook::SmallTargets()
     return small;
 }
 
+void ScreenLook::TimeDrawing(const std::string& name, const std::filesystem::path& file)
+{
+    constexpr int kDraws = 100;
+    auto& engine = platform::Engine::Get();
+    m_renderer.Draw(engine); // the state's first draw rasterises its new texts and sprites
+    m_renderer.Present();
+    std::vector<double> ms;
+    for (int i = 0; i < kDraws; ++i) {
+        engine.Frame(0);
+        const auto start = std::chrono::steady_clock::now();
+        m_renderer.Draw(engine);
+        m_renderer.Present();
+        ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    }
+    std::sort(ms.begin(), ms.end());
+    std::ofstream(file, std::ios::app) << name << ' ' << ms[ms.size() / 2] << ' ' << ms[ms.size() * 99 / 100] << '\n';
+}
+
 void ScreenLook::Check(const std::string& name)
 {
+    if (const char* times = std::getenv("VELQUIN_DRAW_TIMES"); times && *times)
+        TimeDrawing(name, times);
     for (const auto& target : SmallTargets())
         ADD_FAILURE() << name << ": the button " << target << " is smaller than " << kMinimumTarget << " px";
     if (const auto folder = Folder(); !folder.empty()) {
