@@ -38,7 +38,7 @@ platform::Color Muted(platform::Color c)
     auto linear = [](float v) { return v <= 0.04045f ? v / 12.92f : std::pow((v + 0.055f) / 1.055f, 2.4f); };
     const float y = 0.2126f * linear(c.r) + 0.7152f * linear(c.g) + 0.0722f * linear(c.b);
     const float grey = y <= 0.0031308f ? 12.92f * y : 1.055f * std::pow(y, 1 / 2.4f) - 0.055f;
-    const float lifted = 0.12f + 0.88f * grey;
+    const float lifted = 0.04f + 0.96f * grey;
     return { lifted, lifted, lifted, c.a };
 }
 

@@ -37,7 +37,7 @@ SDL_Surface* MutedCopy(SDL_Surface* surface)
             const float lum = 0.2126f * s_linear[(p >> 16) & 0xFF] + 0.7152f * s_linear[(p >> 8) & 0xFF] +
                               0.0722f * s_linear[p & 0xFF];
             const float grey = lum <= 0.0031308f ? 12.92f * lum : 1.055f * std::pow(lum, 1 / 2.4f) - 0.055f;
-            const auto g = static_cast<Uint32>(std::clamp(0.12f + 0.88f * grey, 0.0f, 1.0f) * 255.0f + 0.5f);
+            const auto g = static_cast<Uint32>(std::clamp(0.04f + 0.96f * grey, 0.0f, 1.0f) * 255.0f + 0.5f);
             row[x] = (p & 0xFF000000u) | (g << 16) | (g << 8) | g;
         }
     }

@@ -102,6 +102,11 @@ TEST_P(GameScreenshotTest, AGameWithoutAnswers)
     Shot("20_skip_round_locked");
     t.Run(5.0);
     Shot("21_skip_round_ready");
+    ASSERT_TRUE(t.Click("nextRoundButtonObject"));
+    t.Run(0.6); // the skipped round's faces fade out; Quit is locked until the next one opens
+    EXPECT_FALSE(Interactable("quitButton"));
+    Shot("21_skipping_with_quit_locked");
+    t.Run(1.0);
     serial->connected = false;
     t.Run(0.5);
     ASSERT_TRUE(t.Click("EndGameAfterLinkLost"));
