@@ -54,6 +54,11 @@ TEST(ReportCrashTest, KilledWhileSavingLeavesOnlyWholeFiles)
             }
             ::_exit(0);
         }
+        // Each child first saves one whole report (waited for, so a slow machine still tests
+        // something), then dies at a random moment of the saves that follow.
+        const fs::path first = dir + "/" + std::to_string(kill * 100000) + ".Feedback";
+        for (int waited = 0; waited < 50000 && !fs::exists(first); ++waited)
+            std::this_thread::sleep_for(std::chrono::microseconds(100));
         std::this_thread::sleep_for(std::chrono::microseconds(delayMicros(random)));
         ::kill(child, SIGKILL);
         int status = 0;
