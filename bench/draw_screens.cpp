@@ -1,7 +1,7 @@
 // Drawing every screen state the screenshot tests produce (each game and pairing state, the
 // account and translated screens, in every language) at 1080x1920 with the software renderer:
 // the tests run with VELQUIN_DRAW_TIMES, which draws each state 100 times with an engine frame
-// before each draw. Reports the worst state's 99th percentile and which state it is.
+// before each draw (timed in the drawing thread's CPU time). Reports the worst state's 99th percentile and which state it is.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -23,7 +23,7 @@ void BM_DrawScreens(benchmark::State& state)
     for (auto _ : state) {
         fs::remove(times);
         const std::string command = "VELQUIN_DRAW_TIMES='" + times.string() + "' '" + tests.string() +
-                                    "' --gtest_filter='*Screenshot*:FourFaces*:TextContrast*' >/dev/null 2>&1";
+                                    "' --gtest_filter='*ScreenshotTest.*:*ScreenshotFourFacesTest.*:TextContrastTest.*' >/dev/null 2>&1";
         if (std::system(command.c_str()) != 0)
             state.SkipWithError("the screenshot tests failed");
         std::ifstream in(times);

@@ -59,6 +59,18 @@ Uint8 Channel(float v) { return static_cast<Uint8>(std::clamp(v, 0.0f, 1.0f) * 2
 
 bool Rotated(float degrees) { return std::fabs(std::fmod(degrees, 360.0f)) > 0.01f; }
 
+// One row of a translucent fill: weights out of 256, red and blue in one multiplication. Built
+// with the vectoriser on, which makes it several pixels per instruction.
+[[gnu::optimize("O3")]] void BlendRow(std::uint32_t* row, int count, std::uint32_t ia, std::uint32_t srb, std::uint32_t sg)
+{
+    for (int x = 0; x < count; ++x) {
+        const std::uint32_t d = row[x];
+        const std::uint32_t rb = (((d & 0x00FF00FFu) * ia + srb) >> 8) & 0x00FF00FFu;
+        const std::uint32_t g = (((d & 0x0000FF00u) * ia + sg) >> 8) & 0x0000FF00u;
+        row[x] = (d & 0xFF000000u) | rb | g;
+    }
+}
+
 SDL_FRect Snap(const SDL_FRect& r)
 {
     const float x = std::round(r.x), y = std::round(r.y);
@@ -137,6 +149,8 @@ bool Renderer::Open(const Config& config)
         return false;
     }
     SDL_SetRenderDrawBlendMode(m_renderer, SDL_BLENDMODE_BLEND);
+    SDL_RendererInfo info {};
+    m_software = SDL_GetRendererInfo(m_renderer, &info) == 0 && std::string_view(info.name) == "software";
     m_text = std::make_unique<TextRenderer>(m_renderer);
     m_text->Open();
     m_sprites = std::make_unique<SpriteCache>(m_renderer, config.imagesFolder);
@@ -343,6 +357,8 @@ void Renderer::FillRoundedRect(const SDL_FRect& rect, float radius, Color color,
         DrawShape(r, static_cast<float>(rad), 0, color, opacity, rotation);
         return;
     }
+    if (rad < 1 && BlendInPlace(r, color, opacity))
+        return;
     SetDrawColor(color, opacity);
     if (rad < 1) {
         SDL_RenderFillRectF(m_renderer, &r);
@@ -366,6 +382,40 @@ void Renderer::FillRoundedRect(const SDL_FRect& rect, float radius, Color color,
                               { r.x + r.w - R, r.y + r.h - R, R, R } };
     for (int i = 0; i < 4; ++i)
         SDL_RenderCopyF(m_renderer, disc, &src[i], &dst[i]);
+}
+
+bool Renderer::BlendInPlace(const SDL_FRect& rect, Color color, float opacity)
+{
+    constexpr float kLargeArea = 256.0f * 256.0f;
+    const Uint8 alpha = Channel(color.a * opacity);
+    if (!m_software || alpha == 255 || rect.w * rect.h < kLargeArea)
+        return false;
+    SDL_Surface* target = SDL_GetWindowSurface(m_window);
+    if (!target || target->format->BytesPerPixel != 4 || target->format->Rmask != 0x00FF0000u ||
+        target->format->Gmask != 0x0000FF00u || target->format->Bmask != 0x000000FFu)
+        return false;
+    // Whatever is queued lands first, and only the clip's pixels change.
+    SDL_RenderFlush(m_renderer);
+    SDL_Rect area { static_cast<int>(rect.x), static_cast<int>(rect.y), static_cast<int>(rect.w), static_cast<int>(rect.h) };
+    SDL_Rect clip {};
+    SDL_RenderGetClipRect(m_renderer, &clip);
+    const SDL_Rect bounds = SDL_RenderIsClipEnabled(m_renderer) ? clip : SDL_Rect { 0, 0, target->w, target->h };
+    const SDL_Rect whole { 0, 0, target->w, target->h };
+    if (!SDL_IntersectRect(&area, &bounds, &area) || !SDL_IntersectRect(&area, &whole, &area))
+        return true;
+    // Weights out of 256, so red and blue share one multiplication without overflowing.
+    const std::uint32_t a = alpha + (alpha >> 7), ia = 256 - a;
+    const std::uint32_t rgb = (static_cast<std::uint32_t>(Channel(color.r)) << 16) |
+                              (static_cast<std::uint32_t>(Channel(color.g)) << 8) | Channel(color.b);
+    const std::uint32_t srb = (rgb & 0x00FF00FFu) * a, sg = (rgb & 0x0000FF00u) * a;
+    if (SDL_MUSTLOCK(target))
+        SDL_LockSurface(target);
+    for (int y = area.y; y < area.y + area.h; ++y)
+        BlendRow(reinterpret_cast<std::uint32_t*>(static_cast<Uint8*>(target->pixels) + y * target->pitch) + area.x,
+                 area.w, ia, srb, sg);
+    if (SDL_MUSTLOCK(target))
+        SDL_UnlockSurface(target);
+    return true;
 }
 
 void Renderer::StrokeRoundedRect(const SDL_FRect& rect, float radius, float borderWidth, Color color, float opacity,

@@ -97,6 +97,10 @@ private:
     SDL_Texture* ShapeTexture(int w, int h, int radius, int ring);
     void DrawShape(const SDL_FRect& rect, float radius, int ring, platform::Color color, float opacity,
                    float rotation);
+    /// A large translucent rectangle (a shade over the screen) blended straight into the software
+    /// renderer's pixels, two channels at a time: SDL blends a fill pixel by pixel, several times
+    /// slower. False (nothing drawn) with another renderer or a small rectangle.
+    bool BlendInPlace(const SDL_FRect& rect, platform::Color color, float opacity);
     void DrawTexture(SDL_Texture* texture, const SDL_FRect& rect, platform::Color color, float opacity,
                      float rotation);
     void DrawText(const platform::GameObject& object, const std::string& text, float fontSize, bool bold,
@@ -116,6 +120,7 @@ private:
     double m_time { 0 };
     const platform::GameObject* m_focused { nullptr };
     bool m_sdlStarted { false };
+    bool m_software { false }; ///< SDL's software renderer draws into the window's surface
     bool m_locked { false }; ///< drawing inside a control that is not interactable
 };
 

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
+#include <ctime>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
@@ -185,13 +185,20 @@ void ScreenLook::TimeDrawing(const std::string& name, const std::filesystem::pat
     auto& engine = platform::Engine::Get();
     m_renderer.Draw(engine); // the state's first draw rasterises its new texts and sprites
     m_renderer.Present();
+    // The thread's CPU time: drawing is single-threaded, and on a shared machine the wall clock
+    // mostly measures the other programs.
+    auto cpuMs = [] {
+        timespec now {};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+        return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+    };
     std::vector<double> ms;
     for (int i = 0; i < kDraws; ++i) {
         engine.Frame(0);
-        const auto start = std::chrono::steady_clock::now();
+        const double start = cpuMs();
         m_renderer.Draw(engine);
         m_renderer.Present();
-        ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+        ms.push_back(cpuMs() - start);
     }
     std::sort(ms.begin(), ms.end());
     std::ofstream(file, std::ios::app) << name << ' ' << ms[ms.size() / 2] << ' ' << ms[ms.size() * 99 / 100] << '\n';
