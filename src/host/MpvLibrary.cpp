@@ -27,11 +27,11 @@ Fn* Resolve(const char* name)
 
 // Each forwarder resolves its function once; only mpv_create and mpv_error_string run before a
 // handle exists, so only they check for a missing library.
-#define VELQUIN_MPV_FORWARD(RET, NAME, PARAMS, ARGS)                                                                     \
-    RET NAME PARAMS                                                                                                    \
-    {                                                                                                                  \
-        static auto* const fn = Resolve<decltype(NAME)>(#NAME);                                                        \
-        return fn ARGS;                                                                                                \
+#define VELQUIN_MPV_FORWARD(RET, NAME, PARAMS, ARGS)            \
+    RET NAME PARAMS                                             \
+    {                                                           \
+        static auto* const fn = Resolve<decltype(NAME)>(#NAME); \
+        return fn ARGS;                                         \
     }
 
 extern "C" {
