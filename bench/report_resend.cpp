@@ -1,12 +1,18 @@
-// Resend of 1,000 stored reports to a loopback service, frames run back to back (no pacing, so
-// the figure is the app's own cost), beside curl sending the same 1,000 form posts over one
-// kept-alive connection (--next). The server sets TCP_NODELAY and counts its connections.
+// Resend of 1,000 stored reports to a loopback service (TCP_NODELAY, counting its connections):
+// - paced: frames at 60 Hz with the host's sleep between them, as the app runs; the goal is one
+//   frame per report, so 1,000 reports in at most 17 s;
+// - unpaced: frames back to back, so the figure is the app's own cost, on the data folder's disk
+//   and in memory (tmpfs), to tell the file system's share (reading and removing each file);
+// - beside curl sending the same 1,000 form posts over one kept-alive connection (--next), and
+//   the ratio of the app's unpaced time to curl's, less curl's own start-up and first request.
 //
 //   build/default/bench_report_resend
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -178,42 +184,62 @@ struct App {
     fs::path folder;
 };
 
-void AppResend(benchmark::State& state, const fs::path& base)
+/// A folder on disk: /var/tmp stays on disk where /tmp may be memory.
+fs::path DiskFolder() { return fs::is_directory("/var/tmp") ? fs::path("/var/tmp") : fs::temp_directory_path(); }
+
+/// Resends the stored reports once; frames run back to back, or at 60 Hz with a real sleep up to
+/// each frame's start as the host's loop does. Returns the seconds taken and counts the frames.
+double ResendOnce(const App& app, bool paced, std::uint64_t& frames)
+{
+    app.StoreReports();
+    ::sync(); // the stores' journal traffic settles before the resend is timed
+    using Clock = std::chrono::steady_clock;
+    constexpr double kFramePeriod = 1.0 / 60.0;
+    const auto start = Clock::now();
+    ReportResender::RequestResend();
+    auto& engine = platform::Engine::Get();
+    auto last = Clock::now();
+    while (ReportResender::IsResending()) {
+        engine.Frame(paced ? kFramePeriod : 1.0 / 64.0);
+        ++frames;
+        if (paced) {
+            const double elapsed = std::chrono::duration<double>(Clock::now() - last).count();
+            if (elapsed < kFramePeriod)
+                std::this_thread::sleep_for(std::chrono::duration<double>(kFramePeriod - elapsed));
+            last = Clock::now();
+        }
+    }
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+void AppResend(benchmark::State& state, const fs::path& base, bool paced)
 {
     CountingServer server;
     App app(server, base);
     std::uint64_t frames = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        app.StoreReports();
-        ::sync(); // the stores' journal traffic settles before the resend is timed
-        state.ResumeTiming();
-        ReportResender::RequestResend();
-        auto& engine = platform::Engine::Get();
-        while (ReportResender::IsResending()) {
-            engine.Frame(1.0 / 64.0);
-            ++frames;
-        }
-    }
+    for (auto _ : state)
+        state.SetIterationTime(ResendOnce(app, paced, frames));
     if (!ReportProperties::ListStoredReports().empty() || server.Requests() != kReports * static_cast<int>(state.iterations()))
         state.SkipWithError("not every stored report was sent and removed");
     state.counters["connections"] = server.Connections();
     state.counters["frames_per_report"] = static_cast<double>(frames) / (kReports * state.iterations());
 }
-void BM_AppResend1000(benchmark::State& state) { AppResend(state, fs::temp_directory_path()); }
-BENCHMARK(BM_AppResend1000)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+void BM_AppResend1000(benchmark::State& state) { AppResend(state, DiskFolder(), false); }
+BENCHMARK(BM_AppResend1000)->Unit(benchmark::kMillisecond)->Iterations(5)->UseManualTime();
 
-// The same with the data folder in memory (tmpfs), to tell the file system's share (reading
-// and removing each file) from the app's own HTTP and frame cost.
+// Paced as the app runs: 60 frames a second, the host's sleep between them.
+void BM_AppResend1000_Paced60Hz(benchmark::State& state) { AppResend(state, DiskFolder(), true); }
+BENCHMARK(BM_AppResend1000_Paced60Hz)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
+
 void BM_AppResend1000_MemoryFolder(benchmark::State& state)
 {
     if (!fs::is_directory("/dev/shm")) {
         state.SkipWithError("no /dev/shm");
         return;
     }
-    AppResend(state, "/dev/shm");
+    AppResend(state, "/dev/shm", false);
 }
-BENCHMARK(BM_AppResend1000_MemoryFolder)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK(BM_AppResend1000_MemoryFolder)->Unit(benchmark::kMillisecond)->Iterations(5)->UseManualTime();
 
 /// Runs curl on a config file without a shell; true when it exited 0.
 bool RunCurl(const std::string& config)
@@ -265,6 +291,58 @@ void BM_CurlNext1(benchmark::State& state)
     fs::remove(config);
 }
 BENCHMARK(BM_CurlNext1)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+
+double Median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+/// Seconds curl takes for `config`, or a negative number when it failed.
+double TimeCurl(const std::string& config)
+{
+    const auto start = std::chrono::steady_clock::now();
+    if (!RunCurl(config))
+        return -1;
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// The app's unpaced resend (data folder on disk) over curl's 1,000 posts less its start-up and
+// first request (one curl run of one post): medians of runs taken in turn, so that both see the
+// same machine.
+void BM_ResendOverCurl(benchmark::State& state)
+{
+    std::vector<double> app, curl;
+    for (auto _ : state) {
+        {
+            CountingServer server;
+            App instance(server, DiskFolder());
+            std::uint64_t frames = 0;
+            app.push_back(ResendOnce(instance, false, frames));
+            if (server.Requests() != kReports) {
+                state.SkipWithError("not every stored report was sent");
+                return;
+            }
+        }
+        CountingServer server;
+        const std::string thousand = CurlConfig(server, kReports);
+        const std::string one = CurlConfig(server, 1);
+        const double all = TimeCurl(thousand);
+        const double first = TimeCurl(one);
+        fs::remove(thousand);
+        fs::remove(one);
+        if (all < 0 || first < 0) {
+            state.SkipWithError("curl failed");
+            return;
+        }
+        curl.push_back(all - first);
+        state.SetIterationTime(app.back());
+    }
+    state.counters["app_ms"] = Median(app) * 1e3;
+    state.counters["curl_ms"] = Median(curl) * 1e3;
+    state.counters["ratio"] = Median(app) / Median(curl);
+}
+BENCHMARK(BM_ResendOverCurl)->Unit(benchmark::kMillisecond)->Iterations(7)->UseManualTime();
 
 } // namespace
 

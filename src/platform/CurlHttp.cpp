@@ -4,8 +4,10 @@
 
 #include <curl/curl.h>
 
+#include <chrono>
 #include <cmath>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "platform/Engine.h"
@@ -263,6 +265,10 @@ HttpRequest CurlHttp::Start(Method method, const std::string& url, const std::st
     HttpRequest request(transfer->state);
     m_transfers.emplace(easy, std::move(transfer));
     EnsurePump();
+    // Handed to the socket now rather than at the next frame's pump, so the answer can arrive
+    // while the host waits for that frame.
+    int running = 0;
+    curl_multi_perform(m_multi, &running);
     return request;
 }
 
@@ -291,6 +297,17 @@ void CurlHttp::Poll()
         if (message->msg == CURLMSG_DONE)
             Finish(message->easy_handle, message->data.result);
     }
+}
+
+void CurlHttp::WaitForActivity(double maxSeconds)
+{
+    if (m_transfers.empty() || maxSeconds <= 0) {
+        if (maxSeconds > 0)
+            std::this_thread::sleep_for(std::chrono::duration<double>(maxSeconds));
+        return;
+    }
+    int ready = 0;
+    curl_multi_poll(m_multi, nullptr, 0, static_cast<int>(std::ceil(maxSeconds * 1000.0)), &ready);
 }
 
 void CurlHttp::AbortAll()

@@ -1,7 +1,8 @@
 // The real HTTP client: libcurl's multi interface, driven by an engine pump in each frame's input
-// phase, so no frame ever waits for the network. TLS peers and host names are verified; only
-// http and https are spoken, and a redirect is refused as a failed request. A request's outcome is written on the main
-// thread, in the pump, when its transfer ends.
+// phase, so no frame ever waits for the network. A host that sleeps longer than a frame while
+// Pending() is not 0 delays answers; WaitForActivity() is the sleep that does not. TLS peers and
+// host names are verified; only http and https are spoken, and a redirect is refused as a failed
+// request. A request's outcome is written on the main thread, in the pump, when its transfer ends.
 //
 // Not thread-safe (the main thread only) and not a fake: tests point it at a loopback server.
 #pragma once
@@ -34,8 +35,13 @@ public:
                     const HttpOptions& options = {}) override;
     HttpRequest Delete(const std::string& url, const HttpOptions& options = {}) override;
 
-    /// Moves every transfer on without waiting and finishes those that ended. The pump calls it.
+    /// Moves every transfer on without waiting and finishes those that ended. The pump calls it
+    /// at each frame's start, so an answer that arrived while the host slept is complete in that
+    /// frame; a request is handed to its socket the moment it is made.
     void Poll();
+    /// For a host that sleeps between frames: sleeps up to `maxSeconds`, waking early when a
+    /// transfer's socket is ready or one of its time-outs is due (then Poll() moves it on).
+    void WaitForActivity(double maxSeconds);
     /// Ends every transfer in flight as a network error "aborted" (as destroying the client does).
     void AbortAll();
     /// Transfers in flight.

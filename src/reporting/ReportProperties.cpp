@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <set>
+#include <system_error>
 
 #include "account/PersistentVariables.h"
 #include "foundation/Culture.h"
@@ -10,8 +11,10 @@
 #include "platform/CurlHttp.h"
 #include "platform/Files.h"
 #include "platform/StaticReset.h"
+#include "reporting/BackgroundWriter.h"
 #include "reporting/DurableFile.h"
 #include "reporting/ReportResender.h"
+#include "reporting/ReportType.h"
 #include "reporting/ReportUtils.h"
 
 namespace velquin {
@@ -69,6 +72,19 @@ std::string CutUtf8(const std::string& text, std::size_t maxBytes)
     while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80)
         --cut;
     return text.substr(0, cut);
+}
+
+/// SavePropertiesToFile with the durable write on the I/O thread, so that no frame waits for the
+/// disk; `saved` gets the result.
+platform::Routine SaveInBackground(std::string rendering, std::string path, std::shared_ptr<bool> saved)
+{
+    Shared::OptionalTrace(Properties::m_bLocalTraceFlag, "Saving property data: " + rendering + ", to: " + path);
+    auto write = BackgroundWriter::Append(path, rendering + "\n");
+    co_await write;
+    *saved = write.Ok();
+    if (!*saved)
+        Shared::ReportException("In Properties.SaveProperties(" + path + ")",
+                                std::system_error(write.Error(), "cannot write " + path));
 }
 
 /// True when `path` names a file directly inside the failures folder, the only files a retry
@@ -130,10 +146,16 @@ bool ReportProperties::HaveTransmissionError(const platform::HttpOutcome& www) {
 
 bool ReportProperties::HaveSavedReportsAtTimeStamp(std::int64_t nTimeStampTicks)
 {
-    const std::string ticks = std::to_string(nTimeStampTicks);
-    for (const auto& file : ListStoredReports())
-        if (file.string().find(ticks) != std::string::npos)
+    // Stored files are named "<ticks>.<type>": asking for each type's exact name costs the same
+    // however many files the folder holds, where listing it grew with every stored report.
+    const std::string prefix = GetReportFailuresDir() + "/" + std::to_string(nTimeStampTicks) + ".";
+    for (auto type = static_cast<std::int32_t>(ReportType::Unassigned);
+         type <= static_cast<std::int32_t>(ReportType::SetDeviceUser); ++type) {
+        std::error_code noThrow;
+        // A link is never a stored report (ListStoredReports skips it too).
+        if (fs::is_regular_file(fs::symlink_status(prefix + ReportTypeName(static_cast<ReportType>(type)), noThrow)))
             return true;
+    }
     return false;
 }
 
@@ -310,8 +332,11 @@ platform::Routine ReportProperties::Track(std::shared_ptr<ReportProperties> self
         co_await SaveErrorReport(ErrorType::ReportTransmission, std::move(error), nTimeStampTicks);
     }
 
-    const std::string path = StoredReportPath(nTimeStampTicks, strReportType);
-    self->SaveBackup(strReportType, nTimeStampTicks);
+    const std::string path = self->AddBackupEntries(strReportType, nTimeStampTicks);
+    auto saved = std::make_shared<bool>(false);
+    auto save = SaveInBackground(self->ToMultilineString(true), path, saved);
+    co_await save;
+    TraceBackup(*saved, strReportType, path, timestamp);
     co_await platform::NextFrame();
 
     Properties backup;
@@ -333,22 +358,33 @@ platform::Routine ReportProperties::Track(std::shared_ptr<ReportProperties> self
     }
 }
 
-bool ReportProperties::SaveBackup(const std::string& strReportType, std::int64_t nTimeStampTicks)
+std::string ReportProperties::AddBackupEntries(const std::string& strReportType, std::int64_t nTimeStampTicks)
 {
     const std::string path = StoredReportPath(nTimeStampTicks, strReportType);
-    const std::string timestamp = TimestampText(nTimeStampTicks);
     AddProperty(Key(PATH), path);
     AddProperty(Key(REPORT_TYPE), strReportType);
-    AddProperty(Key(ORIGINAL_TIME_STAMP), timestamp);
+    AddProperty(Key(ORIGINAL_TIME_STAMP), TimestampText(nTimeStampTicks));
     Shared::OptionalTrace(Trace(), "BEFORE BACKUP: PATH=" + GetPropertyValue(Key(PATH)) + ", TYPE=" +
                                        GetPropertyValue(Key(REPORT_TYPE)) + ", TIMESTAMP=" +
                                        GetPropertyValue(Key(ORIGINAL_TIME_STAMP)));
-    const bool saved = SavePropertiesToFile(path);
+    return path;
+}
+
+void ReportProperties::TraceBackup(bool saved, const std::string& strReportType, const std::string& path,
+                                   const std::string& timestamp)
+{
     if (saved)
         Shared::OptionalTrace(true, "Created back up at " + path);
     else
         Shared::OptionalTrace(true, "Failed to back up a " + strReportType + " report that failed transmssion at " +
                                         timestamp + ".  See exception above in log.");
+}
+
+bool ReportProperties::SaveBackup(const std::string& strReportType, std::int64_t nTimeStampTicks)
+{
+    const std::string path = AddBackupEntries(strReportType, nTimeStampTicks);
+    const bool saved = SavePropertiesToFile(path);
+    TraceBackup(saved, strReportType, path, TimestampText(nTimeStampTicks));
     return saved;
 }
 
@@ -408,7 +444,10 @@ platform::Routine ReportProperties::SaveErrorReport(ErrorType errorType, Propert
     AddErrorReportFields(properties, errorType, nTimeStampTicks);
     co_await platform::NextFrame();
 
-    const bool saved = properties.SavePropertiesToFile(path);
+    auto written = std::make_shared<bool>(false);
+    auto save = SaveInBackground(properties.ToMultilineString(true), path, written);
+    co_await save;
+    const bool saved = *written;
     if (saved)
         Shared::OptionalTrace(true, "Created: " + path);
     else

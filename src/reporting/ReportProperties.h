@@ -85,6 +85,10 @@ public:
 private:
     /// The error report's fields (after the caller's own), as SaveErrorReport adds them.
     static void AddErrorReportFields(Properties& properties, ErrorType errorType, std::int64_t nTimeStampTicks);
+    /// Adds the reserved entries of the backup to this report; returns the backup's path.
+    std::string AddBackupEntries(const std::string& strReportType, std::int64_t nTimeStampTicks);
+    static void TraceBackup(bool saved, const std::string& strReportType, const std::string& path,
+                            const std::string& timestamp);
     /// Adds the reserved entries to this report and saves it as the backup; true when saved.
     bool SaveBackup(const std::string& strReportType, std::int64_t nTimeStampTicks);
 

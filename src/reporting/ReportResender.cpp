@@ -2,6 +2,7 @@
 
 #include "platform/Engine.h"
 #include "platform/StaticReset.h"
+#include "reporting/BackgroundWriter.h"
 #include "reporting/ReportProperties.h"
 
 namespace velquin {
@@ -61,11 +62,19 @@ void ReportResender::RunPersistent(platform::Routine routine) { Instance().Start
 
 void ReportResender::OnApplicationPause(bool paused)
 {
-    if (paused)
+    if (paused) {
+        // A paused app may be ended without notice: the stores under way reach the disk first.
+        BackgroundWriter::Drain();
         ReportProperties::StoreAttemptsInFlight(false);
+    }
 }
 
-void ReportResender::OnApplicationQuit() { ReportProperties::StoreAttemptsInFlight(true); }
+void ReportResender::OnApplicationQuit()
+{
+    // Written before the check of which attempts still need their files, so none is written twice.
+    BackgroundWriter::Drain();
+    ReportProperties::StoreAttemptsInFlight(true);
+}
 
 bool ReportResender::IsResending() { return s_instance && s_instance->m_bRunning; }
 

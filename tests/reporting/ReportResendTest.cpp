@@ -231,8 +231,9 @@ TEST(ReportResendTest, LeavingTheScreenMidAttemptLosesNoReport)
     f.t.Frame();
     ASSERT_TRUE(FramesUntil([&] { return f.StoredNames().size() == 2; }));
     f.t.Run(0.25);
+    // The files are on disk; the routine learns so once the I/O thread has flushed them.
+    EXPECT_TRUE(FramesUntil([&] { return f.t.log().Contains("Created back up at " + f.Stored("Feedback")); }));
     EXPECT_FALSE(called);
-    EXPECT_TRUE(f.t.log().Contains("Created back up at " + f.Stored("Feedback")));
 }
 
 } // namespace
