@@ -29,6 +29,7 @@
 
 #include "foundation/Shared.h"
 #include "platform/App.h"
+#include "platform/CurlHttp.h"
 #include "platform/Engine.h"
 #include "platform/Log.h"
 #include "platform/StaticReset.h"
@@ -205,7 +206,7 @@ double ResendOnce(const App& app, bool paced, std::uint64_t& frames)
         if (paced) {
             const double elapsed = std::chrono::duration<double>(Clock::now() - last).count();
             if (elapsed < kFramePeriod)
-                std::this_thread::sleep_for(std::chrono::duration<double>(kFramePeriod - elapsed));
+                platform::CurlHttp::Instance().Sleep(kFramePeriod - elapsed); // the host's sleep
             last = Clock::now();
         }
     }

@@ -30,6 +30,7 @@
 #include "link/ParentAppMessageHandler.h"
 #include "platform/App.h"
 #include "platform/Display.h"
+#include "platform/CurlHttp.h"
 #include "platform/Engine.h"
 #include "platform/Input.h"
 #include "platform/LinkSettings.h"
@@ -187,12 +188,29 @@ void Host::WaitForNextFrame(double seconds)
 {
     if (seconds <= 0)
         return;
+    // HTTP transfers move on while the host sleeps, so an answer that arrives is complete when
+    // the next frame starts.
+    auto& http = platform::CurlHttp::Instance();
     if (m_headless) {
-        std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+        http.Sleep(seconds);
         return;
     }
+    using Clock = std::chrono::steady_clock;
+    const auto until = Clock::now() + std::chrono::duration<double>(seconds);
+    while (http.Pending() > 0) {
+        SDL_PumpEvents();
+        if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT))
+            return;
+        const double left = std::chrono::duration<double>(until - Clock::now()).count();
+        if (left <= 0)
+            return;
+        http.Sleep(std::min(left, 0.002)); // short slices, so input still ends the wait at once
+    }
+    const double left = std::chrono::duration<double>(until - Clock::now()).count();
+    if (left <= 0)
+        return;
     // Leaves the event queued for HandleEvents.
-    SDL_WaitEventTimeout(nullptr, std::max(1, static_cast<int>(seconds * 1000)));
+    SDL_WaitEventTimeout(nullptr, std::max(1, static_cast<int>(left * 1000)));
 }
 
 void Host::Touch(int id, platform::Vec2 at, platform::TouchPhase phase)

@@ -1,5 +1,6 @@
 #include "platform/CurlHttp.h"
 
+#include <algorithm>
 #include <cctype>
 
 #include <curl/curl.h>
@@ -299,15 +300,24 @@ void CurlHttp::Poll()
     }
 }
 
-void CurlHttp::WaitForActivity(double maxSeconds)
+void CurlHttp::Sleep(double seconds)
 {
-    if (m_transfers.empty() || maxSeconds <= 0) {
-        if (maxSeconds > 0)
-            std::this_thread::sleep_for(std::chrono::duration<double>(maxSeconds));
-        return;
+    using Clock = std::chrono::steady_clock;
+    const auto until = Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
+    for (;;) {
+        const auto left = until - Clock::now();
+        if (left <= Clock::duration::zero())
+            return;
+        if (m_transfers.empty()) {
+            std::this_thread::sleep_for(left);
+            return;
+        }
+        const auto ms = std::chrono::ceil<std::chrono::milliseconds>(left).count();
+        int ready = 0;
+        curl_multi_poll(m_multi, nullptr, 0, static_cast<int>(std::max<long long>(1, ms)), &ready);
+        int running = 0;
+        curl_multi_perform(m_multi, &running);
     }
-    int ready = 0;
-    curl_multi_poll(m_multi, nullptr, 0, static_cast<int>(std::ceil(maxSeconds * 1000.0)), &ready);
 }
 
 void CurlHttp::AbortAll()

@@ -1,6 +1,5 @@
 // The real HTTP client: libcurl's multi interface, driven by an engine pump in each frame's input
-// phase, so no frame ever waits for the network. A host that sleeps longer than a frame while
-// Pending() is not 0 delays answers; WaitForActivity() is the sleep that does not. TLS peers and
+// phase, so no frame ever waits for the network, and by Sleep() between frames. TLS peers and
 // host names are verified; only http and https are spoken, and a redirect is refused as a failed
 // request. A request's outcome is written on the main thread, in the pump, when its transfer ends.
 //
@@ -39,9 +38,10 @@ public:
     /// at each frame's start, so an answer that arrived while the host slept is complete in that
     /// frame; a request is handed to its socket the moment it is made.
     void Poll();
-    /// For a host that sleeps between frames: sleeps up to `maxSeconds`, waking early when a
-    /// transfer's socket is ready or one of its time-outs is due (then Poll() moves it on).
-    void WaitForActivity(double maxSeconds);
+    /// The host's sleep between frames: sleeps `seconds` while moving every transfer on
+    /// (connecting, sending, receiving), so an answer that arrives meanwhile is complete when the
+    /// next frame's Poll() finishes it.
+    void Sleep(double seconds);
     /// Ends every transfer in flight as a network error "aborted" (as destroying the client does).
     void AbortAll();
     /// Transfers in flight.

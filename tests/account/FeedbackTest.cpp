@@ -94,7 +94,8 @@ TEST(FeedbackTest, WithoutNetworkTheReportIsStoredAndTheConfirmationShown)
     d.Fill("pat@example.org");
     ASSERT_TRUE(d.f.t.Click("SubmitButton"));
     d.f.t.Run(0.5);
-    EXPECT_TRUE(d.Shown("ConfirmationDialog"));
+    // Stored once its files are flushed, on the I/O thread.
+    EXPECT_TRUE(testing::FramesUntil([&] { return d.Shown("ConfirmationDialog"); }));
     EXPECT_TRUE(d.f.t.log().Contains("QUESTION REPORT SENT? True"));
     int feedbackFiles = 0;
     for (const auto& file : ReportProperties::ListStoredReports())

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 
@@ -70,7 +71,12 @@ TEST(DebugLanguageControlTest, InTheEditorTheDeveloperSwitchesTheLanguageFromThe
     EXPECT_EQ(rig.store->GetLocalizedValue("next_round_text"), "下一轮");
 
     // A language variant standardizes to the active one: no reload.
-    ASSERT_TRUE(FramesUntil([&] { return rig.server.RequestCount() == 3; }));
+    // The English load is on the wire before the Chinese one replaces it: wait for the Chinese one.
+    ASSERT_TRUE(FramesUntil([&] {
+        const auto sent = rig.server.Requests();
+        return std::any_of(sent.begin(), sent.end(),
+                           [](const auto& request) { return request.path == "/r/localizedText_Chinese.json"; });
+    }));
     const auto requests = rig.server.RequestCount();
     rig.store->debugLanguage = SystemLanguage::ChineseTraditional;
     t.Frame();

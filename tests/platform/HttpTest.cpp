@@ -219,6 +219,21 @@ TEST(HttpTest, AbortEndsTheRequestAsANetworkError)
     server.ReleaseDelayed();
 }
 
+// A request goes out while the host sleeps between frames, not at the next frame.
+TEST(HttpTest, ARequestReachesTheServerWhileTheHostSleeps)
+{
+    testing::TestEngine t;
+    LoopbackHttpServer server;
+    server.Serve("GET", "/ping", { 200, "pong" });
+    ASSERT_FALSE(Finish(Http::Current().Get(server.Url("/ping"))).Failed());
+    const HttpRequest second = Http::Current().Get(server.Url("/ping"));
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (server.RequestCount() < 2 && std::chrono::steady_clock::now() < deadline)
+        platform::CurlHttp::Instance().Sleep(0.01);
+    EXPECT_EQ(server.RequestCount(), 2u);
+    EXPECT_FALSE(Finish(second).Failed());
+}
+
 struct Fetcher : platform::Component {
     std::string url;
     std::vector<std::string> steps;

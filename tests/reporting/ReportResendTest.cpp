@@ -125,6 +125,25 @@ TEST(ReportResendTest, LinksInTheFolderAreSkippedAndLeftAlone)
     EXPECT_FALSE(ReportProperties::HaveSavedReportsAtTimeStamp(1));
 }
 
+// Only a stored file of the exact name "<ticks>.<type>" counts, never a link or another name
+// that merely holds the tick count.
+TEST(ReportResendTest, SavedReportsAreFoundByTheirExactNames)
+{
+    testing::TestEngine t;
+    const std::string dir = ReportProperties::GetReportFailuresDir();
+    WriteRaw(dir + "/5.Error", "x");
+    WriteRaw(dir + "/6.Feedback", "x");
+    fs::create_symlink(dir + "/6.Feedback", dir + "/7.Feedback");
+    WriteRaw(dir + "/x8.Feedback", "x");
+    WriteRaw(dir + "/9.Unknown", "x");
+    const struct {
+        std::int64_t ticks;
+        bool saved;
+    } cases[] = { { 5, true }, { 6, true }, { 7, false }, { 8, false }, { 9, false }, { 10, false } };
+    for (const auto& c : cases)
+        EXPECT_EQ(ReportProperties::HaveSavedReportsAtTimeStamp(c.ticks), c.saved) << c.ticks;
+}
+
 TEST(ReportResendTest, ARetryRemovesOnlyTheFileItRead)
 {
     ReportFixture f;
