@@ -2,6 +2,7 @@
 
 #include <condition_variable>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <thread>
 
@@ -13,8 +14,7 @@ namespace velquin {
 namespace {
 
 struct Task {
-    std::filesystem::path file;
-    std::string text;
+    std::function<bool(std::error_code&)> work;
     std::shared_ptr<BackgroundWriter::State> state;
 };
 
@@ -61,7 +61,7 @@ private:
             m_tasks.pop_front();
             m_busy = true;
             lock.unlock();
-            task.state->ok = DurableFile::AppendWhole(task.file, task.text, task.state->error);
+            task.state->ok = task.work(task.state->error);
             task.state->done.store(true, std::memory_order_release);
             lock.lock();
             m_busy = false;
@@ -90,11 +90,26 @@ const platform::StaticReset s_reset([] { BackgroundWriter::Drain(); });
 
 } // namespace
 
-BackgroundWriter::Job BackgroundWriter::Append(std::filesystem::path file, std::string text)
+BackgroundWriter::Job BackgroundWriter::Queue(std::function<bool(std::error_code&)> work)
 {
     auto state = std::make_shared<State>();
-    TheWorker().Push(Task { std::move(file), std::move(text), state });
+    TheWorker().Push(Task { std::move(work), state });
     return Job(std::move(state));
+}
+
+BackgroundWriter::Job BackgroundWriter::Append(std::filesystem::path file, std::string text)
+{
+    return Queue([file = std::move(file), text = std::move(text)](std::error_code& error) {
+        return DurableFile::AppendWhole(file, text, error);
+    });
+}
+
+BackgroundWriter::Job BackgroundWriter::Remove(std::filesystem::path file)
+{
+    return Queue([file = std::move(file)](std::error_code& error) {
+        std::filesystem::remove(file, error);
+        return !std::filesystem::exists(file, error) && !error;
+    });
 }
 
 void BackgroundWriter::Drain() { TheWorker().Drain(); }

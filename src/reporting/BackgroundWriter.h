@@ -1,4 +1,5 @@
-// Durable appends to report files on one I/O thread, so that no frame waits for a disk flush.
+// Durable appends to report files, and their removal, on one I/O thread, so that no frame waits
+// for the disk.
 // Jobs run one after another in the order given; a routine awaits a job and resumes on the main
 // thread in the first routine phase after the write ended:
 //
@@ -11,6 +12,7 @@
 
 #include <atomic>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <system_error>
@@ -51,8 +53,13 @@ public:
 
     /// Queues DurableFile::AppendWhole(file, text).
     static Job Append(std::filesystem::path file, std::string text);
+    /// Queues the removal of `file`; Ok() when no file is left at the path.
+    static Job Remove(std::filesystem::path file);
     /// Blocks until every queued job ended (before the app quits or pauses, and between tests).
     static void Drain();
+
+private:
+    static Job Queue(std::function<bool(std::error_code&)> work);
 };
 
 } // namespace velquin

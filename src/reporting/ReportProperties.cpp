@@ -38,10 +38,13 @@ std::vector<std::shared_ptr<AttemptInFlight>> s_attemptsInFlight;
 /// Stored files that cannot be sent (links, files lacking an entry), already warned about in
 /// this run: never warned about, tried or counted again.
 std::set<fs::path> s_unsendable;
+/// Stored files sent again and being removed on the I/O thread: gone for every listing.
+std::set<fs::path> s_removing;
 
 platform::StaticReset s_reset([] {
     s_attemptsInFlight.clear();
     s_unsendable.clear();
+    s_removing.clear();
     ReportProperties::SUPPRESS_ERROR_REPORTS = false;
     ReportProperties::s_nStallTimeoutSeconds = ReportProperties::STALL_TIMEOUT_SECONDS;
     ReportProperties::s_nTotalTimeoutSeconds = ReportProperties::TOTAL_TIMEOUT_SECONDS;
@@ -121,7 +124,7 @@ std::vector<fs::path> ReportProperties::ListStoredReports()
 {
     auto files = platform::Files::ListFiles(GetReportFailuresDir());
     std::erase_if(files, [](const fs::path& file) {
-        if (DurableFile::IsTemporary(file))
+        if (DurableFile::IsTemporary(file) || s_removing.contains(file))
             return true;
         std::error_code noThrow;
         if (!fs::is_symlink(fs::symlink_status(file, noThrow)))
@@ -286,16 +289,26 @@ platform::Routine ReportProperties::Transmit(std::shared_ptr<ReportProperties> s
     } else if (failed) {
         Shared::OptionalTrace(Trace(), "<TransmitReport() -- The " + type + " report retry attempt failed with WWW Error: " +
                                            www.error + " Text: " + www.text);
+    } else if (InsideFailuresDir(storedPath)) {
+        // The disk's time to remove the file is spent while the next stored report goes out.
+        s_removing.insert(fs::path(storedPath));
+        ReportResender::RunPersistent(FinishRemoval(type, storedPath, BackgroundWriter::Remove(storedPath)));
+        co_return; // FinishRemoval writes the closing traces
     } else {
-        bool removed = false;
-        if (InsideFailuresDir(storedPath))
-            removed = RemovePropertiesFile(storedPath);
-        else
-            Shared::Warn("A stored " + type + " report names a file outside the failures folder: " + storedPath +
-                         ". It is not removed.");
-        Shared::OptionalTrace(Trace(), "<TransmitReport() -- The " + type + " report retry attempt succeeded." +
-                                           (removed ? " File removed." : " File Remove failed."));
+        Shared::Warn("A stored " + type + " report names a file outside the failures folder: " + storedPath +
+                     ". It is not removed.");
+        Shared::OptionalTrace(Trace(), "<TransmitReport() -- The " + type + " report retry attempt succeeded. File Remove failed.");
     }
+    Shared::OptionalTrace(Trace(), kCompleted);
+}
+
+platform::Routine ReportProperties::FinishRemoval(std::string type, std::string path, BackgroundWriter::Job removal)
+{
+    co_await removal;
+    // A file that could not be removed is listed, and sent, again.
+    s_removing.erase(fs::path(path));
+    Shared::OptionalTrace(Trace(), "<TransmitReport() -- The " + type + " report retry attempt succeeded." +
+                                       (removal.Ok() ? " File removed." : " File Remove failed."));
     Shared::OptionalTrace(Trace(), kCompleted);
 }
 
@@ -500,6 +513,8 @@ platform::Routine ReportProperties::AttemptResendFailuredReports()
         Shared::OptionalTrace(Trace(), "Attempting to resend report " + std::to_string(i) + " from: " + file);
         co_await report->TransmitStoredReport();
     }
+    auto removed = [] { return s_removing.empty(); };
+    co_await platform::Until(removed);
     const std::size_t remaining = CountSendableStoredReports();
     Shared::AlwaysTrace("AttemptResendFailuredReports--of " + std::to_string(files.size()) + " resends attempted " +
                         std::to_string(remaining) + " remain unsent.");

@@ -17,6 +17,7 @@
 
 #include "platform/Http.h"
 #include "platform/Routine.h"
+#include "reporting/BackgroundWriter.h"
 #include "reporting/ErrorType.h"
 #include "reporting/Properties.h"
 
@@ -94,6 +95,8 @@ private:
 
     static platform::Routine Transmit(std::shared_ptr<ReportProperties> self, std::int64_t nTimeStampTicks,
                                       std::function<void(bool)> actionOnCompletion, bool bFollowUpOnSendAttempt);
+    /// Awaits the removal of a stored file that was sent again, then traces its end.
+    static platform::Routine FinishRemoval(std::string type, std::string path, BackgroundWriter::Job removal);
     static platform::Routine Track(std::shared_ptr<ReportProperties> self, std::string strReportType,
                                    platform::HttpOutcome www, std::int64_t nTimeStampTicks);
 };
