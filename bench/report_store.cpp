@@ -16,8 +16,8 @@
 #include <fstream>
 #include <map>
 #include <thread>
-#include <vector>
 #include <unistd.h>
+#include <vector>
 
 #include "platform/App.h"
 #include "platform/Component.h"
