@@ -1,6 +1,6 @@
 // Drawing every screen state the screenshot tests produce (each game and pairing state, the
 // account and translated screens, in every language) at 1080x1920 with the software renderer:
-// the tests run with VELQUIN_DRAW_TIMES, which draws each state 100 times with an engine frame
+// the tests run with VELQUIN_DRAW_TIMES, which draws each state 200 times with an engine frame
 // before each draw (timed in the drawing thread's CPU time). Reports the worst state's 99th percentile and which state it is.
 #include <benchmark/benchmark.h>
 

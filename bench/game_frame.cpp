@@ -1,15 +1,23 @@
 // One frame of the game screen in the middle of a round, as the adult's phone runs it 60 times a
 // second: the round controller's frame steps, the clock, the welcome panel and the prompt panel,
-// with the next-round countdown pending. Two cases: the mailbox holds a consumed event
-// ("Other"), and it holds "Face detected", whose step repeats in every frame.
+// with the next-round countdown pending. Three cases: the mailbox holds a consumed event
+// ("Other"); it holds "Face detected", whose step repeats in every frame; and a glass that talks
+// (a line of a round's mix every frame) with the app's real log to a file, flushed each frame as
+// the host flushes it. Each reports the median and the 99th percentile of a frame.
 #include <benchmark/benchmark.h>
 
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "foundation/Shared.h"
 #include "foundation/Utils.h"
+#include "host/TeeLog.h"
 #include "link/Messaging.h"
 #include "link/ParentAppMessageHandler.h"
 #include "platform/App.h"
@@ -64,12 +72,29 @@ void OpenAnsweredRound()
         engine.Frame(kStep);
 }
 
+/// Runs `frame` once per iteration and reports the median and the 99th percentile.
+template <class Fn>
+void TimeFrames(benchmark::State& state, Fn&& frame)
+{
+    std::vector<double> us;
+    us.reserve(1 << 16);
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        frame();
+        us.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count());
+    }
+    std::sort(us.begin(), us.end());
+    if (!us.empty()) {
+        state.counters["p50_us"] = us[us.size() / 2];
+        state.counters["frame_p99_us"] = us[std::min(us.size() - 1, us.size() * 99 / 100)];
+    }
+}
+
 void BM_GameFrameIdle(benchmark::State& state)
 {
     OpenAnsweredRound();
     auto& engine = platform::Engine::Get();
-    for (auto _ : state)
-        engine.Frame(kStep);
+    TimeFrames(state, [&] { engine.Frame(kStep); });
     state.SetLabel(engine.Find("makeAFace") ? "round open" : "answered");
 }
 BENCHMARK(BM_GameFrameIdle);
@@ -79,10 +104,30 @@ void BM_GameFrameFaceDetectedHeld(benchmark::State& state)
     OpenAnsweredRound();
     ParentAppMessageHandler::ParentAppResult = Shared::FaceDetected;
     auto& engine = platform::Engine::Get();
-    for (auto _ : state)
-        engine.Frame(kStep);
+    TimeFrames(state, [&] { engine.Frame(kStep); });
 }
 BENCHMARK(BM_GameFrameFaceDetectedHeld);
+
+void BM_GameFrameTalkingGlass(benchmark::State& state)
+{
+    OpenAnsweredRound();
+    const std::string logFile =
+        (std::filesystem::temp_directory_path() / ("velquin-bench-game-log-" + std::to_string(::getpid()))).string();
+    platform::SetLog(std::make_unique<host::TeeLog>(logFile));
+    const std::vector<std::string> lines = { "HR:72", "Face detected", "sta:12,3,1", "HR:74", "Face lost",
+                                             "usr:42" };
+    auto& engine = platform::Engine::Get();
+    std::size_t i = 0;
+    TimeFrames(state, [&] {
+        Messaging::HandleBluetoothMessage(lines[i++ % lines.size()]);
+        engine.Frame(kStep);
+        platform::GetLog().Flush();
+    });
+    state.SetLabel("a line a frame, log to a file");
+    platform::SetLog(std::make_unique<platform::MemoryLog>());
+    std::filesystem::remove(logFile);
+}
+BENCHMARK(BM_GameFrameTalkingGlass);
 
 } // namespace
 

@@ -181,7 +181,7 @@ std::vector<std::string> ScreenLook::SmallTargets()
 
 void ScreenLook::TimeDrawing(const std::string& name, const std::filesystem::path& file)
 {
-    constexpr int kDraws = 100;
+    constexpr int kDraws = 200;
     auto& engine = platform::Engine::Get();
     m_renderer.Draw(engine); // the state's first draw rasterises its new texts and sprites
     m_renderer.Present();

@@ -46,7 +46,7 @@ public:
     static std::filesystem::path Folder();
 
 private:
-    /// For the draw benchmark (VELQUIN_DRAW_TIMES names a file): draws the shown screen many
+    /// For the draw benchmark (VELQUIN_DRAW_TIMES names a file): draws the shown screen 200
     /// times, an engine frame of no length before each, and appends "NAME P50_MS P99_MS" to it
     /// (the drawing thread's CPU time).
     void TimeDrawing(const std::string& name, const std::filesystem::path& file);
