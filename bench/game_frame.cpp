@@ -27,8 +27,8 @@
 #include "platform/Random.h"
 #include "platform/SerialComponent.h"
 #include "platform/StaticReset.h"
-#include "support/OfflineHttp.h"
 #include "screens/RegisterScreens.h"
+#include "support/OfflineHttp.h"
 
 namespace {
 
