@@ -544,8 +544,27 @@ void Renderer::DrawObject(const GameObject& object, float parentOpacity, float p
             StrokeRoundedRect(rect, 16 * k, (m_focused == &object ? 4.0f : 2.0f) * k,
                               ink(m_focused == &object ? kControlOn : kFieldBorder), opacity, rotation);
         }
-        DrawText(object, input->DisplayText(), input->fontSize, false, static_cast<int>(platform::TextAlign::Left),
-                 ink(input->text.empty() ? kPlaceholder : kFieldText), opacity, rotation, 24);
+        // A text wider than the field shows its end, where the caret is, and is cut at the field's
+        // edges instead of running over what lies beside it.
+        const std::string shown = input->DisplayText();
+        const float padding = 24;
+        const int pixelSize = static_cast<int>(std::round(input->fontSize * k));
+        const bool overflows =
+            static_cast<float>(m_text->Get(shown, pixelSize, false, platform::TextAlign::Left, 0).width) >
+            rect.w - 2 * padding * k;
+        SDL_Rect outer {};
+        const bool clipped = SDL_RenderIsClipEnabled(m_renderer);
+        SDL_RenderGetClipRect(m_renderer, &outer);
+        const SDL_Rect field { static_cast<int>(std::ceil(rect.x + 6 * k)), static_cast<int>(std::floor(rect.y)),
+                               static_cast<int>(rect.w - 12 * k), static_cast<int>(std::ceil(rect.h)) };
+        SDL_Rect inner = field;
+        if (clipped && !SDL_IntersectRect(&outer, &field, &inner))
+            inner = { 0, 0, 0, 0 };
+        SDL_RenderSetClipRect(m_renderer, &inner);
+        DrawText(object, shown, input->fontSize, false,
+                 static_cast<int>(overflows ? platform::TextAlign::Right : platform::TextAlign::Left),
+                 ink(input->text.empty() ? kPlaceholder : kFieldText), opacity, rotation, padding);
+        SDL_RenderSetClipRect(m_renderer, clipped ? &outer : nullptr);
     }
     if (const auto* toggle = object.GetComponent<platform::Toggle>(); toggle && toggle->Enabled()) {
         const float trackH = std::min(rect.h * 0.8f, 64 * k), trackW = trackH * 1.75f;

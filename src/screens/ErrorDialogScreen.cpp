@@ -25,7 +25,8 @@ void BuildErrorDialog()
     AddSharedManagers();
     GameObject& canvas = platform::Engine::Get().CreateObject("Canvas");
     canvas.GetLayout().size = { 1080, 1920 };
-    canvas.AddComponent<platform::Panel>(Theme::SurfaceTint);
+    // The page's colour is the one around the canvas on a taller phone, so no band shows there.
+    canvas.AddComponent<platform::Panel>(Theme::Background);
 
     GameObject& box = Theme::Card(canvas, "errorDialogBox", { 0, 0 }, { kBoxWidth, 760 });
     Theme::AddLabel(box, ErrorMessage::ERROR_TEXT_NAME, "", { 0, 190 }, { kInnerWidth, 330 }, Theme::BodySize,

@@ -51,9 +51,12 @@ void BuildFeedback()
     GameObject& top = Theme::Place(canvas, "FeedbackScreenTop", { 0, 760 }, { 1080, 400 });
     auto& handlers = canvas.AddComponent<ButtonHandlers>();
     const platform::Ref<ButtonHandlers> nav = handlers.GetRef<ButtonHandlers>();
-    Bind(AddLinkButton(top, "toBack", "feedback_back_button", "Back", { -540 + Theme::Margin + 130, 80 },
-                       { 260, kTouchHeight }),
-         "toBack", Call(nav, &ButtonHandlers::toBack));
+    // Outlined and at the margin, as the chooser's own way back: a bare word did not read as a button.
+    platform::Button& back = Localize(Theme::SecondaryButton(top, "toBack", "Back", { -540 + Theme::Margin + 120, 80 },
+                                                             { 240, kTouchHeight }),
+                                      "feedback_back_button");
+    back.Object().FindChild("Text")->GetComponent<platform::Label>()->fontSize = Theme::CaptionSize + 4;
+    Bind(back, "toBack", Call(nav, &ButtonHandlers::toBack));
     platform::Engine::Get().SetBackAction(canvas, Call(nav, &ButtonHandlers::toBack));
     Localize(Theme::AddLabel(top, "Title", "Send us feedback", { 0, -60 }, { 960, 130 }, Theme::TitleSize, Theme::Text,
                              TextAlign::Left, true),

@@ -31,7 +31,7 @@ platform::Slider& AddSliderRow(GameObject& panel, float y, const std::string& sl
                                const std::string& caption, float min, float max, float value, bool whole = false)
 {
     Theme::AddLabel(panel, labelName.empty() ? sliderName + "Caption" : labelName, caption, { 0, y + 50 },
-                    { 840, 56 }, Theme::BodySize, Theme::Text, TextAlign::Left, true);
+                    { 864, 56 }, Theme::BodySize, Theme::Text, TextAlign::Left, true); // in line with the title
     auto& slider = Theme::Place(panel, sliderName, { 0, y - 35 }, { 840, 130 }).AddComponent<platform::Slider>();
     slider.minValue = min;
     slider.maxValue = max;
