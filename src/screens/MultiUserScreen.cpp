@@ -45,14 +45,17 @@ void BuildMultiUser()
     picker.container = list.GetRef();
     picker.search = search.Object().GetRef();
 
+    const auto signOut = [nav] {
+        if (auto* n = nav.Get()) {
+            n->GetCurrentScene();
+            n->toConfirmation();
+        }
+    };
     Bind(Localize(Theme::SecondaryButton(canvas, "SignOut", "Sign out", { 0, -800 }, { 960, kTouchHeight }),
                   "multiuser_sign_out_button"),
-         "toConfirmation", [nav] {
-             if (auto* n = nav.Get()) {
-                 n->GetCurrentScene();
-                 n->toConfirmation();
-             }
-         });
+         "toConfirmation", signOut);
+    // The phone's back key: the only way back from here is signing out, so it asks the same question.
+    platform::Engine::Get().SetBackAction(canvas, signOut);
 }
 
 } // namespace velquin

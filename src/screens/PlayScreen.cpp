@@ -148,6 +148,13 @@ void BuildPlay()
         if (auto* e = effectRef.Get())
             e->GemEffect();
     });
+    // The phone's back key: closes the options when they are shown, else as the Back button.
+    engine.SetBackAction(canvas, [panelRef = panel.GetRef(), exitRef = panel.FindChild(OptionsScreen::EXIT_BUTTON_NAME)->GetRef(),
+                                  backRef = back.Object().GetRef()] {
+        const platform::ObjectRef& button = panelRef && panelRef->ActiveInHierarchy() ? exitRef : backRef;
+        if (auto* b = button ? button->GetComponent<platform::Button>() : nullptr)
+            b->Click();
+    });
     auto& exit = *panel.FindChild(OptionsScreen::EXIT_BUTTON_NAME)->GetComponent<platform::Button>();
     exit.onClick.Add("ExitOptions", [] { OptionsScreen::ExitOptions(); });
     exit.onClick.Add("ExitOptionsScreen", [handlersRef] {
