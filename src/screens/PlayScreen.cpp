@@ -3,6 +3,7 @@
 #include <string>
 
 #include "account/ButtonHandlers.h"
+#include "localization/LocalizationManager.h"
 #include "localization/LocalizedText.h"
 #include "platform/Engine.h"
 #include "playground/DemoPulse.h"
@@ -126,6 +127,9 @@ void BuildPlay()
     demo.banner = banner.GetRef();
     demo.hintButton = hint.GetRef();
     demo.hintText = hintText.Object().GetRef();
+    // The child reads the hints in the app's language; the English ones are the defaults.
+    for (std::size_t i = 0; i < demo.hints.size(); ++i)
+        demo.hints[i] = LocalizationManager::Localized("play_hint_" + std::to_string(i + 1), demo.hints[i]);
 
     // The bindings.
     auto handlersRef = handlers.GetRef<ButtonHandlers>();
