@@ -312,9 +312,14 @@ void CurlHttp::Sleep(double seconds)
             std::this_thread::sleep_for(left);
             return;
         }
-        const auto ms = std::chrono::ceil<std::chrono::milliseconds>(left).count();
-        int ready = 0;
-        curl_multi_poll(m_multi, nullptr, 0, static_cast<int>(std::max<long long>(1, ms)), &ready);
+        // curl waits in whole milliseconds: the rest is slept exactly, so no frame starts late.
+        const auto ms = std::chrono::floor<std::chrono::milliseconds>(left).count();
+        if (ms == 0) {
+            std::this_thread::sleep_for(left);
+        } else {
+            int ready = 0;
+            curl_multi_poll(m_multi, nullptr, 0, static_cast<int>(ms), &ready);
+        }
         int running = 0;
         curl_multi_perform(m_multi, &running);
     }
