@@ -1,13 +1,12 @@
-// Pictures of the account screens in every packed language, for a person to check: the sign-in
-// form (empty, filled and masked), the dialog's three types, the reset form, the picker with
-// five children and with a search, the feedback form with each panel, and the chooser as an
-// adult, as a child and in demo mode. Runs only when VELQUIN_SCREENSHOTS names a folder:
+// The account screens in every packed language: the sign-in form (empty, filled and masked),
+// the dialog's three types, the reset form, the picker with five children and with a search, the
+// feedback form with each panel, and the chooser as an adult, as a child and in demo mode. No
+// text may be below 4.5:1 against what it is drawn on and no button under 130 px; with
+// VELQUIN_SCREENSHOTS naming a folder the pictures are kept for a person to check:
 //
 //   VELQUIN_SCREENSHOTS=/tmp/shots build/default/velquin_tests --gtest_filter='AccountScreenshotTest*'
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
 #include <string>
 
 #include "account/AccountFixture.h"
@@ -17,10 +16,10 @@
 #include "account/PersistentVariables.h"
 #include "account/SendFeedbackToCorvane.h"
 #include "game/PromptTestSupport.h"
-#include "host/Renderer.h"
 #include "localization/LocalizationManager.h"
 #include "platform/App.h"
 #include "platform/Preferences.h"
+#include "support/ScreenLook.h"
 #include "support/TestEngine.h"
 
 namespace velquin {
@@ -28,12 +27,6 @@ namespace {
 
 TEST(AccountScreenshotTest, EveryAccountScreenInEveryLanguage)
 {
-    const char* folder = std::getenv("VELQUIN_SCREENSHOTS");
-    if (!folder || !*folder)
-        GTEST_SKIP() << "set VELQUIN_SCREENSHOTS to a folder to draw the account screens";
-    const std::filesystem::path out(folder);
-    std::filesystem::create_directories(out);
-
     for (const char* language : { "English", "Spanish", "French", "German", "Chinese" }) {
         SCOPED_TRACE(language);
         testing::TestEngine t;
@@ -41,17 +34,12 @@ TEST(AccountScreenshotTest, EveryAccountScreenInEveryLanguage)
         auto prefs = std::make_shared<platform::MemoryPreferences>();
         platform::Preferences::SetCurrent(prefs);
         t.app().systemLanguage = language;
-        host::Renderer renderer;
-        host::Renderer::Config config;
-        config.headless = true;
-        config.imagesFolder = platform::App().resourceFolder / "Images";
-        ASSERT_TRUE(renderer.Open(config)) << renderer.Error();
+        testing::ScreenLook look;
+        if (!look.Open())
+            GTEST_SKIP() << "no offscreen renderer: " << look.Error();
         auto shot = [&](const std::string& name) {
             t.Frame();
-            renderer.Draw(t.engine());
-            EXPECT_TRUE(renderer.SavePng((out / (std::string(language) + "_" + name + ".png")).string()))
-                << renderer.Error();
-            renderer.Present();
+            look.Check(std::string(language) + "_" + name);
         };
         auto type = [&](const std::string& path, const std::string& text) {
             t.Get(path).GetComponent<platform::TextInput>()->SetText(text);
