@@ -29,8 +29,12 @@ void BuildErrorDialog()
     canvas.AddComponent<platform::Panel>(Theme::Background);
 
     GameObject& box = Theme::Card(canvas, "errorDialogBox", { 0, 0 }, { kBoxWidth, 760 });
-    Theme::AddLabel(box, ErrorMessage::ERROR_TEXT_NAME, "", { 0, 190 }, { kInnerWidth, 330 }, Theme::BodySize,
-                    Theme::Text, TextAlign::Center);
+    // The message fills the room above the buttons the dialog's type shows, so that it does not
+    // float high above a lone button row.
+    const float messageBottom = ErrorMessage::errorType == ErrorMessage::ErrorType::FORGOT ? -10 : -170;
+    const float messageTop = 340;
+    Theme::AddLabel(box, ErrorMessage::ERROR_TEXT_NAME, "", { 0, (messageTop + messageBottom) / 2 },
+                    { kInnerWidth, messageTop - messageBottom }, Theme::BodySize, Theme::Text, TextAlign::Center);
 
     auto& dialog = canvas.AddComponent<ErrorMessage>();
     auto& handlers = canvas.AddComponent<ButtonHandlers>();
