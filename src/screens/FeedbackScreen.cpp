@@ -58,7 +58,7 @@ void BuildFeedback()
     back.Object().FindChild("Text")->GetComponent<platform::Label>()->fontSize = Theme::CaptionSize + 4;
     Bind(back, "toBack", Call(nav, &ButtonHandlers::toBack));
     platform::Engine::Get().SetBackAction(canvas, Call(nav, &ButtonHandlers::toBack));
-    Localize(Theme::AddLabel(top, "Title", "Send us feedback", { 0, -60 }, { 960, 130 }, Theme::TitleSize, Theme::Text,
+    Localize(Theme::AddLabel(top, "Title", "Send us feedback", { 0, -80 }, { 960, 130 }, Theme::TitleSize, Theme::Text,
                              TextAlign::Left, true),
              "feedback_title_text");
 
