@@ -513,7 +513,22 @@ void Renderer::DrawObject(const GameObject& object, float parentOpacity, float p
 
     const auto* panel = object.GetComponent<platform::Panel>();
     if (panel && panel->Enabled()) {
-        FillRoundedRect(rect, panel->cornerRadius * k, ink(panel->background), opacity, rotation);
+        // A page or a shade over the whole canvas also covers the bands around it on a phone of
+        // another shape, so that a dimmed page has no bright edges.
+        const float cw = static_cast<float>(m_config.canvasWidth) * m_scale;
+        const float ch = static_cast<float>(m_config.canvasHeight) * m_scale;
+        const bool page = rect.w >= cw - 1 && rect.h >= ch - 1 && panel->cornerRadius <= 0 && !Rotated(rotation);
+        int ow = 0, oh = 0;
+        SDL_GetRendererOutputSize(m_renderer, &ow, &oh);
+        if (page && (ow > cw + 1 || oh > ch + 1)) {
+            SDL_Rect clip {};
+            SDL_RenderGetClipRect(m_renderer, &clip);
+            SDL_RenderSetClipRect(m_renderer, nullptr);
+            FillRoundedRect({ 0, 0, static_cast<float>(ow), static_cast<float>(oh) }, 0, ink(panel->background), opacity, 0);
+            SDL_RenderSetClipRect(m_renderer, &clip);
+        } else {
+            FillRoundedRect(rect, panel->cornerRadius * k, ink(panel->background), opacity, rotation);
+        }
         if (panel->borderWidth > 0)
             StrokeRoundedRect(rect, panel->cornerRadius * k, panel->borderWidth * k, ink(panel->border), opacity, rotation);
     }
