@@ -60,19 +60,21 @@ TEST(GameAppTest, ARoundOverTheClassicLink)
                                         "screenshot " << prefix << "correct.png\n"
                                         "wait 0.3\n"
                                         "quit\n";
+    // MobileConnected may come before or after the version line: the glass does not wait for it
+    // in a fixed place, and what it heard is checked once the run is over.
     std::ofstream(folder / "glass.script") << "connect 30\n"
                                               "wait 1\n"
                                               "send KvConnected\n"
-                                              "expect 10 ver:VQ,2\n"
-                                              "expect 10 MobileConnected\n"
-                                              "expect 30 emo:*\n"
+                                              "expect 30 ver:VQ,2\n"
+                                              "expect 60 emo:*\n"
                                               "wait 1.5\n"
                                               "send Face detected\n"
                                               "wait 2.5\n"
                                               "send Target emotion confirmed\n"
                                               "wait 2\n"
                                               "send cor:10\n"
-                                              "wait 4\n"
+                                              // Connected until the app has seen the answer through.
+                                              "expect-closed 60\n"
                                               "quit\n";
     const testing::HeadlessApp app { "android", "--serial-listen", address, folder, Utils::V2CorvaneIntroScene };
     const testing::AppAndGlassRun run = testing::RunAppWithGlass(app, "--connect");
@@ -81,6 +83,7 @@ TEST(GameAppTest, ARoundOverTheClassicLink)
     const std::string logTail = run.LogTail();
     EXPECT_EQ(run.glassExit, 0) << glassOut;
     EXPECT_EQ(run.appExit, 0) << logTail;
+    EXPECT_EQ(ChildProcess::Count(glassOut, "<- MobileConnected"), 1u) << glassOut;
     // The glass heard the round's emotions, a target and a distractor of the other kind.
     const std::size_t emo = glassOut.find("<- emo:");
     ASSERT_NE(emo, std::string::npos) << glassOut;

@@ -8,6 +8,7 @@
 #include <ostream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "foundation/Utils.h"
 #include "platform/Engine.h"
@@ -45,33 +46,42 @@ TEST_P(PairingAppTest, FromTheChooserThroughPairingToTheGame)
         std::filesystem::remove(prefix + state + ".png");
 
     const std::string address = "127.0.0.1:" + std::to_string(ChildProcess::FreePort());
-    std::ofstream(folder / "app.ui") << "wait-for HandleKelvo 20\n"
-                                        "click HandleKelvo\n"
-                                        "wait-text readyText READY\n"
-                                        "expect-active busyImage false\n"
-                                        "expect-interactable quitButton true\n"
-                                        "wait 0.2\n"
-                                        "screenshot " << prefix << "ready.png\n"
-                                        "wait 0.2\n"
-                                        "click connectButton\n"
-                                        "wait-text readyText SEARCHING...\n"
-                                        "expect-active connectButton false\n"
-                                        "wait 0.1\n"
-                                        "screenshot " << prefix << "searching.png\n"
-                                        "wait-log \"HandleBluetoothMessage(KvConnected)\" 30\n"
-                                        "wait-log \"SendBluetoothMessage(MobileConnected)\" 10\n"
-                                        "wait 0.3\n"
-                                        "screenshot " << prefix << "game.png\n"
-                                        "wait 0.5\n"
-                                        "quit\n";
+    const std::vector<std::string> appLines {
+        "wait-for HandleKelvo 20",
+        "click HandleKelvo",
+        "wait-text readyText READY",
+        "expect-active busyImage false",
+        "expect-interactable quitButton true",
+        "wait 0.2",
+        "screenshot " + prefix + "ready.png",
+        "wait 0.2",
+        "click connectButton",
+        "wait-text readyText SEARCHING...",
+        "expect-active connectButton false",
+        "wait 0.1",
+        "screenshot " + prefix + "searching.png",
+        "wait-log \"SendBluetoothMessage(MobileConnected)\" 30",
+        "wait-log \"HandleBluetoothMessage(ver:KV,2)\" 30",
+        "wait 0.3",
+        "screenshot " + prefix + "game.png",
+        "wait 0.5",
+        "quit",
+    };
+    std::ofstream appScript(folder / "app.ui");
+    for (const auto& line : appLines)
+        appScript << line << "\n";
+    appScript.close();
     // The glass announces itself a moment after it connects, as a real one does once its game
-    // has found the phone; the searching state stays on screen meanwhile.
+    // has found the phone; the searching state stays on screen meanwhile. On the classic link the
+    // phone's version line and its MobileConnected come in either order, so the glass waits for
+    // MobileConnected alone, answers with its own version (which the phone handles after
+    // KvConnected: the app waits for that) and stays until the app has gone.
     std::ofstream(folder / "glass.script") << "connect 30\n"
                                               "wait 1\n"
                                               "send KvConnected\n"
-                                              "expect 10 ver:VQ,2\n"
-                                              "expect 10 MobileConnected\n"
-                                              "wait 0.3\n"
+                                              "expect 30 MobileConnected\n"
+                                              "send ver:KV,2\n"
+                                              "expect-closed 60\n"
                                               "quit\n";
     const testing::HeadlessApp app { profile.name, profile.listenFlag, address, folder, Utils::V2CorvaneIntroScene };
     const testing::AppAndGlassRun run = testing::RunAppWithGlass(app, profile.glassFlag);
@@ -84,9 +94,13 @@ TEST_P(PairingAppTest, FromTheChooserThroughPairingToTheGame)
 
     EXPECT_NE(glassOut.find("<- ver:VQ,2\n"), std::string::npos) << glassOut;
     EXPECT_NE(glassOut.find("<- MobileConnected\n"), std::string::npos) << glassOut;
+    EXPECT_NE(log.find("HandleBluetoothMessage(KvConnected)"), std::string::npos) << logTail;
     EXPECT_NE(log.find("UpdateUI() CS: TurnOnKv, PS: Uninitialized"), std::string::npos) << logTail;
     EXPECT_NE(log.find("UpdateUI() CS: WaitForKv, PS: TurnOnKv"), std::string::npos) << logTail;
     const bool ble = std::string(profile.name) == "ios";
+    if (ble) { // KvConnected marks a Bluetooth LE glass connected: the version line comes first there
+        EXPECT_LT(glassOut.find("<- ver:VQ,2\n"), glassOut.find("<- MobileConnected\n")) << glassOut;
+    }
     EXPECT_EQ(log.find("] BLE (") != std::string::npos, ble) << "the transport of the profile carried the lines";
     for (const char* state : { "ready", "searching", "game" })
         EXPECT_GT(std::filesystem::exists(prefix + state + ".png") ? std::filesystem::file_size(prefix + state + ".png")
