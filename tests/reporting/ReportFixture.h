@@ -14,6 +14,7 @@
 #include "platform/Component.h"
 #include "platform/CurlHttp.h"
 #include "platform/Engine.h"
+#include "reporting/BackgroundWriter.h"
 #include "reporting/ReportProperties.h"
 #include "reporting/ReportResender.h"
 #include "support/LoopbackHttpServer.h"
@@ -61,12 +62,17 @@ public:
         return names;
     }
 
-    /// Starts `routine` on the host and runs frames until it and any resend ended.
+    /// Starts `routine` on the host and runs frames until it and any resend ended, and what they
+    /// left to the I/O thread (a sent report's removal) has ended too.
     bool RunToEnd(platform::Routine routine, std::chrono::milliseconds limit = std::chrono::seconds(10))
     {
         auto done = std::make_shared<bool>(false);
         host().StartRoutine(Wrap(std::move(routine), done));
-        return FramesUntil([&] { return *done && !ReportResender::IsResending(); }, limit);
+        if (!FramesUntil([&] { return *done && !ReportResender::IsResending(); }, limit))
+            return false;
+        BackgroundWriter::Drain();
+        t.Frame(); // the routines that awaited those jobs resume
+        return true;
     }
 
 private:
