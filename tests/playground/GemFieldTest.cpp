@@ -2,8 +2,10 @@
 // life, tilt, collisions and the touches of the playground.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
-#include <set>
+#include <memory>
+#include <vector>
 
 #include "foundation/Utils.h"
 #include "platform/Input.h"
@@ -27,15 +29,23 @@ float Length(Vec2 v) { return std::hypot(v.x, v.y); }
 TEST_F(GemFieldTest, SpawnsAtMostNineGemsAndAtMostOneEveryFourTenthsOfASecond)
 {
     t.LoadScreen(Utils::V2CorvaneIntroScene);
-    std::set<GameObject*> seen;
+    // Held weakly, so a new gem is never taken for an old one that had the same address.
+    std::vector<std::weak_ptr<GameObject>> seen;
     double lastSpawn = -1;
     int spawns = 0;
     for (int frame = 0; frame < 64 * 40; ++frame) {
         t.Frame();
+        std::erase_if(seen, [](const auto& gem) { return gem.expired(); });
         int created = 0;
-        for (GameObject* gem : GemObjects())
-            if (seen.insert(gem).second)
-                ++created;
+        if (GameObject* canvas = t.Find(Gems::CANVAS_NAME))
+            for (const auto& child : canvas->Children()) {
+                if (child->Name().rfind(Gems::GEM_NAME_PREFIX, 0) != 0 || child->IsDestroyed())
+                    continue;
+                if (std::none_of(seen.begin(), seen.end(), [&](const auto& gem) { return gem.lock() == child; })) {
+                    seen.push_back(child);
+                    ++created;
+                }
+            }
         ASSERT_LE(created, 1) << "one spawn a frame at most";
         if (created) {
             if (lastSpawn >= 0) {
