@@ -60,8 +60,14 @@ Uint8 Channel(float v) { return static_cast<Uint8>(std::clamp(v, 0.0f, 1.0f) * 2
 bool Rotated(float degrees) { return std::fabs(std::fmod(degrees, 360.0f)) > 0.01f; }
 
 // One row of a translucent fill: weights out of 256, red and blue in one multiplication. Built
-// with the vectoriser on, which makes it several pixels per instruction.
-[[gnu::optimize("O3")]] void BlendRow(std::uint32_t* row, int count, std::uint32_t ia, std::uint32_t srb, std::uint32_t sg)
+// with GCC's vectoriser on, which makes it several pixels per instruction (clang vectorises it
+// at its usual levels and does not know the attribute).
+#if defined(__clang__)
+#define VELQUIN_VECTORISE
+#else
+#define VELQUIN_VECTORISE [[gnu::optimize("O3")]]
+#endif
+VELQUIN_VECTORISE void BlendRow(std::uint32_t* row, int count, std::uint32_t ia, std::uint32_t srb, std::uint32_t sg)
 {
     for (int x = 0; x < count; ++x) {
         const std::uint32_t d = row[x];
