@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <SDL.h>
-#include <SDL_image.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -19,6 +18,7 @@
 #include "platform/Engine.h"
 #include "platform/Widgets.h"
 #include "support/ChildProcess.h"
+#include "support/PngPixel.h"
 #include "support/TestEngine.h"
 #include "support/TestScreen.h"
 
@@ -30,31 +30,8 @@ using platform::Color;
 
 constexpr Color kPromo = Color::Rgb(231, 226, 212);
 
-struct Rgb {
-    int r { -1 }, g { -1 }, b { -1 };
-    bool Is(Color c) const
-    {
-        auto near = [](int v, float f) { return std::abs(v - static_cast<int>(f * 255.0f + 0.5f)) <= 2; };
-        return near(r, c.r) && near(g, c.g) && near(b, c.b);
-    }
-};
-
-// The pixel at canvas pixel (x, y) of a PNG, origin at the top left.
-Rgb PixelAt(const fs::path& png, int x, int y)
-{
-    Rgb out;
-    SDL_Surface* loaded = IMG_Load(png.string().c_str());
-    if (!loaded)
-        return out;
-    SDL_Surface* surface = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0);
-    SDL_FreeSurface(loaded);
-    if (surface && x >= 0 && y >= 0 && x < surface->w && y < surface->h) {
-        const auto* p = static_cast<const Uint8*>(surface->pixels) + y * surface->pitch + x * 4;
-        out = { p[0], p[1], p[2] };
-    }
-    SDL_FreeSurface(surface);
-    return out;
-}
+using testing::PixelAt;
+using testing::Rgb;
 
 // An empty screen with one button, so a test sees that the screen under a video stays as it was.
 void BuildVideoTestScreen()

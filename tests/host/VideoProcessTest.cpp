@@ -4,8 +4,6 @@
 // Real time (no --fixed-dt): mpv plays by the wall clock.
 #include <gtest/gtest.h>
 
-#include <SDL.h>
-#include <SDL_image.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -14,32 +12,15 @@
 #include <vector>
 
 #include "support/ChildProcess.h"
+#include "support/PngPixel.h"
 
 namespace velquin {
 namespace {
 
 namespace fs = std::filesystem;
 
-struct Rgb {
-    int r { -1 }, g { -1 }, b { -1 };
-    bool operator==(const Rgb&) const = default;
-};
-
-Rgb PixelAt(const fs::path& png, int x, int y)
-{
-    Rgb out;
-    SDL_Surface* loaded = IMG_Load(png.string().c_str());
-    if (!loaded)
-        return out;
-    SDL_Surface* surface = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0);
-    SDL_FreeSurface(loaded);
-    if (surface && x >= 0 && y >= 0 && x < surface->w && y < surface->h) {
-        const auto* p = static_cast<const Uint8*>(surface->pixels) + y * surface->pitch + x * 4;
-        out = { p[0], p[1], p[2] };
-    }
-    SDL_FreeSurface(surface);
-    return out;
-}
+using testing::PixelAt;
+using testing::Rgb;
 
 constexpr Rgb kPromo { 231, 226, 212 };
 
