@@ -49,6 +49,13 @@ bool LockedControl(const GameObject& object)
     return control && control->Enabled() && !control->interactable;
 }
 
+template <class... Widget>
+bool ShowsAny(const GameObject& object)
+{
+    const auto shows = [&object](const auto* widget) { return widget && widget->Enabled(); };
+    return (shows(object.GetComponent<Widget>()) || ...);
+}
+
 bool IsLocked(const GameObject& object)
 {
     return LockedControl<platform::Button>(object) || LockedControl<platform::Toggle>(object) ||
@@ -56,6 +63,8 @@ bool IsLocked(const GameObject& object)
 }
 
 Uint8 Channel(float v) { return static_cast<Uint8>(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f); }
+/// The colour text is rasterised in; its alpha is applied when the text is drawn.
+SDL_Color Tint(platform::Color c) { return { Channel(c.r), Channel(c.g), Channel(c.b), 255 }; }
 
 bool Rotated(float degrees) { return std::fabs(std::fmod(degrees, 360.0f)) > 0.01f; }
 
@@ -216,8 +225,16 @@ void Renderer::Draw(const platform::Engine& engine)
         SDL_RenderClear(m_renderer);
     }
     SDL_RenderSetClipRect(m_renderer, &canvas);
-    SetDrawColor(kCanvas, 1);
-    SDL_RenderFillRect(m_renderer, &canvas);
+    // Most screens start with an opaque page, which would paint over the fill at once.
+    FirstDraw first = FirstDraw::Nothing;
+    engine.ForEachRoot([&](const GameObject& root) {
+        if (first == FirstDraw::Nothing)
+            first = FirstDrawOf(root, 1.0f, 0.0f, canvas);
+    });
+    if (first != FirstDraw::OpaquePage) {
+        SetDrawColor(kCanvas, 1);
+        SDL_RenderFillRect(m_renderer, &canvas);
+    }
     m_focused = engine.FocusedInput().Get();
     m_time = engine.Time();
     engine.ForEachRoot([&](GameObject& root) { DrawObject(root, 1.0f, 0.0f); });
@@ -469,12 +486,12 @@ void Renderer::DrawText(const GameObject& object, const std::string& text, float
     const bool wrap = label && label->wrap;
     const int wrapWidth = wrap ? std::max(1, static_cast<int>(rect.w - 2 * padding * k)) : 0;
     int size = static_cast<int>(std::round(fontSize * k));
-    auto t = m_text->Get(text, size, bold, static_cast<platform::TextAlign>(align), wrapWidth);
+    auto t = m_text->Get(text, size, bold, static_cast<platform::TextAlign>(align), wrapWidth, Tint(color));
     // Best fit: smaller sizes, a tenth at a time, until the text is no taller than its box.
     const int smallest = std::max(1, size / 3);
     while (label && label->bestFit && t.texture && static_cast<float>(t.height) > rect.h && size > smallest) {
         size = std::max(smallest, size - std::max(1, size / 10));
-        t = m_text->Get(text, size, bold, static_cast<platform::TextAlign>(align), wrapWidth);
+        t = m_text->Get(text, size, bold, static_cast<platform::TextAlign>(align), wrapWidth, Tint(color));
     }
     if (!t.texture)
         return;
@@ -485,7 +502,6 @@ void Renderer::DrawText(const GameObject& object, const std::string& text, float
     else if (align == static_cast<int>(platform::TextAlign::Right))
         x = rect.x + rect.w - padding * k - w;
     const SDL_FRect dest { std::round(x), std::round(rect.y + (rect.h - h) / 2), w, h };
-    SDL_SetTextureColorMod(t.texture, Channel(color.r), Channel(color.g), Channel(color.b));
     SDL_SetTextureAlphaMod(t.texture, Channel(color.a * opacity));
     if (Rotated(rotation)) {
         // About the object's centre, not the text's.
@@ -500,6 +516,33 @@ void Renderer::DrawText(const GameObject& object, const std::string& text, float
         SetDrawColor(color, opacity);
         SDL_RenderFillRectF(m_renderer, &caret);
     }
+}
+
+Renderer::FirstDraw Renderer::FirstDrawOf(const GameObject& object, float parentOpacity, float parentRotation,
+                                          const SDL_Rect& canvas) const
+{
+    // The same objects DrawObject skips.
+    if (!object.ActiveSelf() || object.IsDestroyed())
+        return FirstDraw::Nothing;
+    const float opacity = parentOpacity * std::clamp(object.Opacity(), 0.0f, 1.0f);
+    if (opacity <= 0.002f)
+        return FirstDraw::Nothing;
+    const float rotation = parentRotation + object.GetLayout().rotation;
+    if (const auto* panel = object.GetComponent<platform::Panel>(); panel && panel->Enabled()) {
+        const SDL_FRect r = Snap(ToWindow(object.WorldRect()));
+        const bool covers = r.x <= static_cast<float>(canvas.x) && r.y <= static_cast<float>(canvas.y) &&
+                            r.x + r.w >= static_cast<float>(canvas.x + canvas.w) &&
+                            r.y + r.h >= static_cast<float>(canvas.y + canvas.h);
+        const bool opaque = Channel(panel->background.a * opacity) == 255;
+        return covers && opaque && panel->cornerRadius <= 0 && !Rotated(rotation) ? FirstDraw::OpaquePage
+                                                                                  : FirstDraw::Other;
+    }
+    if (ShowsAny<platform::Image, platform::TextInput, platform::Toggle, platform::Slider, platform::Label>(object))
+        return FirstDraw::Other;
+    for (const auto& child : object.Children())
+        if (const FirstDraw first = FirstDrawOf(*child, opacity, rotation, canvas); first != FirstDraw::Nothing)
+            return first;
+    return FirstDraw::Nothing;
 }
 
 void Renderer::DrawObject(const GameObject& object, float parentOpacity, float parentRotation)
@@ -568,10 +611,11 @@ void Renderer::DrawObject(const GameObject& object, float parentOpacity, float p
         // A text wider than the field shows its end, where the caret is, and is cut at the field's
         // edges instead of running over what lies beside it.
         const std::string shown = input->DisplayText();
+        const platform::Color fieldInk = ink(input->text.empty() ? kPlaceholder : kFieldText);
         const float padding = 24;
         const int pixelSize = static_cast<int>(std::round(input->fontSize * k));
         const bool overflows =
-            static_cast<float>(m_text->Get(shown, pixelSize, false, platform::TextAlign::Left, 0).width) >
+            static_cast<float>(m_text->Get(shown, pixelSize, false, platform::TextAlign::Left, 0, Tint(fieldInk)).width) >
             rect.w - 2 * padding * k;
         SDL_Rect outer {};
         const bool clipped = SDL_RenderIsClipEnabled(m_renderer);
@@ -584,7 +628,7 @@ void Renderer::DrawObject(const GameObject& object, float parentOpacity, float p
         SDL_RenderSetClipRect(m_renderer, &inner);
         DrawText(object, shown, input->fontSize, false,
                  static_cast<int>(overflows ? platform::TextAlign::Right : platform::TextAlign::Left),
-                 ink(input->text.empty() ? kPlaceholder : kFieldText), opacity, rotation, padding);
+                 fieldInk, opacity, rotation, padding);
         SDL_RenderSetClipRect(m_renderer, clipped ? &outer : nullptr);
     }
     if (const auto* toggle = object.GetComponent<platform::Toggle>(); toggle && toggle->Enabled()) {

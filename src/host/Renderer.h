@@ -88,6 +88,12 @@ private:
     void UpdateView();
     void SetDrawColor(platform::Color color, float opacity);
     SDL_FRect ToWindow(const platform::Rect& rect) const;
+    enum class FirstDraw { Nothing,
+                           OpaquePage,
+                           Other };
+    /// What the subtree of `object` draws first: nothing, an opaque page over all of `canvas`
+    /// (window pixels), or anything else.
+    FirstDraw FirstDrawOf(const platform::GameObject& object, float opacity, float rotation, const SDL_Rect& canvas) const;
     void DrawObject(const platform::GameObject& object, float opacity, float rotation);
     /// A rounded rectangle; a border of `borderWidth` window pixels is drawn inside its edge.
     void FillRoundedRect(const SDL_FRect& rect, float radius, platform::Color color, float opacity, float rotation);

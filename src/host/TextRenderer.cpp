@@ -112,7 +112,7 @@ TTF_Font* TextRenderer::FontFor(Face face, int pixelSize)
 }
 
 TextRenderer::Text TextRenderer::Get(std::string_view text, int pixelSize, bool bold, platform::TextAlign align,
-                                     int wrapWidth)
+                                     int wrapWidth, SDL_Color color)
 {
     if (text.empty() || pixelSize < 1 || !m_open)
         return {};
@@ -123,12 +123,14 @@ TextRenderer::Text TextRenderer::Get(std::string_view text, int pixelSize, bool 
     m_key += bold ? 'b' : 'r';
     m_key += static_cast<char>('0' + static_cast<int>(align));
     m_key += std::to_string(wrapWidth);
+    m_key.append({ '\x1f', static_cast<char>(color.r), static_cast<char>(color.g), static_cast<char>(color.b),
+                   static_cast<char>(color.a) });
     if (auto it = m_cache.find(m_key); it != m_cache.end()) {
         it->second.lastUsed = m_frame;
         return it->second.text;
     }
     Entry entry;
-    entry.text = Render(text, pixelSize, bold, align, wrapWidth);
+    entry.text = Render(text, pixelSize, bold, align, wrapWidth, color);
     entry.lastUsed = m_frame;
     m_cache.emplace(m_key, entry);
     return entry.text;
@@ -151,7 +153,7 @@ void TextRenderer::EndFrame(std::uint64_t frame)
 }
 
 TextRenderer::Text TextRenderer::Render(std::string_view text, int pixelSize, bool bold, platform::TextAlign align,
-                                        int wrapWidth)
+                                        int wrapWidth, SDL_Color color)
 {
     std::string clean;
     std::vector<Glyph> glyphs = Decode(text, clean);
@@ -237,8 +239,7 @@ TextRenderer::Text TextRenderer::Render(std::string_view text, int pixelSize, bo
     SDL_Surface* target = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_ARGB8888);
     if (!target)
         return {};
-    SDL_FillRect(target, nullptr, 0x00FFFFFFu);
-    const SDL_Color white { 255, 255, 255, 255 };
+    SDL_FillRect(target, nullptr, SDL_MapRGBA(target->format, color.r, color.g, color.b, 0));
     int y = 0;
     for (const auto& line : lines) {
         int x = align == platform::TextAlign::Left ? 0
@@ -250,7 +251,7 @@ TextRenderer::Text TextRenderer::Render(std::string_view text, int pixelSize, bo
                 ++j;
             scratch.assign(clean, glyphs[k].offset, glyphs[j - 1].offset + glyphs[j - 1].length - glyphs[k].offset);
             TTF_Font* font = FontFor(static_cast<Face>(glyphs[k].face), pixelSize);
-            if (SDL_Surface* run = TTF_RenderUTF8_Blended(font, scratch.c_str(), white)) {
+            if (SDL_Surface* run = TTF_RenderUTF8_Blended(font, scratch.c_str(), color)) {
                 SDL_SetSurfaceBlendMode(run, SDL_BLENDMODE_NONE);
                 SDL_Rect at { x, y + ascent - TTF_FontAscent(font), run->w, run->h };
                 SDL_BlitSurface(run, nullptr, target, &at);

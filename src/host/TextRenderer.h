@@ -1,7 +1,7 @@
 // Text for the host's renderer: lays out a label's UTF-8 text ("<i>" italics, bold, alignment,
 // word wrap at a width) in DejaVu Sans, with the WenQuanYi Micro Hei font for the characters that
-// DejaVu lacks (Chinese), and keeps each result as a white texture that the caller tints. An
-// unchanged label is never laid out or rasterised twice. Not a rich-text engine: one size and
+// DejaVu lacks (Chinese), and keeps each result as a texture in its colour. An unchanged label
+// is never laid out or rasterised twice. Not a rich-text engine: one size and
 // one weight a label; "<i>" is the only markup.
 #pragma once
 
@@ -34,9 +34,12 @@ public:
     /// False (and a warning in the log) when DejaVu Sans cannot be opened.
     bool Open();
 
-    /// The texture of `text` at `pixelSize`, wrapped at `wrapWidth` pixels (0: one line per
-    /// "\n"); lines are aligned by `align` inside the texture. White; tint with colour mods.
-    Text Get(std::string_view text, int pixelSize, bool bold, platform::TextAlign align, int wrapWidth);
+    /// The texture of `text` in `color` (opaque; apply its alpha with an alpha mod) at `pixelSize`, wrapped at `wrapWidth` pixels (0: one
+    /// line per "\n"); lines are aligned by `align` inside the texture. The colour is in the
+    /// pixels, not a colour mod: the software renderer blends an unmodulated texture several
+    /// times faster.
+    Text Get(std::string_view text, int pixelSize, bool bold, platform::TextAlign align, int wrapWidth,
+             SDL_Color color = { 255, 255, 255, 255 });
 
     /// Frees textures not used in the last `frames` calls of EndFrame.
     void EndFrame(std::uint64_t frame);
@@ -45,7 +48,8 @@ private:
     /// CjkBold is the CJK font emboldened by SDL_ttf: Debian's CJK font has no bold face.
     enum Face { Regular, Bold, Italic, BoldItalic, Cjk, CjkBold, FaceCount };
     TTF_Font* FontFor(Face face, int pixelSize);
-    Text Render(std::string_view text, int pixelSize, bool bold, platform::TextAlign align, int wrapWidth);
+    Text Render(std::string_view text, int pixelSize, bool bold, platform::TextAlign align, int wrapWidth,
+                SDL_Color color);
 
     struct Entry {
         Text text;
