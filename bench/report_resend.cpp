@@ -299,6 +299,8 @@ double Median(std::vector<double> v)
     return v[v.size() / 2];
 }
 
+double Fastest(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }
+
 /// Seconds curl takes for `config`, or a negative number when it failed.
 double TimeCurl(const std::string& config)
 {
@@ -309,8 +311,8 @@ double TimeCurl(const std::string& config)
 }
 
 // The app's unpaced resend (data folder on disk) over curl's 1,000 posts less its start-up and
-// first request (one curl run of one post): medians of runs taken in turn, so that both see the
-// same machine.
+// first request (one curl run of one post): the fastest of runs taken in turn, so that both see
+// the same machine (the ratio of the medians beside it).
 void BM_ResendOverCurl(benchmark::State& state)
 {
     std::vector<double> app, curl;
@@ -339,11 +341,13 @@ void BM_ResendOverCurl(benchmark::State& state)
         curl.push_back(all - first);
         state.SetIterationTime(app.back());
     }
-    state.counters["app_ms"] = Median(app) * 1e3;
-    state.counters["curl_ms"] = Median(curl) * 1e3;
-    state.counters["ratio"] = Median(app) / Median(curl);
+    // The fastest run of each: a shared machine only ever adds time, to either side.
+    state.counters["app_ms"] = Fastest(app) * 1e3;
+    state.counters["curl_ms"] = Fastest(curl) * 1e3;
+    state.counters["ratio"] = Fastest(app) / Fastest(curl);
+    state.counters["median_ratio"] = Median(app) / Median(curl);
 }
-BENCHMARK(BM_ResendOverCurl)->Unit(benchmark::kMillisecond)->Iterations(7)->UseManualTime();
+BENCHMARK(BM_ResendOverCurl)->Unit(benchmark::kMillisecond)->Iterations(9)->UseManualTime();
 
 } // namespace
 

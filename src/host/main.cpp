@@ -19,6 +19,7 @@
 #include "account/ButtonHandlers.h"
 #include "foundation/Settings.h"
 #include "foundation/Shared.h"
+#include "host/DisplayConnection.h"
 #include "host/HostMedia.h"
 #include "host/HostOptions.h"
 #include "host/ImGuiLayer.h"
@@ -168,6 +169,7 @@ private:
     std::uint64_t m_presentedSignature { 0 };
     bool m_mustDraw { true }; ///< the window lost its picture (shown again, resized, uncovered)
     bool m_headless { false };
+    int m_displayConnection { -1 }; ///< input arrives on it; -1: not known (a display other than X11)
 };
 
 bool Host::PictureChanged(const platform::Engine& engine)
@@ -204,7 +206,12 @@ void Host::WaitForNextFrame(double seconds)
         const double left = std::chrono::duration<double>(until - Clock::now()).count();
         if (left <= 0)
             return;
-        http.Sleep(std::min(left, 0.002)); // short slices, so input still ends the wait at once
+        // One wait for the sockets and the display; without the display's connection, short
+        // slices, so that input still ends the wait at once.
+        if (m_displayConnection >= 0)
+            http.Sleep(left, m_displayConnection);
+        else
+            http.Sleep(std::min(left, 0.002));
     }
     const double left = std::chrono::duration<double>(until - Clock::now()).count();
     if (left <= 0)
@@ -399,6 +406,7 @@ int Host::Run()
         std::cerr << "velquin: " << m_renderer.Error() << "\n";
         return kExitStartFailed;
     }
+    m_displayConnection = host::DisplayConnection(m_renderer.Window());
     if (!m_imgui.Open(m_renderer.Window(), m_renderer.SdlRenderer())) {
         std::cerr << "velquin: the overlays' font texture: " << SDL_GetError() << "\n";
         return kExitStartFailed;

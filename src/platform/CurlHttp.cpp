@@ -300,7 +300,7 @@ void CurlHttp::Poll()
     }
 }
 
-void CurlHttp::Sleep(double seconds)
+void CurlHttp::Sleep(double seconds, int inputFd)
 {
     using Clock = std::chrono::steady_clock;
     const auto until = Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
@@ -308,7 +308,8 @@ void CurlHttp::Sleep(double seconds)
         const auto left = until - Clock::now();
         if (left <= Clock::duration::zero())
             return;
-        if (m_transfers.empty()) {
+        curl_waitfd input { inputFd, CURL_WAIT_POLLIN, 0 };
+        if (m_transfers.empty() && inputFd < 0) {
             std::this_thread::sleep_for(left);
             return;
         }
@@ -318,10 +319,12 @@ void CurlHttp::Sleep(double seconds)
             std::this_thread::sleep_for(left);
         } else {
             int ready = 0;
-            curl_multi_poll(m_multi, nullptr, 0, static_cast<int>(ms), &ready);
+            curl_multi_poll(m_multi, inputFd >= 0 ? &input : nullptr, inputFd >= 0 ? 1 : 0, static_cast<int>(ms), &ready);
         }
         int running = 0;
         curl_multi_perform(m_multi, &running);
+        if (input.revents != 0)
+            return;
     }
 }
 

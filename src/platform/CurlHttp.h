@@ -41,7 +41,9 @@ public:
     /// The host's sleep between frames: sleeps `seconds` while moving every transfer on
     /// (connecting, sending, receiving), so an answer that arrives meanwhile is complete when the
     /// next frame's Poll() finishes it.
-    void Sleep(double seconds);
+    /// A window passes its connection to the display as `inputFd`: input that arrives on it
+    /// ends the sleep early.
+    void Sleep(double seconds, int inputFd = -1);
     /// Ends every transfer in flight as a network error "aborted" (as destroying the client does).
     void AbortAll();
     /// Transfers in flight.

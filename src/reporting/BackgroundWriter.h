@@ -1,7 +1,8 @@
-// Durable appends to report files, and their removal, on one I/O thread, so that no frame waits
+// Durable appends to report files, and their removal, on I/O threads, so that no frame waits
 // for the disk.
-// Jobs run one after another in the order given; a routine awaits a job and resumes on the main
-// thread in the first routine phase after the write ended:
+// Appends run one after another in the order given, on one thread; removals run on a few
+// threads of their own, in any order. A routine awaits a job and resumes on the main thread in
+// the first routine phase after the job ended:
 //
 //   auto write = BackgroundWriter::Append(path, line);
 //   co_await write;
@@ -12,7 +13,6 @@
 
 #include <atomic>
 #include <filesystem>
-#include <functional>
 #include <memory>
 #include <string>
 #include <system_error>
@@ -53,13 +53,11 @@ public:
 
     /// Queues DurableFile::AppendWhole(file, text).
     static Job Append(std::filesystem::path file, std::string text);
-    /// Queues the removal of `file`; Ok() when no file is left at the path.
+    /// Queues the removal of `file`; Ok() when no file is left at the path. Removals of
+    /// several files may end in any order.
     static Job Remove(std::filesystem::path file);
     /// Blocks until every queued job ended (before the app quits or pauses, and between tests).
     static void Drain();
-
-private:
-    static Job Queue(std::function<bool(std::error_code&)> work);
 };
 
 } // namespace velquin
