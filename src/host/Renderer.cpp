@@ -86,6 +86,13 @@ VELQUIN_VECTORISE void BlendRow(std::uint32_t* row, int count, std::uint32_t ia,
     }
 }
 
+// One row of an opaque fill, through the cache.
+VELQUIN_VECTORISE void FillRow(std::uint32_t* row, int count, std::uint32_t pixel)
+{
+    for (int x = 0; x < count; ++x)
+        row[x] = pixel;
+}
+
 SDL_FRect Snap(const SDL_FRect& r)
 {
     const float x = std::round(r.x), y = std::round(r.y);
@@ -231,7 +238,9 @@ void Renderer::Draw(const platform::Engine& engine)
         if (first == FirstDraw::Nothing)
             first = FirstDrawOf(root, 1.0f, 0.0f, canvas);
     });
-    if (first != FirstDraw::OpaquePage) {
+    const SDL_FRect whole { static_cast<float>(canvas.x), static_cast<float>(canvas.y), static_cast<float>(canvas.w),
+                            static_cast<float>(canvas.h) };
+    if (first != FirstDraw::OpaquePage && !FillInPlace(whole, kCanvas, 1)) {
         SetDrawColor(kCanvas, 1);
         SDL_RenderFillRect(m_renderer, &canvas);
     }
@@ -380,7 +389,7 @@ void Renderer::FillRoundedRect(const SDL_FRect& rect, float radius, Color color,
         DrawShape(r, static_cast<float>(rad), 0, color, opacity, rotation);
         return;
     }
-    if (rad < 1 && BlendInPlace(r, color, opacity))
+    if (rad < 1 && FillInPlace(r, color, opacity))
         return;
     SetDrawColor(color, opacity);
     if (rad < 1) {
@@ -393,7 +402,7 @@ void Renderer::FillRoundedRect(const SDL_FRect& rect, float radius, Color color,
     const SDL_FRect rects[] = { { r.x + R, r.y, r.w - 2 * R, R }, { r.x + R, r.y + r.h - R, r.w - 2 * R, R },
                                 { r.x, r.y + R, r.w, r.h - 2 * R } };
     for (const auto& piece : rects)
-        if (piece.w > 0 && piece.h > 0)
+        if (piece.w > 0 && piece.h > 0 && !FillInPlace(piece, color, opacity))
             SDL_RenderFillRectF(m_renderer, &piece);
     SDL_Texture* disc = ShapeTexture(2 * rad, 2 * rad, rad, 0);
     if (!disc)
@@ -407,11 +416,11 @@ void Renderer::FillRoundedRect(const SDL_FRect& rect, float radius, Color color,
         SDL_RenderCopyF(m_renderer, disc, &src[i], &dst[i]);
 }
 
-bool Renderer::BlendInPlace(const SDL_FRect& rect, Color color, float opacity)
+bool Renderer::FillInPlace(const SDL_FRect& rect, Color color, float opacity)
 {
-    constexpr float kLargeArea = 256.0f * 256.0f;
+    constexpr float kLargeArea = 64.0f * 64.0f; // below it, SDL is as fast
     const Uint8 alpha = Channel(color.a * opacity);
-    if (!m_software || alpha == 255 || rect.w * rect.h < kLargeArea)
+    if (!m_software || rect.w * rect.h < kLargeArea)
         return false;
     SDL_Surface* target = SDL_GetWindowSurface(m_window);
     if (!target || target->format->BytesPerPixel != 4 || target->format->Rmask != 0x00FF0000u ||
@@ -431,11 +440,16 @@ bool Renderer::BlendInPlace(const SDL_FRect& rect, Color color, float opacity)
     const std::uint32_t rgb = (static_cast<std::uint32_t>(Channel(color.r)) << 16) |
                               (static_cast<std::uint32_t>(Channel(color.g)) << 8) | Channel(color.b);
     const std::uint32_t srb = (rgb & 0x00FF00FFu) * a, sg = (rgb & 0x0000FF00u) * a;
+    const std::uint32_t opaque = SDL_MapRGBA(target->format, Channel(color.r), Channel(color.g), Channel(color.b), 255);
     if (SDL_MUSTLOCK(target))
         SDL_LockSurface(target);
-    for (int y = area.y; y < area.y + area.h; ++y)
-        BlendRow(reinterpret_cast<std::uint32_t*>(static_cast<Uint8*>(target->pixels) + y * target->pitch) + area.x,
-                 area.w, ia, srb, sg);
+    for (int y = area.y; y < area.y + area.h; ++y) {
+        auto* row = reinterpret_cast<std::uint32_t*>(static_cast<Uint8*>(target->pixels) + y * target->pitch) + area.x;
+        if (alpha == 255)
+            FillRow(row, area.w, opaque);
+        else
+            BlendRow(row, area.w, ia, srb, sg);
+    }
     if (SDL_MUSTLOCK(target))
         SDL_UnlockSurface(target);
     return true;

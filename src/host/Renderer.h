@@ -103,10 +103,12 @@ private:
     SDL_Texture* ShapeTexture(int w, int h, int radius, int ring);
     void DrawShape(const SDL_FRect& rect, float radius, int ring, platform::Color color, float opacity,
                    float rotation);
-    /// A large translucent rectangle (a shade over the screen) blended straight into the software
-    /// renderer's pixels, two channels at a time: SDL blends a fill pixel by pixel, several times
-    /// slower. False (nothing drawn) with another renderer or a small rectangle.
-    bool BlendInPlace(const SDL_FRect& rect, platform::Color color, float opacity);
+    /// A large rectangle painted straight into the software renderer's pixels. A translucent one
+    /// (a shade over the screen) is blended two channels at a time, where SDL blends pixel by
+    /// pixel; an opaque one is written through the cache, where SDL's fill bypasses it and the
+    /// next layer then reads it back from memory. False (nothing drawn) with another renderer or
+    /// a small rectangle.
+    bool FillInPlace(const SDL_FRect& rect, platform::Color color, float opacity);
     void DrawTexture(SDL_Texture* texture, const SDL_FRect& rect, platform::Color color, float opacity,
                      float rotation);
     void DrawText(const platform::GameObject& object, const std::string& text, float fontSize, bool bold,

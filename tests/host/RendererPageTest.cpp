@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "host/Renderer.h"
@@ -62,6 +63,48 @@ TEST(RendererPageTest, APageThatNoLongerCoversTheCanvasLeavesNoOldPixels)
         ASSERT_TRUE(renderer.ReadPixels(pixels, width, height));
         renderer.Present();
         EXPECT_EQ(pixels[static_cast<std::size_t>(960 * width + 100)] == kRed, c.stillRed);
+    }
+}
+
+// A rounded panel is drawn in pieces, the large ones straight into the pixels and the corners by
+// SDL: the pieces must meet without seams, opaque or translucent, and stay inside the panel.
+TEST(RendererPageTest, ARoundedPanelIsOneEvenColourAcrossItsPieces)
+{
+    constexpr const char* kPanelScreen = "RendererPageTest.RoundedPanel";
+    for (const float alpha : { 1.0f, 0.5f }) {
+        SCOPED_TRACE(alpha);
+        testing::TestEngine t;
+        if (!platform::Engine::HasScreen(kPanelScreen))
+            platform::Engine::RegisterScreen(kPanelScreen, BuildPage);
+        t.LoadScreen(kPanelScreen);
+        auto& panel = platform::Engine::Get().CreateObject("Rounded");
+        panel.GetLayout().size = { 800, 800 };
+        auto& look = panel.AddComponent<platform::Panel>();
+        look.background = { 0, 0, 1, alpha };
+        look.cornerRadius = 100;
+        host::Renderer renderer;
+        host::Renderer::Config config;
+        config.headless = true;
+        config.imagesFolder = platform::App().resourceFolder / "Images";
+        if (!renderer.Open(config))
+            GTEST_SKIP() << "no offscreen video: " << renderer.Error();
+        std::vector<std::uint32_t> pixels;
+        int width = 0, height = 0;
+        renderer.Draw(t.engine());
+        ASSERT_TRUE(renderer.ReadPixels(pixels, width, height));
+        auto at = [&](int x, int y) { return pixels[static_cast<std::size_t>(y * width + x)]; };
+        // The panel spans x 140..940 and y 560..1360 on the 1080x1920 canvas.
+        const std::uint32_t band = at(540, 960);
+        EXPECT_NEAR(static_cast<int>(band & 0xFF), alpha == 1.0f ? 255 : 128, 1);
+        EXPECT_NEAR(static_cast<int>((band >> 16) & 0xFF), alpha == 1.0f ? 0 : 127, 1);
+        for (const auto& [x, y] : { std::pair { 540, 570 }, std::pair { 540, 1350 }, std::pair { 200, 620 },
+                                    std::pair { 880, 1300 }, std::pair { 150, 960 } })
+            for (int shift : { 0, 8, 16 })
+                EXPECT_NEAR(static_cast<int>((at(x, y) >> shift) & 0xFF), static_cast<int>((band >> shift) & 0xFF), 2)
+                    << "at " << x << "," << y;
+        EXPECT_EQ(at(139, 960), kRed);
+        EXPECT_EQ(at(540, 555), kRed);
+        EXPECT_EQ(at(142, 562), kRed) << "outside the rounded corner";
     }
 }
 
