@@ -7,6 +7,7 @@
 #include <cmath>
 #include <vector>
 
+#include "host/ReadableTexture.h"
 #include "host/SpriteCache.h"
 #include "host/TextRenderer.h"
 #include "platform/Engine.h"
@@ -92,6 +93,38 @@ VELQUIN_VECTORISE void FillRow(std::uint32_t* row, int count, std::uint32_t pixe
     for (int x = 0; x < count; ++x)
         row[x] = pixel;
 }
+
+// How a texture's pixels give the colour composited: as they are, times a colour, or one colour
+// through the texture's coverage (a shape's white mask).
+enum class Ink { Own,
+                 Modulated,
+                 Mask };
+
+// One row of a texture over the pixels, its alpha times `am` and its colour channels times `cr`,
+// `cg`, `cb` (all out of 256).
+template <Ink kInk>
+VELQUIN_VECTORISE void CompositeRow(std::uint32_t* row, const std::uint32_t* src, int count, std::uint32_t am,
+                                    std::uint32_t cr, std::uint32_t cg, std::uint32_t cb)
+{
+    for (int x = 0; x < count; ++x) {
+        const std::uint32_t s = src[x], d = row[x];
+        const std::uint32_t a = ((s >> 24) * am) >> 8;
+        const std::uint32_t w = a + (a >> 7), iw = 256 - w;
+        std::uint32_t srb = s & 0x00FF00FFu, sg = s & 0x0000FF00u;
+        if constexpr (kInk == Ink::Mask) {
+            srb = ((cr * 255 >> 8) << 16) | (cb * 255 >> 8);
+            sg = (cg * 255 >> 8) << 8;
+        } else if constexpr (kInk == Ink::Modulated) {
+            srb = ((((s >> 16) & 0xFFu) * cr >> 8) << 16) | ((s & 0xFFu) * cb >> 8);
+            sg = (((s >> 8) & 0xFFu) * cg >> 8) << 8;
+        }
+        const std::uint32_t rb = (((d & 0x00FF00FFu) * iw + srb * w) >> 8) & 0x00FF00FFu;
+        const std::uint32_t g = (((d & 0x0000FF00u) * iw + sg * w) >> 8) & 0x0000FF00u;
+        row[x] = (d & 0xFF000000u) | rb | g;
+    }
+}
+
+bool Whole(float v) { return std::fabs(v - std::round(v)) < 0.001f; }
 
 SDL_FRect Snap(const SDL_FRect& r)
 {
@@ -352,17 +385,18 @@ SDL_Texture* Renderer::ShapeTexture(int w, int h, int radius, int ring)
             row[x] = (a << 24) | 0x00FFFFFFu;
         }
     }
-    SDL_Texture* texture = SDL_CreateTextureFromSurface(m_renderer, surface);
+    SDL_Texture* texture = ReadableTexture(m_renderer, surface);
     SDL_FreeSurface(surface);
-    if (texture)
-        SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
     m_shapes[key] = { texture, m_frame };
     return texture;
 }
 
-void Renderer::DrawTexture(SDL_Texture* texture, const SDL_FRect& rect, Color color, float opacity, float rotation)
+void Renderer::DrawTexture(SDL_Texture* texture, const SDL_FRect& rect, Color color, float opacity, float rotation,
+                           bool mask)
 {
     if (!texture)
+        return;
+    if (!Rotated(rotation) && CompositeInPlace(texture, nullptr, rect, color, opacity, mask))
         return;
     SDL_SetTextureColorMod(texture, Channel(color.r), Channel(color.g), Channel(color.b));
     SDL_SetTextureAlphaMod(texture, Channel(color.a * opacity));
@@ -376,7 +410,7 @@ void Renderer::DrawShape(const SDL_FRect& rect, float radius, int ring, Color co
 {
     const SDL_FRect r = Snap(rect);
     DrawTexture(ShapeTexture(static_cast<int>(r.w), static_cast<int>(r.h), static_cast<int>(std::round(radius)), ring),
-                r, color, opacity, rotation);
+                r, color, opacity, rotation, true);
 }
 
 void Renderer::FillRoundedRect(const SDL_FRect& rect, float radius, Color color, float opacity, float rotation)
@@ -413,7 +447,74 @@ void Renderer::FillRoundedRect(const SDL_FRect& rect, float radius, Color color,
     const SDL_FRect dst[] = { { r.x, r.y, R, R }, { r.x + r.w - R, r.y, R, R }, { r.x, r.y + r.h - R, R, R },
                               { r.x + r.w - R, r.y + r.h - R, R, R } };
     for (int i = 0; i < 4; ++i)
-        SDL_RenderCopyF(m_renderer, disc, &src[i], &dst[i]);
+        if (!CompositeInPlace(disc, &src[i], dst[i], color, opacity, true))
+            SDL_RenderCopyF(m_renderer, disc, &src[i], &dst[i]);
+}
+
+SDL_Surface* Renderer::PixelsToPaint(SDL_Rect& area)
+{
+    if (!m_software)
+        return nullptr;
+    SDL_Surface* target = SDL_GetWindowSurface(m_window);
+    if (!target || target->format->BytesPerPixel != 4 || target->format->Rmask != 0x00FF0000u ||
+        target->format->Gmask != 0x0000FF00u || target->format->Bmask != 0x000000FFu)
+        return nullptr;
+    // Whatever is queued lands first, and only the clip's pixels change.
+    SDL_RenderFlush(m_renderer);
+    SDL_Rect clip {};
+    SDL_RenderGetClipRect(m_renderer, &clip);
+    const SDL_Rect bounds = SDL_RenderIsClipEnabled(m_renderer) ? clip : SDL_Rect { 0, 0, target->w, target->h };
+    const SDL_Rect whole { 0, 0, target->w, target->h };
+    if (!SDL_IntersectRect(&area, &bounds, &area) || !SDL_IntersectRect(&area, &whole, &area))
+        area = { area.x, area.y, 0, 0 };
+    return target;
+}
+
+bool Renderer::CompositeInPlace(SDL_Texture* texture, const SDL_Rect* part, const SDL_FRect& dest, Color color,
+                                float opacity, bool mask)
+{
+    if (!m_software)
+        return false;
+    int tw = 0, th = 0;
+    if (SDL_QueryTexture(texture, nullptr, nullptr, &tw, &th) != 0)
+        return false;
+    const SDL_Rect from = part ? *part : SDL_Rect { 0, 0, tw, th };
+    // Only a copy pixel for pixel onto whole pixels; SDL scales and places the rest.
+    if (!Whole(dest.x) || !Whole(dest.y) || std::lround(dest.w) != from.w || std::lround(dest.h) != from.h ||
+        from.x < 0 || from.y < 0 || from.x + from.w > tw || from.y + from.h > th)
+        return false;
+    const Uint8 r = Channel(color.r), g = Channel(color.g), b = Channel(color.b);
+    int pitch = 0;
+    const Uint32* pixels = ReadPixelsOf(texture, pitch);
+    if (!pixels)
+        return false;
+    const int x0 = static_cast<int>(std::lround(dest.x)), y0 = static_cast<int>(std::lround(dest.y));
+    SDL_Rect area { x0, y0, from.w, from.h };
+    SDL_Surface* target = PixelsToPaint(area);
+    if (!target)
+        return false;
+    const Uint8 alpha = Channel(color.a * opacity);
+    auto weight = [](Uint8 v) { return static_cast<std::uint32_t>(v) + (v >> 7); };
+    const std::uint32_t am = weight(alpha), cr = weight(r), cg = weight(g), cb = weight(b);
+    const Ink ink = mask ? Ink::Mask : (r & g & b) == 255 ? Ink::Own
+                                                          : Ink::Modulated;
+    if (SDL_MUSTLOCK(target))
+        SDL_LockSurface(target);
+    for (int y = area.y; y < area.y + area.h; ++y) {
+        auto* row = reinterpret_cast<std::uint32_t*>(static_cast<Uint8*>(target->pixels) + y * target->pitch) + area.x;
+        const auto* src = reinterpret_cast<const std::uint32_t*>(reinterpret_cast<const Uint8*>(pixels) +
+                                                                 (from.y + y - y0) * pitch) +
+                          from.x + (area.x - x0);
+        if (ink == Ink::Mask)
+            CompositeRow<Ink::Mask>(row, src, area.w, am, cr, cg, cb);
+        else if (ink == Ink::Modulated)
+            CompositeRow<Ink::Modulated>(row, src, area.w, am, cr, cg, cb);
+        else
+            CompositeRow<Ink::Own>(row, src, area.w, am, cr, cg, cb);
+    }
+    if (SDL_MUSTLOCK(target))
+        SDL_UnlockSurface(target);
+    return true;
 }
 
 bool Renderer::FillInPlace(const SDL_FRect& rect, Color color, float opacity)
@@ -422,18 +523,11 @@ bool Renderer::FillInPlace(const SDL_FRect& rect, Color color, float opacity)
     const Uint8 alpha = Channel(color.a * opacity);
     if (!m_software || rect.w * rect.h < kLargeArea)
         return false;
-    SDL_Surface* target = SDL_GetWindowSurface(m_window);
-    if (!target || target->format->BytesPerPixel != 4 || target->format->Rmask != 0x00FF0000u ||
-        target->format->Gmask != 0x0000FF00u || target->format->Bmask != 0x000000FFu)
-        return false;
-    // Whatever is queued lands first, and only the clip's pixels change.
-    SDL_RenderFlush(m_renderer);
     SDL_Rect area { static_cast<int>(rect.x), static_cast<int>(rect.y), static_cast<int>(rect.w), static_cast<int>(rect.h) };
-    SDL_Rect clip {};
-    SDL_RenderGetClipRect(m_renderer, &clip);
-    const SDL_Rect bounds = SDL_RenderIsClipEnabled(m_renderer) ? clip : SDL_Rect { 0, 0, target->w, target->h };
-    const SDL_Rect whole { 0, 0, target->w, target->h };
-    if (!SDL_IntersectRect(&area, &bounds, &area) || !SDL_IntersectRect(&area, &whole, &area))
+    SDL_Surface* target = PixelsToPaint(area);
+    if (!target)
+        return false;
+    if (SDL_RectEmpty(&area))
         return true;
     // Weights out of 256, so red and blue share one multiplication without overflowing.
     const std::uint32_t a = alpha + (alpha >> 7), ia = 256 - a;
@@ -484,7 +578,8 @@ void Renderer::StrokeRoundedRect(const SDL_FRect& rect, float radius, float bord
     const SDL_FRect dst[] = { { r.x, r.y, R, R }, { r.x + r.w - R, r.y, R, R }, { r.x, r.y + r.h - R, R, R },
                               { r.x + r.w - R, r.y + r.h - R, R, R } };
     for (int i = 0; i < 4; ++i)
-        SDL_RenderCopyF(m_renderer, ring, &src[i], &dst[i]);
+        if (!CompositeInPlace(ring, &src[i], dst[i], color, opacity, true))
+            SDL_RenderCopyF(m_renderer, ring, &src[i], &dst[i]);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -521,7 +616,8 @@ void Renderer::DrawText(const GameObject& object, const std::string& text, float
         // About the object's centre, not the text's.
         const SDL_FPoint pivot { rect.x + rect.w / 2 - dest.x, rect.y + rect.h / 2 - dest.y };
         SDL_RenderCopyExF(m_renderer, t.texture, nullptr, &dest, -rotation, &pivot, SDL_FLIP_NONE);
-    } else {
+    } else if (!CompositeInPlace(t.texture, nullptr, dest, { 1, 1, 1, color.a }, opacity, false)) {
+        // The text's colour is in its pixels.
         SDL_RenderCopyF(m_renderer, t.texture, nullptr, &dest);
     }
     if (m_focused == &object && std::fmod(m_time, 1.0) < 0.5) {
@@ -612,7 +708,7 @@ void Renderer::DrawObject(const GameObject& object, float parentOpacity, float p
                 }
                 dest = Snap(dest);
                 DrawTexture(m_sprites->Get(image->sprite, static_cast<int>(dest.w), static_cast<int>(dest.h), m_locked),
-                            dest, ink(image->color), opacity, rotation);
+                            dest, ink(image->color), opacity, rotation, false);
             }
         }
     }

@@ -109,8 +109,18 @@ private:
     /// next layer then reads it back from memory. False (nothing drawn) with another renderer or
     /// a small rectangle.
     bool FillInPlace(const SDL_FRect& rect, platform::Color color, float opacity);
+    /// The software renderer's pixels, with whatever SDL has queued drawn first, and `area` cut to
+    /// the clip and the output (empty when none of it shows); null with another renderer.
+    SDL_Surface* PixelsToPaint(SDL_Rect& area);
+    /// `part` of `texture` (all of it when null) copied pixel for pixel onto `dest`, composited
+    /// straight into the software renderer's pixels several pixels at a time, where SDL blends
+    /// pixel by pixel. `mask`: the texture is a white mask drawn in `color`; otherwise its own
+    /// colours are multiplied by `color`, as SDL's colour mod does. False (nothing drawn) when the copy scales, falls between pixels, or the
+    /// renderer or texture is another kind.
+    bool CompositeInPlace(SDL_Texture* texture, const SDL_Rect* part, const SDL_FRect& dest, platform::Color color,
+                          float opacity, bool mask);
     void DrawTexture(SDL_Texture* texture, const SDL_FRect& rect, platform::Color color, float opacity,
-                     float rotation);
+                     float rotation, bool mask);
     void DrawText(const platform::GameObject& object, const std::string& text, float fontSize, bool bold,
                   int align, platform::Color color, float opacity, float rotation, float padding);
 

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "host/ReadableTexture.h"
 #include "platform/Log.h"
 
 namespace velquin::host {
@@ -48,11 +49,9 @@ SDL_Surface* MutedCopy(SDL_Surface* surface)
 SDL_Texture* TextureOf(SDL_Renderer* renderer, SDL_Surface* surface, bool muted)
 {
     SDL_Surface* muteCopy = muted ? MutedCopy(surface) : nullptr;
-    SDL_Texture* texture = SDL_CreateTextureFromSurface(renderer, muteCopy ? muteCopy : surface);
+    SDL_Texture* texture = ReadableTexture(renderer, muteCopy ? muteCopy : surface);
     if (muteCopy)
         SDL_FreeSurface(muteCopy);
-    if (texture)
-        SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
     return texture;
 }
 
@@ -122,11 +121,9 @@ SpriteCache::Source& SpriteCache::SourceOf(std::string_view sprite)
     source.natural.width = surface->w;
     source.natural.height = surface->h;
     if (!source.svg) {
-        source.natural.texture = SDL_CreateTextureFromSurface(m_renderer, surface);
-        if (source.natural.texture) {
-            SDL_SetTextureBlendMode(source.natural.texture, SDL_BLENDMODE_BLEND);
+        source.natural.texture = ReadableTexture(m_renderer, surface);
+        if (source.natural.texture)
             SDL_SetTextureScaleMode(source.natural.texture, SDL_ScaleModeLinear);
-        }
     }
     SDL_FreeSurface(surface);
     return source;
@@ -187,6 +184,17 @@ SDL_Texture* SpriteCache::Get(std::string_view sprite, int width, int height, bo
     SDL_Surface* surface = rw ? IMG_LoadSizedSVG_RW(rw, width, height) : nullptr;
     if (rw)
         SDL_RWclose(rw);
+    // The picture keeps its own shape; one stretched to the box here, once, is not stretched
+    // again in every frame.
+    if (surface && (surface->w != width || surface->h != height)) {
+        SDL_Surface* fitted = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, surface->format->format);
+        if (fitted && SDL_SoftStretchLinear(surface, nullptr, fitted, nullptr) == 0) {
+            SDL_FreeSurface(surface);
+            surface = fitted;
+        } else if (fitted) {
+            SDL_FreeSurface(fitted);
+        }
+    }
     if (surface) {
         entry.texture = TextureOf(m_renderer, surface, muted);
         SDL_FreeSurface(surface);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "host/ReadableTexture.h"
 #include "platform/Log.h"
 
 namespace velquin::host {
@@ -265,12 +266,10 @@ TextRenderer::Text TextRenderer::Render(std::string_view text, int pixelSize, bo
         y += lineSkip;
     }
     Text result;
-    result.texture = SDL_CreateTextureFromSurface(m_renderer, target);
+    result.texture = ReadableTexture(m_renderer, target);
     result.width = width;
     result.height = height;
     SDL_FreeSurface(target);
-    if (result.texture)
-        SDL_SetTextureBlendMode(result.texture, SDL_BLENDMODE_BLEND);
     return result;
 }
 
