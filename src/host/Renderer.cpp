@@ -476,7 +476,9 @@ bool Renderer::CompositeInPlace(SDL_Texture* texture, const SDL_Rect* part, cons
     if (!m_software)
         return false;
     int tw = 0, th = 0;
-    if (SDL_QueryTexture(texture, nullptr, nullptr, &tw, &th) != 0)
+    SDL_BlendMode mode = SDL_BLENDMODE_NONE;
+    if (SDL_QueryTexture(texture, nullptr, nullptr, &tw, &th) != 0 || SDL_GetTextureBlendMode(texture, &mode) != 0 ||
+        mode != SDL_BLENDMODE_BLEND)
         return false;
     const SDL_Rect from = part ? *part : SDL_Rect { 0, 0, tw, th };
     // Only a copy pixel for pixel onto whole pixels; SDL scales and places the rest.
