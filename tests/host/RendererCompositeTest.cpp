@@ -1,14 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <vector>
 
-#include "host/Renderer.h"
 #include "platform/Engine.h"
 #include "platform/Widgets.h"
+#include "support/HeadlessCanvas.h"
 #include "support/TestEngine.h"
 
 namespace velquin {
@@ -45,27 +46,23 @@ TEST(RendererCompositeTest, ATintedFadedSpriteCutAtTheEdgeBlendsAsSdlWould)
     sprite.GetLayout().size = { 200, 200 };
     sprite.SetOpacity(0.5f);
     sprite.AddComponent<platform::Image>("grey", platform::Color { 1, 0.5f, 0.25f, 1 });
-    host::Renderer renderer;
-    host::Renderer::Config config;
-    config.headless = true;
-    config.imagesFolder = images;
-    if (!renderer.Open(config))
-        GTEST_SKIP() << "no offscreen video: " << renderer.Error();
-    std::vector<std::uint32_t> pixels;
-    int width = 0, height = 0;
-    renderer.Draw(t.engine());
-    ASSERT_TRUE(renderer.ReadPixels(pixels, width, height));
+    testing::HeadlessCanvas canvas;
+    const bool open = canvas.Open(images);
+    const bool drawn = open && canvas.Draw(t.engine());
     fs::remove_all(images);
+    if (!open)
+        GTEST_SKIP() << "no offscreen video: " << canvas.Error();
+    ASSERT_TRUE(drawn);
     // Grey 128 tinted to (128, 64, 32), half over red (255, 0, 0).
     for (const int x : { 0, 50, 99 }) {
         SCOPED_TRACE(x);
-        const std::uint32_t p = pixels[static_cast<std::size_t>(960 * width + x)];
+        const std::uint32_t p = canvas.At(x, 960);
         EXPECT_NEAR(Channel(p, 16), 191, 2);
         EXPECT_NEAR(Channel(p, 8), 32, 2);
         EXPECT_NEAR(Channel(p, 0), 16, 2);
     }
-    EXPECT_EQ(pixels[static_cast<std::size_t>(960 * width + 101)], 0xFFFF0000u);
-    EXPECT_EQ(pixels[static_cast<std::size_t>(859 * width + 50)], 0xFFFF0000u);
+    EXPECT_EQ(canvas.At(101, 960), 0xFFFF0000u);
+    EXPECT_EQ(canvas.At(50, 859), 0xFFFF0000u);
 }
 
 } // namespace

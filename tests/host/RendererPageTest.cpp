@@ -2,12 +2,10 @@
 
 #include <cstdint>
 #include <utility>
-#include <vector>
 
-#include "host/Renderer.h"
-#include "platform/App.h"
 #include "platform/Engine.h"
 #include "platform/Widgets.h"
+#include "support/HeadlessCanvas.h"
 #include "support/TestEngine.h"
 
 namespace velquin {
@@ -45,24 +43,15 @@ TEST(RendererPageTest, APageThatNoLongerCoversTheCanvasLeavesNoOldPixels)
         if (!platform::Engine::HasScreen(kScreen))
             platform::Engine::RegisterScreen(kScreen, BuildPage);
         t.LoadScreen(kScreen);
-        host::Renderer renderer;
-        host::Renderer::Config config;
-        config.headless = true;
-        config.imagesFolder = platform::App().resourceFolder / "Images";
-        if (!renderer.Open(config))
-            GTEST_SKIP() << "no offscreen video: " << renderer.Error();
-        std::vector<std::uint32_t> pixels;
-        int width = 0, height = 0;
-        renderer.Draw(t.engine());
-        ASSERT_TRUE(renderer.ReadPixels(pixels, width, height));
-        renderer.Present();
-        ASSERT_EQ(pixels[static_cast<std::size_t>(960 * width + 100)], kRed);
+        testing::HeadlessCanvas canvas;
+        if (!canvas.Open())
+            GTEST_SKIP() << "no offscreen video: " << canvas.Error();
+        ASSERT_TRUE(canvas.Draw(t.engine()));
+        ASSERT_EQ(canvas.At(100, 960), kRed);
 
         c.change(*t.engine().Find("Page"));
-        renderer.Draw(t.engine());
-        ASSERT_TRUE(renderer.ReadPixels(pixels, width, height));
-        renderer.Present();
-        EXPECT_EQ(pixels[static_cast<std::size_t>(960 * width + 100)] == kRed, c.stillRed);
+        ASSERT_TRUE(canvas.Draw(t.engine()));
+        EXPECT_EQ(canvas.At(100, 960) == kRed, c.stillRed);
     }
 }
 
@@ -82,17 +71,11 @@ TEST(RendererPageTest, ARoundedPanelIsOneEvenColourAcrossItsPieces)
         auto& look = panel.AddComponent<platform::Panel>();
         look.background = { 0, 0, 1, alpha };
         look.cornerRadius = 100;
-        host::Renderer renderer;
-        host::Renderer::Config config;
-        config.headless = true;
-        config.imagesFolder = platform::App().resourceFolder / "Images";
-        if (!renderer.Open(config))
-            GTEST_SKIP() << "no offscreen video: " << renderer.Error();
-        std::vector<std::uint32_t> pixels;
-        int width = 0, height = 0;
-        renderer.Draw(t.engine());
-        ASSERT_TRUE(renderer.ReadPixels(pixels, width, height));
-        auto at = [&](int x, int y) { return pixels[static_cast<std::size_t>(y * width + x)]; };
+        testing::HeadlessCanvas canvas;
+        if (!canvas.Open())
+            GTEST_SKIP() << "no offscreen video: " << canvas.Error();
+        ASSERT_TRUE(canvas.Draw(t.engine()));
+        auto at = [&](int x, int y) { return canvas.At(x, y); };
         // The panel spans x 140..940 and y 560..1360 on the 1080x1920 canvas.
         const std::uint32_t band = at(540, 960);
         EXPECT_NEAR(static_cast<int>(band & 0xFF), alpha == 1.0f ? 255 : 128, 1);

@@ -1,0 +1,24 @@
+#include "support/HeadlessCanvas.h"
+
+#include "platform/App.h"
+#include "platform/Engine.h"
+
+namespace velquin::testing {
+
+bool HeadlessCanvas::Open(const std::filesystem::path& images)
+{
+    host::Renderer::Config config;
+    config.headless = true;
+    config.imagesFolder = images.empty() ? platform::App().resourceFolder / "Images" : images;
+    return m_renderer.Open(config);
+}
+
+bool HeadlessCanvas::Draw(const platform::Engine& engine)
+{
+    m_renderer.Draw(engine);
+    const bool read = m_renderer.ReadPixels(m_pixels, m_width, m_height);
+    m_renderer.Present();
+    return read && m_width > 0 && m_height > 0;
+}
+
+} // namespace velquin::testing
