@@ -152,6 +152,8 @@ private:
     void WaitForNextFrame(double seconds);
     void Touch(int id, platform::Vec2 at, platform::TouchPhase phase);
     void ToggleDebugOverlay();
+    /// Draws the screen and its overlays, and saves the screenshots asked for of this picture.
+    void DrawAndSaveShots(const platform::Engine& engine);
 
     host::Renderer m_renderer;
     std::shared_ptr<host::HostMedia> m_media;
@@ -227,6 +229,19 @@ void Host::Touch(int id, platform::Vec2 at, platform::TouchPhase phase)
     touch.position = at;
     touch.phase = phase;
     platform::Engine::Get().QueueTouch(touch);
+}
+
+void Host::DrawAndSaveShots(const platform::Engine& engine)
+{
+    m_renderer.Draw(engine);
+    m_imgui.Draw();
+    for (const auto& shot : m_pendingShots) {
+        if (m_renderer.SavePng(shot))
+            m_savedShots.push_back(shot);
+        else
+            std::cerr << "velquin: " << m_renderer.Error() << "\n";
+    }
+    m_pendingShots.clear();
 }
 
 void Host::ToggleDebugOverlay()
@@ -467,15 +482,7 @@ int Host::Run()
         // length draw every frame as before: scripts that wait for a peer on the wall clock rely
         // on the pace that drawing gives them.
         if (o.fixedDt > 0 || PictureChanged(engine)) {
-            m_renderer.Draw(engine);
-            m_imgui.Draw();
-            for (const auto& shot : m_pendingShots) {
-                if (m_renderer.SavePng(shot))
-                    m_savedShots.push_back(shot);
-                else
-                    std::cerr << "velquin: " << m_renderer.Error() << "\n";
-            }
-            m_pendingShots.clear();
+            DrawAndSaveShots(engine);
             m_renderer.Present();
         }
         if (!firstPresented) {
@@ -504,16 +511,8 @@ int Host::Run()
     // frame: drawn again, since the back buffer after a present is undefined.
     if (!o.screenshot.empty())
         m_pendingShots.push_back(o.screenshot);
-    if (!m_pendingShots.empty()) {
-        m_renderer.Draw(engine);
-        m_imgui.Draw();
-        for (const auto& shot : m_pendingShots) {
-            if (m_renderer.SavePng(shot))
-                m_savedShots.push_back(shot);
-            else
-                std::cerr << "velquin: " << m_renderer.Error() << "\n";
-        }
-    }
+    if (!m_pendingShots.empty())
+        DrawAndSaveShots(engine);
     if (o.measureStartup)
         std::cout << "measure: rss-kb=" << ResidentKilobytes() << std::endl;
     if (m_hasScript)

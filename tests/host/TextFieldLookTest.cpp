@@ -2,12 +2,10 @@
 
 #include <cstdint>
 #include <string>
-#include <vector>
 
-#include "host/Renderer.h"
-#include "platform/App.h"
 #include "platform/Engine.h"
 #include "platform/Widgets.h"
+#include "support/HeadlessCanvas.h"
 #include "support/TestEngine.h"
 
 namespace velquin {
@@ -32,12 +30,12 @@ bool Dark(std::uint32_t argb)
 }
 
 // Dark pixels on the field's middle row between canvas columns [from, to).
-int DarkBetween(const std::vector<std::uint32_t>& pixels, int width, int from, int to)
+int DarkBetween(const testing::HeadlessCanvas& canvas, int from, int to)
 {
     int count = 0;
     for (int y = 940; y < 980; ++y)
         for (int x = from; x < to; ++x)
-            count += Dark(pixels[static_cast<std::size_t>(y * width + x)]) ? 1 : 0;
+            count += Dark(canvas.At(x, y)) ? 1 : 0;
     return count;
 }
 
@@ -61,24 +59,17 @@ TEST(TextFieldLookTest, TextStaysInsideItsFieldAndALongOneShowsItsEnd)
         if (!platform::Engine::HasScreen(kScreen))
             platform::Engine::RegisterScreen(kScreen, BuildField);
         t.LoadScreen(kScreen);
-        host::Renderer renderer;
-        host::Renderer::Config config;
-        config.headless = true;
-        config.imagesFolder = platform::App().resourceFolder / "Images";
-        if (!renderer.Open(config))
-            GTEST_SKIP() << "no offscreen video: " << renderer.Error();
-        renderer.Draw(t.engine());
-        std::vector<std::uint32_t> pixels;
-        int width = 0, height = 0;
-        ASSERT_TRUE(renderer.ReadPixels(pixels, width, height));
-        ASSERT_EQ(width, 1080);
-        renderer.Present();
+        testing::HeadlessCanvas canvas;
+        if (!canvas.Open())
+            GTEST_SKIP() << "no offscreen video: " << canvas.Error();
+        ASSERT_TRUE(canvas.Draw(t.engine()));
+        ASSERT_EQ(canvas.Width(), 1080);
 
         // The field spans canvas columns 340 to 740.
-        EXPECT_EQ(DarkBetween(pixels, width, 0, 340), 0) << "nothing drawn left of the field";
-        EXPECT_EQ(DarkBetween(pixels, width, 740, width), 0) << "nothing drawn right of the field";
-        EXPECT_EQ(DarkBetween(pixels, width, 340, 440) > 0, c.inLeftQuarter);
-        EXPECT_EQ(DarkBetween(pixels, width, 640, 740) > 0, c.inRightQuarter);
+        EXPECT_EQ(DarkBetween(canvas, 0, 340), 0) << "nothing drawn left of the field";
+        EXPECT_EQ(DarkBetween(canvas, 740, 1080), 0) << "nothing drawn right of the field";
+        EXPECT_EQ(DarkBetween(canvas, 340, 440) > 0, c.inLeftQuarter);
+        EXPECT_EQ(DarkBetween(canvas, 640, 740) > 0, c.inRightQuarter);
     }
 }
 

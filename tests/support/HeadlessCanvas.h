@@ -27,6 +27,8 @@ public:
     const std::string& Error() const { return m_renderer.Error(); }
     /// Draws the shown screen, presents it, and keeps its pixels for `At`.
     bool Draw(const platform::Engine& engine);
+    /// The last drawing's width in pixels.
+    int Width() const { return m_width; }
     /// The pixel at `x`, `y` of the last drawing, as ARGB.
     std::uint32_t At(int x, int y) const { return m_pixels[static_cast<std::size_t>(y * m_width + x)]; }
 
