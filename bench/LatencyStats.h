@@ -21,10 +21,10 @@
 #include "foundation/Utils.h"
 #include "link/Messaging.h"
 #include "link/ParentAppMessageHandler.h"
-#include "platform/App.h"
-#include "platform/Engine.h"
-#include "platform/Log.h"
-#include "platform/StaticReset.h"
+#include "platform/app/App.h"
+#include "platform/app/Log.h"
+#include "platform/engine/Engine.h"
+#include "platform/engine/StaticReset.h"
 #include "screens/RegisterScreens.h"
 
 namespace velquin::bench {

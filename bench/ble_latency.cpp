@@ -12,9 +12,9 @@
 #include "link/BtAdvertise.h"
 #include "link/Messaging.h"
 #include "link/ParentAppMessageHandler.h"
-#include "platform/BleStream.h"
-#include "platform/Engine.h"
-#include "platform/SocketBlePlugin.h"
+#include "platform/engine/Engine.h"
+#include "platform/link/BleStream.h"
+#include "platform/link/SocketBlePlugin.h"
 
 namespace {
 
@@ -81,7 +81,7 @@ void BM_UpdatesPerSecondPhoneToGlass(benchmark::State& state)
     Link link;
     bench::CountPhoneToGlass(
         state, "updates_per_s", [&] { link.plugin->Pump(); },
-        [&] { return static_cast<int>(link.glass.Read([](platform::BleFraming::Frame) { }, {}).frames); });
+        [&] { return static_cast<int>(link.glass.Read([](platform::BleFraming::Frame) {}, {}).frames); });
 }
 BENCHMARK(BM_UpdatesPerSecondPhoneToGlass)->Arg(1000)->UseRealTime();
 

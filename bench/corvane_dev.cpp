@@ -16,10 +16,10 @@
 
 #include "CorvaneService.h"
 #include "foundation/Shared.h"
-#include "platform/App.h"
-#include "platform/Engine.h"
-#include "platform/Log.h"
-#include "platform/StaticReset.h"
+#include "platform/app/App.h"
+#include "platform/app/Log.h"
+#include "platform/engine/Engine.h"
+#include "platform/engine/StaticReset.h"
 #include "reporting/ReportProperties.h"
 #include "reporting/ReportResender.h"
 

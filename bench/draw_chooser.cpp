@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "host/Renderer.h"
-#include "platform/App.h"
-#include "platform/Engine.h"
-#include "platform/Log.h"
+#include "platform/app/App.h"
+#include "platform/app/Log.h"
+#include "platform/engine/Engine.h"
 #include "screens/RegisterScreens.h"
 
 namespace {

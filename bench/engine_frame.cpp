@@ -8,9 +8,9 @@
 #include <new>
 #include <string>
 
-#include "platform/Engine.h"
-#include "platform/Log.h"
-#include "platform/StaticReset.h"
+#include "platform/app/Log.h"
+#include "platform/engine/Engine.h"
+#include "platform/engine/StaticReset.h"
 
 namespace {
 std::atomic<std::size_t> g_allocations { 0 };
@@ -60,7 +60,7 @@ void BuildScreen()
     }
     engine.Frame(0); // Start of every component
     for (int i = 0; i < 100; ++i)
-        first->Invoke("Pending" + std::to_string(i), 1e9, [] { });
+        first->Invoke("Pending" + std::to_string(i), 1e9, [] {});
     for (int i = 0; i < 10; ++i)
         engine.Frame(1.0 / 60.0);
 }

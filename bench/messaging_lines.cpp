@@ -15,11 +15,11 @@
 #include "host/TeeLog.h"
 #include "link/Messaging.h"
 #include "link/VersionManager.h"
-#include "platform/App.h"
-#include "platform/Engine.h"
-#include "platform/Log.h"
-#include "platform/SerialComponent.h"
-#include "platform/StaticReset.h"
+#include "platform/app/App.h"
+#include "platform/app/Log.h"
+#include "platform/engine/Engine.h"
+#include "platform/engine/StaticReset.h"
+#include "platform/link/SerialComponent.h"
 #include "screens/RegisterScreens.h"
 
 #include <unistd.h>
@@ -40,7 +40,8 @@ public:
     bool IsConnected() override { return true; }
 };
 
-enum class LogKind { Memory, File };
+enum class LogKind { Memory,
+                     File };
 
 void OnGameScreen(LogKind kind)
 {
@@ -53,7 +54,7 @@ void OnGameScreen(LogKind kind)
     platform::SerialComponent::SetCurrent(std::make_shared<ConnectedSerial>());
     RegisterScreens();
     if (!platform::Engine::HasScreen(Utils::KvGameScene))
-        platform::Engine::RegisterScreen(Utils::KvGameScene, [] { });
+        platform::Engine::RegisterScreen(Utils::KvGameScene, [] {});
     platform::Engine::Get().LoadScreen(Utils::KvGameScene);
     platform::Engine::Get().Frame(0);
     VersionManager::Initialize(Utils::ThisApp, Utils::ThisAppVersion);

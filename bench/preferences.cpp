@@ -11,8 +11,8 @@
 #include <filesystem>
 #include <string>
 
-#include "platform/Log.h"
-#include "platform/SqlitePreferences.h"
+#include "platform/app/Log.h"
+#include "platform/store/SqlitePreferences.h"
 
 namespace {
 

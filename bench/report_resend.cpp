@@ -28,11 +28,11 @@
 #include <vector>
 
 #include "foundation/Shared.h"
-#include "platform/App.h"
-#include "platform/CurlHttp.h"
-#include "platform/Engine.h"
-#include "platform/Log.h"
-#include "platform/StaticReset.h"
+#include "platform/app/App.h"
+#include "platform/app/Log.h"
+#include "platform/engine/Engine.h"
+#include "platform/engine/StaticReset.h"
+#include "platform/net/CurlHttp.h"
 #include "reporting/ReportProperties.h"
 #include "reporting/ReportResender.h"
 
@@ -257,7 +257,7 @@ bool RunCurl(const std::string& config)
 std::string CurlConfig(const CountingServer& server, int requests)
 {
     const fs::path file = fs::temp_directory_path() / ("velquin-bench-curl-" + std::to_string(::getpid()) + "-" +
-                                                        std::to_string(requests) + ".cfg");
+                                                       std::to_string(requests) + ".cfg");
     std::ofstream out(file);
     for (int i = 0; i < requests; ++i) {
         if (i > 0)

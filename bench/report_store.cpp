@@ -19,12 +19,12 @@
 #include <unistd.h>
 #include <vector>
 
-#include "platform/App.h"
-#include "platform/Component.h"
-#include "platform/Engine.h"
-#include "platform/Http.h"
-#include "platform/Log.h"
-#include "platform/StaticReset.h"
+#include "platform/app/App.h"
+#include "platform/app/Log.h"
+#include "platform/engine/Component.h"
+#include "platform/engine/Engine.h"
+#include "platform/engine/StaticReset.h"
+#include "platform/net/Http.h"
 #include "reporting/ReportProperties.h"
 #include "reporting/Reporting.h"
 
@@ -115,7 +115,8 @@ StoreCost StoreOne(Fixture& fixture, bool& stored)
     stored = false;
     StoreCost cost;
     const auto start = Clock::now();
-    fixture.host->StartRoutine(report->TransmitReport(ticks, [&](bool ok) { stored = ok; done = true; }, true));
+    fixture.host->StartRoutine(report->TransmitReport(
+        ticks, [&](bool ok) { stored = ok; done = true; }, true));
     cost.mainThread = cost.longestFrame = std::chrono::duration<double>(Clock::now() - start).count();
     auto& engine = platform::Engine::Get();
     while (!done) {

@@ -12,10 +12,10 @@
 #include "link/Bluetooth.h"
 #include "link/Messaging.h"
 #include "link/ParentAppMessageHandler.h"
-#include "platform/Engine.h"
-#include "platform/LineSocket.h"
-#include "platform/LinkSettings.h"
-#include "platform/SocketSerialComponent.h"
+#include "platform/engine/Engine.h"
+#include "platform/link/LineSocket.h"
+#include "platform/link/LinkSettings.h"
+#include "platform/link/SocketSerialComponent.h"
 
 namespace {
 
@@ -81,7 +81,7 @@ void BM_LinesPerSecondPhoneToGlass(benchmark::State& state)
     Link link;
     bench::CountPhoneToGlass(
         state, "lines_per_s", [&] { link.serial->Pump(); },
-        [&] { return static_cast<int>(link.glass.Read([](std::string) { }, {}).lines); });
+        [&] { return static_cast<int>(link.glass.Read([](std::string) {}, {}).lines); });
 }
 BENCHMARK(BM_LinesPerSecondPhoneToGlass)->Arg(1000)->UseRealTime();
 

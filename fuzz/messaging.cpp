@@ -18,13 +18,13 @@
 #include "foundation/Utils.h"
 #include "link/Messaging.h"
 #include "link/VersionManager.h"
-#include "platform/App.h"
-#include "platform/BlePlugin.h"
-#include "platform/Engine.h"
-#include "platform/Http.h"
-#include "platform/Log.h"
-#include "platform/SerialComponent.h"
-#include "platform/StaticReset.h"
+#include "platform/app/App.h"
+#include "platform/app/Log.h"
+#include "platform/engine/Engine.h"
+#include "platform/engine/StaticReset.h"
+#include "platform/link/BlePlugin.h"
+#include "platform/link/SerialComponent.h"
+#include "platform/net/Http.h"
 #include "screens/RegisterScreens.h"
 #include "support/OfflineHttp.h"
 
@@ -84,7 +84,7 @@ void SetUpOnce()
     // The real game screen when the app has one; otherwise an empty stand-in with its name.
     RegisterScreens();
     if (!platform::Engine::HasScreen(Utils::KvGameScene))
-        platform::Engine::RegisterScreen(Utils::KvGameScene, [] { });
+        platform::Engine::RegisterScreen(Utils::KvGameScene, [] {});
     ShowGameScreen();
     VersionManager::Initialize(Utils::ThisApp, Utils::ThisAppVersion);
     // Whole-line actions that answer, as the pairing screen's do.

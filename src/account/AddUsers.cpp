@@ -8,11 +8,11 @@
 #include "foundation/Ellipsis.h"
 #include "foundation/Shared.h"
 #include "foundation/Utils.h"
-#include "platform/Engine.h"
-#include "platform/Input.h"
-#include "platform/Preferences.h"
-#include "platform/StaticReset.h"
-#include "platform/Widgets.h"
+#include "platform/engine/Engine.h"
+#include "platform/engine/Input.h"
+#include "platform/engine/StaticReset.h"
+#include "platform/engine/Widgets.h"
+#include "platform/store/Preferences.h"
 
 namespace velquin {
 

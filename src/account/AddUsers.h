@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "account/UserList.h"
-#include "platform/Component.h"
-#include "platform/GameObject.h"
-#include "platform/Ref.h"
-#include "platform/Types.h"
+#include "platform/engine/Component.h"
+#include "platform/engine/GameObject.h"
+#include "platform/engine/Ref.h"
+#include "platform/engine/Types.h"
 
 namespace velquin {
 

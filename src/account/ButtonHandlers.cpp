@@ -9,10 +9,10 @@
 #include "foundation/Shared.h"
 #include "foundation/Utils.h"
 #include "localization/LocalizationManager.h"
-#include "platform/Engine.h"
-#include "platform/Media.h"
-#include "platform/Preferences.h"
-#include "platform/StaticReset.h"
+#include "platform/engine/Engine.h"
+#include "platform/engine/StaticReset.h"
+#include "platform/media/Media.h"
+#include "platform/store/Preferences.h"
 
 namespace velquin {
 

@@ -6,9 +6,9 @@
 #include "account/UserList.h"
 #include "foundation/Shared.h"
 #include "foundation/Utils.h"
-#include "platform/Engine.h"
-#include "platform/Preferences.h"
-#include "platform/StaticReset.h"
+#include "platform/engine/Engine.h"
+#include "platform/engine/StaticReset.h"
+#include "platform/store/Preferences.h"
 
 namespace velquin {
 

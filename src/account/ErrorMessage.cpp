@@ -4,9 +4,9 @@
 #include "account/PersistentVariables.h"
 #include "foundation/Shared.h"
 #include "foundation/Utils.h"
-#include "platform/Engine.h"
-#include "platform/StaticReset.h"
-#include "platform/Widgets.h"
+#include "platform/engine/Engine.h"
+#include "platform/engine/StaticReset.h"
+#include "platform/engine/Widgets.h"
 
 namespace velquin {
 

@@ -5,9 +5,9 @@
 #include "foundation/Shared.h"
 #include "foundation/Utils.h"
 #include "localization/LocalizationManager.h"
-#include "platform/Engine.h"
-#include "platform/Http.h"
-#include "platform/Widgets.h"
+#include "platform/engine/Engine.h"
+#include "platform/engine/Widgets.h"
+#include "platform/net/Http.h"
 
 namespace velquin {
 

@@ -1,8 +1,8 @@
 #include "account/PersistentVariables.h"
 
 #include "foundation/Utils.h"
-#include "platform/Engine.h"
-#include "platform/StaticReset.h"
+#include "platform/engine/Engine.h"
+#include "platform/engine/StaticReset.h"
 #include "reporting/ReportResender.h"
 
 namespace velquin {

@@ -2,7 +2,7 @@
 
 #include "foundation/Shared.h"
 #include "localization/LocalizationManager.h"
-#include "platform/Widgets.h"
+#include "platform/engine/Widgets.h"
 #include "reporting/Reporting.h"
 
 namespace velquin {

@@ -47,7 +47,7 @@ CivilTime Culture::FromTicks(std::int64_t nTicks)
 std::string_view Culture::DayName(int nDayOfWeek)
 {
     static constexpr std::array<std::string_view, 7> kNames { "Sunday", "Monday", "Tuesday",
-        "Wednesday", "Thursday", "Friday", "Saturday" };
+                                                              "Wednesday", "Thursday", "Friday", "Saturday" };
     return kNames[static_cast<std::size_t>(((nDayOfWeek % 7) + 7) % 7)];
 }
 

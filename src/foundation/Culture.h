@@ -16,13 +16,13 @@ namespace velquin {
 /// A local date and time broken into fields.
 struct CivilTime {
     int year { 1 };
-    int month { 1 };      ///< 1 to 12
-    int day { 1 };        ///< 1 to 31
+    int month { 1 }; ///< 1 to 12
+    int day { 1 };   ///< 1 to 31
     int hour { 0 };
     int minute { 0 };
     int second { 0 };
     int millisecond { 0 };
-    int dayOfWeek { 1 };  ///< 0 Sunday ... 6 Saturday
+    int dayOfWeek { 1 }; ///< 0 Sunday ... 6 Saturday
 };
 
 class Culture {

@@ -1,6 +1,6 @@
 #include "foundation/GlobalVariables.h"
 
-#include "platform/StaticReset.h"
+#include "platform/engine/StaticReset.h"
 
 namespace velquin {
 

@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "platform/StaticReset.h"
+#include "platform/engine/StaticReset.h"
 
 namespace velquin {
 

@@ -3,12 +3,12 @@
 #include <cmath>
 
 #include "foundation/Culture.h"
-#include "platform/AndroidBridge.h"
-#include "platform/App.h"
-#include "platform/AudioPlayer.h"
-#include "platform/Engine.h"
-#include "platform/Log.h"
-#include "platform/StaticReset.h"
+#include "platform/app/AndroidBridge.h"
+#include "platform/app/App.h"
+#include "platform/app/Log.h"
+#include "platform/engine/Engine.h"
+#include "platform/engine/StaticReset.h"
+#include "platform/media/AudioPlayer.h"
 
 namespace velquin {
 
@@ -199,8 +199,11 @@ std::optional<std::vector<std::uint8_t>> Shared::StringToByteArray(std::string_v
             continue;
         }
         // Decode one UTF-8 sequence, to keep it (up to U+00FF) or to name it.
-        std::size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 0;
-        std::uint32_t code = length == 4 ? lead & 0x07u : length == 3 ? lead & 0x0Fu : lead & 0x1Fu;
+        std::size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3
+                                            : lead >= 0xC0   ? 2
+                                                             : 0;
+        std::uint32_t code = length == 4 ? lead & 0x07u : length == 3 ? lead & 0x0Fu
+                                                                      : lead & 0x1Fu;
         bool valid = length != 0 && lead <= 0xF4 && i + length <= strString.size();
         for (std::size_t k = 1; valid && k < length; ++k) {
             const auto next = static_cast<std::uint8_t>(strString[i + k]);

@@ -16,8 +16,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/Routine.h"
-#include "platform/Types.h"
+#include "platform/engine/Routine.h"
+#include "platform/engine/Types.h"
 
 namespace velquin {
 

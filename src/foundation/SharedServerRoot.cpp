@@ -5,8 +5,8 @@
 #include <cstdlib>
 
 #include "foundation/Shared.h"
-#include "platform/App.h"
-#include "platform/StaticReset.h"
+#include "platform/app/App.h"
+#include "platform/engine/StaticReset.h"
 
 namespace velquin {
 

@@ -1,7 +1,7 @@
 #include "foundation/Utils.h"
 
 #include "foundation/Shared.h"
-#include "platform/StaticReset.h"
+#include "platform/engine/StaticReset.h"
 
 namespace velquin {
 

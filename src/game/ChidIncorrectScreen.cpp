@@ -6,7 +6,7 @@
 #include "foundation/ObjectNames.h"
 #include "foundation/Shared.h"
 #include "game/MakeAFaceScreen.h"
-#include "platform/Engine.h"
+#include "platform/engine/Engine.h"
 
 namespace velquin {
 

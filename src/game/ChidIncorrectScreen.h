@@ -3,9 +3,9 @@
 // GlobalVariables.emoticonMap (filled by the make-a-face panel).
 #pragma once
 
-#include "platform/Component.h"
-#include "platform/GameObject.h"
-#include "platform/Widgets.h"
+#include "platform/engine/Component.h"
+#include "platform/engine/GameObject.h"
+#include "platform/engine/Widgets.h"
 
 namespace velquin {
 

@@ -2,7 +2,7 @@
 // minute, or the summary now. How the panel closes is the screen's business.
 #pragma once
 
-#include "platform/Component.h"
+#include "platform/engine/Component.h"
 
 namespace velquin {
 

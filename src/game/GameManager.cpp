@@ -15,9 +15,9 @@
 #include "game/ShowPromptScreen.h"
 #include "link/Messaging.h"
 #include "localization/LocalizationManager.h"
-#include "platform/Engine.h"
-#include "platform/Media.h"
-#include "platform/StaticReset.h"
+#include "platform/engine/Engine.h"
+#include "platform/engine/StaticReset.h"
+#include "platform/media/Media.h"
 
 namespace velquin {
 
@@ -411,8 +411,7 @@ void GameManager::ClickOnNextRoundButton()
 void GameManager::NextRound()
 {
     FadeOut(gameSummaryScreen, 0.5);
-    HideChildrenExcept(HUD, true, { ObjectNames::MakeFaceScreen, ObjectNames::PersistentObjects, ObjectNames::VerticalLayout,
-                                      ObjectNames::HorizontalLayout });
+    HideChildrenExcept(HUD, true, { ObjectNames::MakeFaceScreen, ObjectNames::PersistentObjects, ObjectNames::VerticalLayout, ObjectNames::HorizontalLayout });
     if (promptScreen)
         for (const auto& child : promptScreen->Children()) {
             child->SetActive(false);
@@ -510,9 +509,9 @@ void GameManager::ReInitializeGame()
 void GameManager::ClearScreen()
 {
     HideChildrenExcept(HUD, true,
-        { ObjectNames::WelcomeScreen, ObjectNames::HorizontalLayout, ObjectNames::VerticalLayout,
-          ObjectNames::MakeFaceScreen, ObjectNames::PersistentObjects, ObjectNames::PromptScreen,
-          ObjectNames::IncorrectScreen });
+                       { ObjectNames::WelcomeScreen, ObjectNames::HorizontalLayout, ObjectNames::VerticalLayout,
+                         ObjectNames::MakeFaceScreen, ObjectNames::PersistentObjects, ObjectNames::PromptScreen,
+                         ObjectNames::IncorrectScreen });
     HideChildrenExcept(promptScreen, false, {});
     HideChildrenExcept(incorrectScreen, false, {});
     HideChildrenExcept(makeFaceScreen, false, { ObjectNames::HorizontalLayout, ObjectNames::VerticalLayout });

@@ -14,11 +14,11 @@
 #include <vector>
 
 #include "link/ParentAppMessageHandler.h"
-#include "platform/Component.h"
-#include "platform/GameObject.h"
-#include "platform/Routine.h"
-#include "platform/Types.h"
-#include "platform/Widgets.h"
+#include "platform/engine/Component.h"
+#include "platform/engine/GameObject.h"
+#include "platform/engine/Routine.h"
+#include "platform/engine/Types.h"
+#include "platform/engine/Widgets.h"
 
 namespace velquin {
 

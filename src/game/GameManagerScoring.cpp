@@ -12,7 +12,7 @@
 #include "game/GameTimer.h"
 #include "link/Messaging.h"
 #include "localization/LocalizationManager.h"
-#include "platform/Engine.h"
+#include "platform/engine/Engine.h"
 #include "reporting/Reporting.h"
 
 namespace velquin {
@@ -169,7 +169,7 @@ void GameManager::ShowGameSummaryCore()
 {
     Shared::OptionalTrace(m_bLocalTraceFlag, "ShowGameSummaryCore()");
     Shared::OptionalTrace(m_bLocalTraceFlag,
-        "gameSummaryScreen name ==" + (gameSummaryScreen ? gameSummaryScreen->Name() : std::string()));
+                          "gameSummaryScreen name ==" + (gameSummaryScreen ? gameSummaryScreen->Name() : std::string()));
     m_bGameOver = true;
     CancelInvoke("SendEmotion");
     CancelInvoke("NextRoundCountdown");

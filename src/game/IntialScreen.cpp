@@ -6,8 +6,8 @@
 #include "game/SendEmotionToGlass.h"
 #include "link/Messaging.h"
 #include "link/ParentAppMessageHandler.h"
-#include "platform/Engine.h"
-#include "platform/StaticReset.h"
+#include "platform/engine/Engine.h"
+#include "platform/engine/StaticReset.h"
 
 namespace velquin {
 

@@ -3,10 +3,10 @@
 // glass, and the round controller opens the make-a-face panel in its next frame).
 #pragma once
 
-#include "platform/Component.h"
-#include "platform/GameObject.h"
-#include "platform/Routine.h"
-#include "platform/Widgets.h"
+#include "platform/engine/Component.h"
+#include "platform/engine/GameObject.h"
+#include "platform/engine/Routine.h"
+#include "platform/engine/Widgets.h"
 
 namespace velquin {
 

@@ -7,7 +7,7 @@
 #include "foundation/ObjectNames.h"
 #include "foundation/Shared.h"
 #include "localization/LocalizationManager.h"
-#include "platform/Widgets.h"
+#include "platform/engine/Widgets.h"
 
 namespace velquin {
 

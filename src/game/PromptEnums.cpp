@@ -41,10 +41,14 @@ std::string ToString(PromptEmotion emotion)
 PromptEmotion PromptEmotionFromWord(std::string_view word)
 {
     static constexpr std::pair<std::string_view, PromptEmotion> kWords[] = {
-        { "happy", PromptEmotion::HAPPY },        { "sad", PromptEmotion::SAD },
-        { "surprise", PromptEmotion::SURPRISE },  { "surprised", PromptEmotion::SURPRISE },
-        { "anger", PromptEmotion::ANGRY },        { "angry", PromptEmotion::ANGRY },
-        { "contempt", PromptEmotion::ANGRY },     { "fear", PromptEmotion::FEAR },
+        { "happy", PromptEmotion::HAPPY },
+        { "sad", PromptEmotion::SAD },
+        { "surprise", PromptEmotion::SURPRISE },
+        { "surprised", PromptEmotion::SURPRISE },
+        { "anger", PromptEmotion::ANGRY },
+        { "angry", PromptEmotion::ANGRY },
+        { "contempt", PromptEmotion::ANGRY },
+        { "fear", PromptEmotion::FEAR },
         { "disgust", PromptEmotion::DISGUST },
     };
     for (const auto& [text, emotion] : kWords)

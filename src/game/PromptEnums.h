@@ -13,16 +13,26 @@
 
 namespace velquin {
 
-enum class DifficultyMode : std::int32_t { ALL = -1, BEGINNER = 0, SKILLED = 1, MASTER = 2 };
+enum class DifficultyMode : std::int32_t { ALL = -1,
+                                           BEGINNER = 0,
+                                           SKILLED = 1,
+                                           MASTER = 2 };
 
-enum class PromptClass : std::int32_t { ALL = -1, CORRECT = 0, INCORRECT = 1 };
+enum class PromptClass : std::int32_t { ALL = -1,
+                                        CORRECT = 0,
+                                        INCORRECT = 1 };
 
-enum class PromptEmotion : std::int32_t { HAPPY = 0, SAD = 1, SURPRISE = 2, ANGRY = 3, FEAR = 4, DISGUST = 5 };
+enum class PromptEmotion : std::int32_t { HAPPY = 0,
+                                          SAD = 1,
+                                          SURPRISE = 2,
+                                          ANGRY = 3,
+                                          FEAR = 4,
+                                          DISGUST = 5 };
 
 /// Every PromptEmotion member, in value order.
-inline constexpr PromptEmotion kAllPromptEmotions[] = { PromptEmotion::HAPPY,    PromptEmotion::SAD,
+inline constexpr PromptEmotion kAllPromptEmotions[] = { PromptEmotion::HAPPY, PromptEmotion::SAD,
                                                         PromptEmotion::SURPRISE, PromptEmotion::ANGRY,
-                                                        PromptEmotion::FEAR,     PromptEmotion::DISGUST };
+                                                        PromptEmotion::FEAR, PromptEmotion::DISGUST };
 
 /// The member name ("SKILLED"); a value that names no member reads as its decimal number.
 std::string ToString(DifficultyMode difficulty);

@@ -18,8 +18,7 @@ using Json = nlohmann::ordered_json;
 inline const Json& RequireObject(const Json& j, const char* record)
 {
     if (!j.is_object())
-        throw nlohmann::json::type_error::create(302, std::string(record) + " must be a JSON object, not " +
-                                                          j.type_name(), nullptr);
+        throw nlohmann::json::type_error::create(302, std::string(record) + " must be a JSON object, not " + j.type_name(), nullptr);
     return j;
 }
 
@@ -40,8 +39,7 @@ inline void Read(const Json& j, const char* key, std::optional<std::string>& out
 inline std::vector<std::string> WordList(const Json& list)
 {
     if (!list.is_array())
-        throw nlohmann::json::type_error::create(302, std::string("a list of words must be an array, not ") +
-                                                          list.type_name(), nullptr);
+        throw nlohmann::json::type_error::create(302, std::string("a list of words must be an array, not ") + list.type_name(), nullptr);
     std::vector<std::string> words;
     words.reserve(list.size());
     for (const Json& entry : list)

@@ -7,9 +7,9 @@
 #include "foundation/Settings.h"
 #include "foundation/Shared.h"
 #include "localization/LocalizationManager.h"
-#include "platform/Files.h"
-#include "platform/Resources.h"
-#include "platform/StaticReset.h"
+#include "platform/engine/StaticReset.h"
+#include "platform/store/Files.h"
+#include "platform/store/Resources.h"
 
 namespace velquin {
 

@@ -18,11 +18,11 @@
 #include "game/PromptEnums.h"
 #include "game/PromptItem.h"
 #include "game/PromptModel.h"
-#include "platform/Component.h"
-#include "platform/Http.h"
-#include "platform/Ref.h"
-#include "platform/Routine.h"
-#include "platform/SystemLanguage.h"
+#include "platform/app/SystemLanguage.h"
+#include "platform/engine/Component.h"
+#include "platform/engine/Ref.h"
+#include "platform/engine/Routine.h"
+#include "platform/net/Http.h"
 
 namespace velquin {
 
@@ -36,8 +36,13 @@ public:
     static constexpr const char* PACKED_FOLDER = "LocalizedText/Prompts/";
     /// The punctuation tokens a template may hold, filled in this order.
     static constexpr std::array<const char*, 7> replaceableTokens = {
-        "QUESTION_BEGIN", "QUESTION_END",       "SENTENCE_BEGIN",   "SENTENCE_END",
-        "EXCLAIMATION_BEGIN", "EXCLAIMATION_END", "PUNCTUATION_COMMA",
+        "QUESTION_BEGIN",
+        "QUESTION_END",
+        "SENTENCE_BEGIN",
+        "SENTENCE_END",
+        "EXCLAIMATION_BEGIN",
+        "EXCLAIMATION_END",
+        "PUNCTUATION_COMMA",
     };
     static constexpr const char* DELIMITER_BEGIN = "<";
     static constexpr const char* DELIMITER_END = ">";

@@ -5,7 +5,7 @@
 
 #include "foundation/Shared.h"
 #include "game/PromptManager.h"
-#include "platform/Random.h"
+#include "platform/app/Random.h"
 
 namespace velquin {
 

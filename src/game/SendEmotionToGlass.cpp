@@ -5,9 +5,9 @@
 
 #include "foundation/GlobalVariables.h"
 #include "foundation/Shared.h"
-#include "platform/App.h"
-#include "platform/Random.h"
-#include "platform/StaticReset.h"
+#include "platform/app/App.h"
+#include "platform/app/Random.h"
+#include "platform/engine/StaticReset.h"
 
 namespace velquin {
 

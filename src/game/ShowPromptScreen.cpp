@@ -9,11 +9,11 @@
 #include "foundation/Shared.h"
 #include "game/GameManager.h"
 #include "game/PromptManager.h"
-#include "platform/Engine.h"
-#include "platform/Random.h"
-#include "platform/Resources.h"
-#include "platform/StaticReset.h"
-#include "platform/Widgets.h"
+#include "platform/app/Random.h"
+#include "platform/engine/Engine.h"
+#include "platform/engine/StaticReset.h"
+#include "platform/engine/Widgets.h"
+#include "platform/store/Resources.h"
 #include "reporting/Reporting.h"
 
 namespace velquin {

@@ -10,18 +10,18 @@
 
 #include <string>
 
-#include "platform/Component.h"
-#include "platform/GameObject.h"
-#include "platform/Ref.h"
-#include "platform/Routine.h"
-#include "platform/Types.h"
+#include "platform/engine/Component.h"
+#include "platform/engine/GameObject.h"
+#include "platform/engine/Ref.h"
+#include "platform/engine/Routine.h"
+#include "platform/engine/Types.h"
 
 namespace velquin {
 
 namespace platform {
 class Button;
 class Label;
-}
+} // namespace platform
 
 class ShowPromptScreen : public platform::Component {
 public:

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "foundation/Shared.h"
-#include "platform/StaticReset.h"
+#include "platform/engine/StaticReset.h"
 
 namespace velquin {
 

@@ -6,8 +6,8 @@
 #include <memory>
 #include <string>
 
-#include "platform/Component.h"
-#include "platform/HeartRateTracker.h"
+#include "platform/engine/Component.h"
+#include "platform/sensors/HeartRateTracker.h"
 
 namespace velquin {
 

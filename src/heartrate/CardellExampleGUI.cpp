@@ -1,9 +1,9 @@
 #include "heartrate/CardellExampleGUI.h"
 
 #include "foundation/Shared.h"
-#include "platform/Display.h"
-#include "platform/ImmediateGui.h"
-#include "platform/StaticReset.h"
+#include "platform/app/Display.h"
+#include "platform/engine/ImmediateGui.h"
+#include "platform/engine/StaticReset.h"
 
 namespace velquin {
 

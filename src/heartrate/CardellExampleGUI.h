@@ -5,9 +5,9 @@
 #include <string>
 
 #include "heartrate/Cardell.h"
-#include "platform/Component.h"
-#include "platform/Ref.h"
-#include "platform/Widgets.h"
+#include "platform/engine/Component.h"
+#include "platform/engine/Ref.h"
+#include "platform/engine/Widgets.h"
 
 namespace velquin {
 

@@ -3,7 +3,7 @@
 #include <string_view>
 
 #include "host/HostOptions.h"
-#include "platform/StaticReset.h"
+#include "platform/engine/StaticReset.h"
 
 namespace velquin::host {
 
@@ -85,10 +85,14 @@ std::optional<std::string> ParseCommandLine(int argc, const char* const* argv)
         } else if (!value(v)) {
             return "unknown option or missing value: " + std::string(arg);
         } else if (arg == "--platform") {
-            if (v == "android") o.platform = platform::PlatformProfile::Android;
-            else if (v == "ios") o.platform = platform::PlatformProfile::Ios;
-            else if (v == "linux") o.platform = platform::PlatformProfile::Linux;
-            else return "--platform must be android, ios or linux, not " + v;
+            if (v == "android")
+                o.platform = platform::PlatformProfile::Android;
+            else if (v == "ios")
+                o.platform = platform::PlatformProfile::Ios;
+            else if (v == "linux")
+                o.platform = platform::PlatformProfile::Linux;
+            else
+                return "--platform must be android, ios or linux, not " + v;
         } else if (arg == "--data-dir") {
             o.dataDir = v;
         } else if (arg == "--config-dir") {

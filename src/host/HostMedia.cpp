@@ -6,9 +6,9 @@
 #include <string_view>
 
 #include "foundation/Shared.h"
-#include "platform/Engine.h"
-#include "platform/GameObject.h"
-#include "platform/Widgets.h"
+#include "platform/engine/Engine.h"
+#include "platform/engine/GameObject.h"
+#include "platform/engine/Widgets.h"
 #include "screens/Theme.h"
 
 namespace velquin::host {

@@ -10,8 +10,8 @@
 #include <string>
 
 #include "host/VideoPlayer.h"
-#include "platform/Media.h"
-#include "platform/Ref.h"
+#include "platform/engine/Ref.h"
+#include "platform/media/Media.h"
 
 namespace velquin::host {
 

@@ -6,32 +6,32 @@
 #include <optional>
 #include <string>
 
-#include "platform/App.h"
+#include "platform/app/App.h"
 
 namespace velquin::host {
 
 struct HostOptions {
     platform::PlatformProfile platform { platform::PlatformProfile::Android };
-    std::string dataDir;       ///< empty: $XDG_DATA_HOME/velquin or ~/.local/share/velquin
-    std::string configDir;     ///< empty: the secret store, else $XDG_CONFIG_HOME/velquin (the protected area's key)
-    std::string resourcesDir;  ///< empty: the packed resources ($VELQUIN_PACKED_RESOURCES or built in)
-    std::string serialListen;  ///< HOST:PORT, empty: the link's default
-    std::string bleListen;     ///< HOST:PORT, empty: the link's default
-    std::string serverRoot;    ///< URL, empty: the service's default
-    std::string resourceBase;  ///< URL, empty: the remote resource folder's default
-    std::string language;      ///< empty: the machine's language
+    std::string dataDir;      ///< empty: $XDG_DATA_HOME/velquin or ~/.local/share/velquin
+    std::string configDir;    ///< empty: the secret store, else $XDG_CONFIG_HOME/velquin (the protected area's key)
+    std::string resourcesDir; ///< empty: the packed resources ($VELQUIN_PACKED_RESOURCES or built in)
+    std::string serialListen; ///< HOST:PORT, empty: the link's default
+    std::string bleListen;    ///< HOST:PORT, empty: the link's default
+    std::string serverRoot;   ///< URL, empty: the service's default
+    std::string resourceBase; ///< URL, empty: the remote resource folder's default
+    std::string language;     ///< empty: the machine's language
     bool debugBuild { false };
     bool editor { false };
     std::string startScreen { "V2-Login" };
     std::string websiteUrl; ///< empty: the maker's site (VELQUIN_WEBSITE_URL or the built-in address)
     std::string logFile;
     bool headless { false };
-    int width { 1080 };  ///< the phone's screen in pixels; the canvas is scaled to fit it
+    int width { 1080 }; ///< the phone's screen in pixels; the canvas is scaled to fit it
     int height { 1920 };
     double seconds { -1 }; ///< quit once this much app time has passed (after one frame at least); negative: never
     double fixedDt { 0 };  ///< 0: real time at 60 Hz
     std::string uiScript;
-    std::string screenshot; ///< PNG written at exit
+    std::string screenshot;        ///< PNG written at exit
     bool measureStartup { false }; ///< print the first-frame and memory figures
     bool debugOverlay { false };   ///< turn the glass-event simulator on once its handler exists
     std::string deviceModel;       ///< empty: the desktop's model

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <filesystem>
 
-#include "platform/ImmediateGui.h"
+#include "platform/engine/ImmediateGui.h"
 
 namespace velquin::host {
 

@@ -11,7 +11,7 @@
 
 #include <SDL.h>
 
-#include "platform/Types.h"
+#include "platform/engine/Types.h"
 
 namespace velquin::host {
 

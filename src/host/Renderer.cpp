@@ -10,9 +10,9 @@
 #include "host/ReadableTexture.h"
 #include "host/SpriteCache.h"
 #include "host/TextRenderer.h"
-#include "platform/Engine.h"
-#include "platform/GameObject.h"
-#include "platform/Widgets.h"
+#include "platform/engine/Engine.h"
+#include "platform/engine/GameObject.h"
+#include "platform/engine/Widgets.h"
 
 namespace velquin::host {
 
@@ -433,8 +433,7 @@ void Renderer::FillRoundedRect(const SDL_FRect& rect, float radius, Color color,
     // Nine pieces that do not overlap, so a translucent fill stays even: four corners from a
     // disc texture, two strips and a band.
     const float R = static_cast<float>(rad);
-    const SDL_FRect rects[] = { { r.x + R, r.y, r.w - 2 * R, R }, { r.x + R, r.y + r.h - R, r.w - 2 * R, R },
-                                { r.x, r.y + R, r.w, r.h - 2 * R } };
+    const SDL_FRect rects[] = { { r.x + R, r.y, r.w - 2 * R, R }, { r.x + R, r.y + r.h - R, r.w - 2 * R, R }, { r.x, r.y + R, r.w, r.h - 2 * R } };
     for (const auto& piece : rects)
         if (piece.w > 0 && piece.h > 0 && !FillInPlace(piece, color, opacity))
             SDL_RenderFillRectF(m_renderer, &piece);
@@ -444,8 +443,7 @@ void Renderer::FillRoundedRect(const SDL_FRect& rect, float radius, Color color,
     SDL_SetTextureColorMod(disc, Channel(color.r), Channel(color.g), Channel(color.b));
     SDL_SetTextureAlphaMod(disc, Channel(color.a * opacity));
     const SDL_Rect src[] = { { 0, 0, rad, rad }, { rad, 0, rad, rad }, { 0, rad, rad, rad }, { rad, rad, rad, rad } };
-    const SDL_FRect dst[] = { { r.x, r.y, R, R }, { r.x + r.w - R, r.y, R, R }, { r.x, r.y + r.h - R, R, R },
-                              { r.x + r.w - R, r.y + r.h - R, R, R } };
+    const SDL_FRect dst[] = { { r.x, r.y, R, R }, { r.x + r.w - R, r.y, R, R }, { r.x, r.y + r.h - R, R, R }, { r.x + r.w - R, r.y + r.h - R, R, R } };
     for (int i = 0; i < 4; ++i)
         if (!CompositeInPlace(disc, &src[i], dst[i], color, opacity, true))
             SDL_RenderCopyF(m_renderer, disc, &src[i], &dst[i]);
@@ -566,8 +564,7 @@ void Renderer::StrokeRoundedRect(const SDL_FRect& rect, float radius, float bord
     rad = std::max(rad, bw);
     const float R = static_cast<float>(rad), B = static_cast<float>(bw);
     SetDrawColor(color, opacity);
-    const SDL_FRect edges[] = { { r.x + R, r.y, r.w - 2 * R, B }, { r.x + R, r.y + r.h - B, r.w - 2 * R, B },
-                                { r.x, r.y + R, B, r.h - 2 * R }, { r.x + r.w - B, r.y + R, B, r.h - 2 * R } };
+    const SDL_FRect edges[] = { { r.x + R, r.y, r.w - 2 * R, B }, { r.x + R, r.y + r.h - B, r.w - 2 * R, B }, { r.x, r.y + R, B, r.h - 2 * R }, { r.x + r.w - B, r.y + R, B, r.h - 2 * R } };
     for (const auto& edge : edges)
         if (edge.w > 0 && edge.h > 0)
             SDL_RenderFillRectF(m_renderer, &edge);
@@ -577,8 +574,7 @@ void Renderer::StrokeRoundedRect(const SDL_FRect& rect, float radius, float bord
     SDL_SetTextureColorMod(ring, Channel(color.r), Channel(color.g), Channel(color.b));
     SDL_SetTextureAlphaMod(ring, Channel(color.a * opacity));
     const SDL_Rect src[] = { { 0, 0, rad, rad }, { rad, 0, rad, rad }, { 0, rad, rad, rad }, { rad, rad, rad, rad } };
-    const SDL_FRect dst[] = { { r.x, r.y, R, R }, { r.x + r.w - R, r.y, R, R }, { r.x, r.y + r.h - R, R, R },
-                              { r.x + r.w - R, r.y + r.h - R, R, R } };
+    const SDL_FRect dst[] = { { r.x, r.y, R, R }, { r.x + r.w - R, r.y, R, R }, { r.x, r.y + r.h - R, R, R }, { r.x + r.w - R, r.y + r.h - R, R, R } };
     for (int i = 0; i < 4; ++i)
         if (!CompositeInPlace(ring, &src[i], dst[i], color, opacity, true))
             SDL_RenderCopyF(m_renderer, ring, &src[i], &dst[i]);

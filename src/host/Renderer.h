@@ -19,12 +19,12 @@
 #include <string>
 #include <vector>
 
-#include "platform/Types.h"
+#include "platform/engine/Types.h"
 
 namespace velquin::platform {
 class Engine;
 class GameObject;
-}
+} // namespace velquin::platform
 
 namespace velquin::host {
 
@@ -131,7 +131,7 @@ private:
     std::map<std::uint64_t, Shape> m_shapes;
     Config m_config {};
     std::string m_error;
-    float m_scale { 1 };  ///< window pixels per canvas pixel
+    float m_scale { 1 }; ///< window pixels per canvas pixel
     float m_offsetX { 0 };
     float m_offsetY { 0 };
     std::uint64_t m_frame { 0 };
@@ -139,7 +139,7 @@ private:
     const platform::GameObject* m_focused { nullptr };
     bool m_sdlStarted { false };
     bool m_software { false }; ///< SDL's software renderer draws into the window's surface
-    bool m_locked { false }; ///< drawing inside a control that is not interactable
+    bool m_locked { false };   ///< drawing inside a control that is not interactable
 };
 
 } // namespace velquin::host

@@ -6,7 +6,7 @@
 
 #include "foundation/GlobalVariables.h"
 #include "foundation/Utils.h"
-#include "platform/Files.h"
+#include "platform/store/Files.h"
 
 namespace velquin::host {
 

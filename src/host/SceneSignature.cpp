@@ -4,9 +4,9 @@
 #include <cstring>
 #include <string>
 
-#include "platform/Engine.h"
-#include "platform/GameObject.h"
-#include "platform/Widgets.h"
+#include "platform/engine/Engine.h"
+#include "platform/engine/GameObject.h"
+#include "platform/engine/Widgets.h"
 
 namespace velquin::host {
 

@@ -8,7 +8,7 @@
 #include <sstream>
 
 #include "host/ReadableTexture.h"
-#include "platform/Log.h"
+#include "platform/app/Log.h"
 
 namespace velquin::host {
 

@@ -18,7 +18,7 @@ class SpriteCache {
 public:
     struct Sprite {
         SDL_Texture* texture { nullptr };
-        int width { 0 };   ///< natural size (SVG: its own width and height)
+        int width { 0 }; ///< natural size (SVG: its own width and height)
         int height { 0 };
     };
 
@@ -42,7 +42,7 @@ public:
 
 private:
     struct Source {
-        std::string bytes;  ///< the SVG text, or empty for a PNG
+        std::string bytes; ///< the SVG text, or empty for a PNG
         bool svg { false };
         Sprite natural {};
         SDL_Texture* mutedNatural { nullptr }; ///< a PNG in greys, made when first asked for

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/Log.h"
+#include "platform/app/Log.h"
 
 namespace velquin::host {
 

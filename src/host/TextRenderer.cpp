@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "host/ReadableTexture.h"
-#include "platform/Log.h"
+#include "platform/app/Log.h"
 
 namespace velquin::host {
 
@@ -42,17 +42,33 @@ std::vector<Glyph> Decode(std::string_view text, std::string& clean)
     std::vector<Glyph> glyphs;
     bool italic = false;
     for (std::size_t i = 0; i < text.size();) {
-        if (text.compare(i, 3, "<i>") == 0) { italic = true; i += 3; continue; }
-        if (text.compare(i, 4, "</i>") == 0) { italic = false; i += 4; continue; }
+        if (text.compare(i, 3, "<i>") == 0) {
+            italic = true;
+            i += 3;
+            continue;
+        }
+        if (text.compare(i, 4, "</i>") == 0) {
+            italic = false;
+            i += 4;
+            continue;
+        }
         const auto c = static_cast<unsigned char>(text[i]);
-        std::size_t len = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
+        std::size_t len = c < 0x80 ? 1 : (c >> 5) == 6 ? 2
+                                     : (c >> 4) == 14  ? 3
+                                     : (c >> 3) == 30  ? 4
+                                                       : 0;
         std::uint32_t cp = 0;
         bool valid = len > 0 && i + len <= text.size();
         if (valid) {
-            cp = len == 1 ? c : len == 2 ? (c & 0x1F) : len == 3 ? (c & 0x0F) : (c & 0x07);
+            cp = len == 1 ? c : len == 2 ? (c & 0x1F)
+                            : len == 3   ? (c & 0x0F)
+                                         : (c & 0x07);
             for (std::size_t k = 1; k < len; ++k) {
                 const auto cc = static_cast<unsigned char>(text[i + k]);
-                if ((cc & 0xC0) != 0x80) { valid = false; break; }
+                if ((cc & 0xC0) != 0x80) {
+                    valid = false;
+                    break;
+                }
                 cp = (cp << 6) | (cc & 0x3F);
             }
         }
@@ -188,7 +204,10 @@ TextRenderer::Text TextRenderer::Render(std::string_view text, int pixelSize, bo
     };
 
     // Lines as glyph ranges, trailing spaces excluded.
-    struct Line { std::size_t begin, end; int width; };
+    struct Line {
+        std::size_t begin, end;
+        int width;
+    };
     std::vector<Line> lines;
     std::size_t lineBegin = 0, lineEnd = 0; // [begin, end) without trailing spaces
     int lineWidth = 0;
@@ -243,9 +262,9 @@ TextRenderer::Text TextRenderer::Render(std::string_view text, int pixelSize, bo
     SDL_FillRect(target, nullptr, SDL_MapRGBA(target->format, color.r, color.g, color.b, 0));
     int y = 0;
     for (const auto& line : lines) {
-        int x = align == platform::TextAlign::Left ? 0
-              : align == platform::TextAlign::Right ? width - line.width
-                                                    : (width - line.width) / 2;
+        int x = align == platform::TextAlign::Left    ? 0
+                : align == platform::TextAlign::Right ? width - line.width
+                                                      : (width - line.width) / 2;
         for (std::size_t k = line.begin; k < line.end;) {
             std::size_t j = k;
             while (j < line.end && glyphs[j].face == glyphs[k].face)

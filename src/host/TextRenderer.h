@@ -14,7 +14,7 @@
 #include <string_view>
 #include <unordered_map>
 
-#include "platform/Widgets.h"
+#include "platform/engine/Widgets.h"
 
 namespace velquin::host {
 
@@ -22,7 +22,7 @@ class TextRenderer {
 public:
     struct Text {
         SDL_Texture* texture { nullptr };
-        int width { 0 };  ///< pixels
+        int width { 0 }; ///< pixels
         int height { 0 };
     };
 
@@ -46,7 +46,13 @@ public:
 
 private:
     /// CjkBold is the CJK font emboldened by SDL_ttf: Debian's CJK font has no bold face.
-    enum Face { Regular, Bold, Italic, BoldItalic, Cjk, CjkBold, FaceCount };
+    enum Face { Regular,
+                Bold,
+                Italic,
+                BoldItalic,
+                Cjk,
+                CjkBold,
+                FaceCount };
     TTF_Font* FontFor(Face face, int pixelSize);
     Text Render(std::string_view text, int pixelSize, bool bold, platform::TextAlign align, int wrapWidth,
                 SDL_Color color);

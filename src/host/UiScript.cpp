@@ -4,11 +4,11 @@
 #include <fstream>
 #include <sstream>
 
-#include "platform/Engine.h"
-#include "platform/GameObject.h"
-#include "platform/ImmediateGui.h"
-#include "platform/Input.h"
-#include "platform/Widgets.h"
+#include "platform/engine/Engine.h"
+#include "platform/engine/GameObject.h"
+#include "platform/engine/ImmediateGui.h"
+#include "platform/engine/Input.h"
+#include "platform/engine/Widgets.h"
 
 namespace velquin::host {
 
@@ -56,8 +56,14 @@ bool ParseNumber(const std::string& text, double& out)
 
 bool ParseBool(const std::string& text, const char* yes, const char* no, bool& out)
 {
-    if (text == yes) { out = true; return true; }
-    if (text == no) { out = false; return true; }
+    if (text == yes) {
+        out = true;
+        return true;
+    }
+    if (text == no) {
+        out = false;
+        return true;
+    }
     return false;
 }
 
@@ -74,10 +80,14 @@ std::optional<std::string> TextOf(const GameObject& object)
 // The interactable flag of the object's control, or nothing when it has none.
 std::optional<bool> InteractableOf(const GameObject& object)
 {
-    if (auto* b = object.GetComponent<platform::Button>()) return b->interactable;
-    if (auto* t = object.GetComponent<platform::Toggle>()) return t->interactable;
-    if (auto* i = object.GetComponent<platform::TextInput>()) return i->interactable;
-    if (auto* s = object.GetComponent<platform::Slider>()) return s->interactable;
+    if (auto* b = object.GetComponent<platform::Button>())
+        return b->interactable;
+    if (auto* t = object.GetComponent<platform::Toggle>())
+        return t->interactable;
+    if (auto* i = object.GetComponent<platform::TextInput>())
+        return i->interactable;
+    if (auto* s = object.GetComponent<platform::Slider>())
+        return s->interactable;
     return std::nullopt;
 }
 
@@ -99,7 +109,10 @@ std::optional<std::string> UiScript::ParseLine(std::string_view line, Command& c
     std::string verb;
     NextToken(rest, verb);
     c.verb = verb;
-    struct Verb { const char* name; Kind kind; };
+    struct Verb {
+        const char* name;
+        Kind kind;
+    };
     static constexpr Verb kVerbs[] = {
         { "wait", Kind::Wait },
         { "wait-for", Kind::WaitFor },
@@ -359,7 +372,8 @@ bool UiScript::WaitDone(Engine& engine, const Command& c)
         const GameObject* object = engine.FindAny(c.path);
         const auto text = object ? TextOf(*object) : std::nullopt;
         done = text && *text == c.text;
-        found = !object ? "no such object" : text ? Quote(*text) : "no label";
+        found = !object ? "no such object" : text ? Quote(*text)
+                                                  : "no label";
     } else if (c.kind == Kind::WaitVideo) {
         found = ShownVideo();
         done = found == c.path;
@@ -433,7 +447,8 @@ bool UiScript::Execute(Engine& engine, const Command& c)
         auto* input = object ? object->GetComponent<platform::TextInput>() : nullptr;
         if (!input || !input->interactable) {
             Fail(c, c.path + ": expected a shown, interactable text input, found " +
-                        (!object ? "none shown" : !input ? "no text input" : "it not interactable"));
+                        (!object ? "none shown" : !input ? "no text input"
+                                                         : "it not interactable"));
             return false;
         }
         engine.QueueClick(*object); // focuses it, as a tap would
@@ -445,7 +460,8 @@ bool UiScript::Execute(Engine& engine, const Command& c)
         auto* toggle = object ? object->GetComponent<platform::Toggle>() : nullptr;
         if (!toggle || !toggle->interactable) {
             Fail(c, c.path + ": expected a shown, interactable toggle, found " +
-                        (!object ? "none shown" : !toggle ? "no toggle" : "it not interactable"));
+                        (!object ? "none shown" : !toggle ? "no toggle"
+                                                          : "it not interactable"));
             return false;
         }
         if (toggle->isOn != c.flag)
@@ -457,7 +473,8 @@ bool UiScript::Execute(Engine& engine, const Command& c)
         auto* slider = object ? object->GetComponent<platform::Slider>() : nullptr;
         if (!slider || !slider->interactable) {
             Fail(c, c.path + ": expected a shown, interactable slider, found " +
-                        (!object ? "none shown" : !slider ? "no slider" : "it not interactable"));
+                        (!object ? "none shown" : !slider ? "no slider"
+                                                          : "it not interactable"));
             return false;
         }
         slider->SetValue(static_cast<float>(c.number[0]));
@@ -499,7 +516,8 @@ bool UiScript::Execute(Engine& engine, const Command& c)
         const auto text = object ? TextOf(*object) : std::nullopt;
         if (!text || *text != c.text) {
             Fail(c, c.path + ": expected " + Quote(c.text) + ", found " +
-                        (!object ? "no such object" : text ? Quote(*text) : "no label"));
+                        (!object ? "no such object" : text ? Quote(*text)
+                                                           : "no label"));
             return false;
         }
         return true;
@@ -519,7 +537,8 @@ bool UiScript::Execute(Engine& engine, const Command& c)
         const auto interactable = object ? InteractableOf(*object) : std::nullopt;
         if (!interactable || *interactable != c.flag) {
             Fail(c, c.path + ": expected " + YesNo(c.flag) + ", found " +
-                        (!object ? "no such object" : interactable ? YesNo(*interactable) : "no control"));
+                        (!object ? "no such object" : interactable ? YesNo(*interactable)
+                                                                   : "no control"));
             return false;
         }
         return true;

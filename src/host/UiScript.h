@@ -23,7 +23,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/Types.h"
+#include "platform/engine/Types.h"
 
 namespace velquin::platform {
 class Engine;
@@ -35,7 +35,10 @@ class UiScript {
 public:
     static constexpr double kDefaultTimeout = 10.0;
 
-    enum class Status { Running, Finished, Quit, Failed };
+    enum class Status { Running,
+                        Finished,
+                        Quit,
+                        Failed };
 
     struct Hooks {
         /// Finds a trace containing the text from the absolute index `cursor`; moves the cursor

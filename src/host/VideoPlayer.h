@@ -22,9 +22,9 @@
 #include <vector>
 
 #include "host/MpvVideo.h"
-#include "platform/Component.h"
-#include "platform/GameObject.h"
-#include "platform/Types.h"
+#include "platform/engine/Component.h"
+#include "platform/engine/GameObject.h"
+#include "platform/engine/Types.h"
 
 namespace velquin::platform {
 class Button;

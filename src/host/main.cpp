@@ -29,20 +29,20 @@
 #include "host/TeeLog.h"
 #include "host/UiScript.h"
 #include "link/ParentAppMessageHandler.h"
-#include "platform/App.h"
-#include "platform/CurlHttp.h"
-#include "platform/Display.h"
-#include "platform/Engine.h"
-#include "platform/Input.h"
-#include "platform/LinkSettings.h"
-#include "platform/Log.h"
-#include "platform/Preferences.h"
-#include "platform/Random.h"
-#include "platform/SimulatedHeartRateTracker.h"
-#include "platform/SocketBlePlugin.h"
-#include "platform/SocketSerialComponent.h"
-#include "platform/SqlitePreferences.h"
-#include "platform/SystemLanguage.h"
+#include "platform/app/App.h"
+#include "platform/app/Display.h"
+#include "platform/app/Log.h"
+#include "platform/app/Random.h"
+#include "platform/app/SystemLanguage.h"
+#include "platform/engine/Engine.h"
+#include "platform/engine/Input.h"
+#include "platform/link/LinkSettings.h"
+#include "platform/link/SocketBlePlugin.h"
+#include "platform/link/SocketSerialComponent.h"
+#include "platform/net/CurlHttp.h"
+#include "platform/sensors/SimulatedHeartRateTracker.h"
+#include "platform/store/Preferences.h"
+#include "platform/store/SqlitePreferences.h"
 #include "reporting/ReportResender.h"
 #include "screens/RegisterScreens.h"
 
@@ -306,7 +306,7 @@ bool Host::HandleEvents()
         case SDL_FINGERMOTION:
         case SDL_FINGERUP: {
             const auto phase = e.type == SDL_FINGERDOWN ? platform::TouchPhase::Began
-                             : e.type == SDL_FINGERUP   ? platform::TouchPhase::Ended
+                               : e.type == SDL_FINGERUP ? platform::TouchPhase::Ended
                                                         : platform::TouchPhase::Moved;
             const auto at = m_renderer.NormalizedToCanvas(e.tfinger.x, e.tfinger.y);
             // SDL also sends a touch as the mouse, which reaches the overlay: a finger that lands
@@ -352,10 +352,14 @@ bool Host::HandleEvents()
                 engine.QueueKey(platform::Engine::Key::Back);
             else if (key == SDLK_LEFT || key == SDLK_RIGHT || key == SDLK_UP || key == SDLK_DOWN) {
                 const int sign = down ? 1 : 0;
-                if (key == SDLK_LEFT) m_tilt.x = -sign;
-                if (key == SDLK_RIGHT) m_tilt.x = sign;
-                if (key == SDLK_UP) m_tilt.y = sign;
-                if (key == SDLK_DOWN) m_tilt.y = -sign;
+                if (key == SDLK_LEFT)
+                    m_tilt.x = -sign;
+                if (key == SDLK_RIGHT)
+                    m_tilt.x = sign;
+                if (key == SDLK_UP)
+                    m_tilt.y = sign;
+                if (key == SDLK_DOWN)
+                    m_tilt.y = -sign;
                 m_tilt.Apply();
             }
             break;
@@ -537,7 +541,8 @@ int main(int argc, char** argv)
             return kExitOk;
         }
     if (auto error = velquin::host::ParseCommandLine(argc, argv)) {
-        std::cerr << "velquin: " << *error << "\n" << velquin::host::Usage();
+        std::cerr << "velquin: " << *error << "\n"
+                  << velquin::host::Usage();
         return kExitUsage;
     }
     Host host;

@@ -3,8 +3,8 @@
 #include <memory>
 
 #include "foundation/Shared.h"
-#include "platform/SerialComponent.h"
-#include "platform/StaticReset.h"
+#include "platform/engine/StaticReset.h"
+#include "platform/link/SerialComponent.h"
 
 namespace velquin {
 

@@ -9,9 +9,9 @@
 #include <string>
 
 #include "link/BluetoothMessageHandler.h"
-#include "platform/Component.h"
-#include "platform/Ref.h"
-#include "platform/SerialComponent.h"
+#include "platform/engine/Component.h"
+#include "platform/engine/Ref.h"
+#include "platform/link/SerialComponent.h"
 
 namespace velquin {
 

@@ -2,8 +2,8 @@
 
 #include "foundation/Shared.h"
 #include "link/Bluetooth.h"
-#include "platform/ImmediateGui.h"
-#include "platform/StaticReset.h"
+#include "platform/engine/ImmediateGui.h"
+#include "platform/engine/StaticReset.h"
 
 namespace velquin {
 

@@ -3,7 +3,7 @@
 #include "foundation/Shared.h"
 #include "link/IntegratedBluetoothServer.h"
 #include "link/Messaging.h"
-#include "platform/StaticReset.h"
+#include "platform/engine/StaticReset.h"
 
 namespace velquin {
 
@@ -40,8 +40,9 @@ void BtAdvertise::Initialize()
 {
     Shared::OptionalTrace(m_bLocalTraceFlag, "> BtAdvertise.Initialize ()");
     Plugin().BluetoothEnable(true);
-    Plugin().Initialize(false, true, [] { OnInitialized(); },
-                        [](const std::string& strError) { OnInitError(strError); });
+    Plugin().Initialize(
+        false, true, [] { OnInitialized(); },
+        [](const std::string& strError) { OnInitError(strError); });
     Shared::OptionalTrace(m_bLocalTraceFlag, "< BtAdvertise.Initialize ()");
 }
 

@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/BlePlugin.h"
+#include "platform/link/BlePlugin.h"
 
 namespace velquin {
 

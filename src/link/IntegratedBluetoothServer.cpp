@@ -8,10 +8,10 @@
 #include "link/ParentAppMessageHandler.h"
 #include "link/VersionManager.h"
 #include "localization/LocalizationManager.h"
-#include "platform/App.h"
-#include "platform/Engine.h"
-#include "platform/StaticReset.h"
-#include "platform/Widgets.h"
+#include "platform/app/App.h"
+#include "platform/engine/Engine.h"
+#include "platform/engine/StaticReset.h"
+#include "platform/engine/Widgets.h"
 
 namespace velquin {
 

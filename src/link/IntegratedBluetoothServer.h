@@ -15,9 +15,9 @@
 #include <string>
 
 #include "link/BtAdvertise.h"
-#include "platform/Component.h"
-#include "platform/GameObject.h"
-#include "platform/Ref.h"
+#include "platform/engine/Component.h"
+#include "platform/engine/GameObject.h"
+#include "platform/engine/Ref.h"
 
 namespace velquin {
 

@@ -2,8 +2,8 @@
 
 #include "foundation/Shared.h"
 #include "foundation/Utils.h"
-#include "platform/Engine.h"
-#include "platform/StaticReset.h"
+#include "platform/engine/Engine.h"
+#include "platform/engine/StaticReset.h"
 
 namespace velquin {
 

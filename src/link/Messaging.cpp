@@ -12,10 +12,10 @@
 #include "link/IntegratedBluetoothServer.h"
 #include "link/ParentAppMessageHandler.h"
 #include "link/VersionManager.h"
-#include "platform/App.h"
-#include "platform/BlePlugin.h"
-#include "platform/Engine.h"
-#include "platform/StaticReset.h"
+#include "platform/app/App.h"
+#include "platform/engine/Engine.h"
+#include "platform/engine/StaticReset.h"
+#include "platform/link/BlePlugin.h"
 
 namespace velquin {
 
@@ -146,7 +146,7 @@ void Messaging::AddMessageAction(const std::string& strMessage, Action action)
 {
     if (mMessageToAction.contains(strMessage)) {
         Shared::OptionalTrace(m_bLocalTraceFlag,
-            "A prior entry into mMessageToAction already has the key " + strMessage + ".  Ignoring.");
+                              "A prior entry into mMessageToAction already has the key " + strMessage + ".  Ignoring.");
         return;
     }
     mMessageToAction.emplace(strMessage, std::move(action));
@@ -229,7 +229,8 @@ void Messaging::DecodeGemsEarned(std::string_view suffix)
     // The total stays a 32-bit count: a sum beyond its range stops at the end of the range.
     constexpr std::int64_t kMax = std::numeric_limits<std::int32_t>::max();
     constexpr std::int64_t kMin = std::numeric_limits<std::int32_t>::min();
-    GlobalVariables::totalGems = static_cast<std::int32_t>(sum > kMax ? kMax : sum < kMin ? kMin : sum);
+    GlobalVariables::totalGems = static_cast<std::int32_t>(sum > kMax ? kMax : sum < kMin ? kMin
+                                                                                          : sum);
     TellGame(GameEvent::CountersChanged);
 }
 

@@ -6,9 +6,9 @@
 #include "link/Bluetooth.h"
 #include "link/BluetoothEventListener.h"
 #include "link/Messaging.h"
-#include "platform/Engine.h"
-#include "platform/ImmediateGui.h"
-#include "platform/StaticReset.h"
+#include "platform/engine/Engine.h"
+#include "platform/engine/ImmediateGui.h"
+#include "platform/engine/StaticReset.h"
 
 namespace velquin {
 

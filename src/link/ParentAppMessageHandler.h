@@ -9,9 +9,9 @@
 #include <string>
 
 #include "link/BluetoothMessageHandler.h"
-#include "platform/GameObject.h"
-#include "platform/Ref.h"
-#include "platform/Routine.h"
+#include "platform/engine/GameObject.h"
+#include "platform/engine/Ref.h"
+#include "platform/engine/Routine.h"
 
 namespace velquin {
 

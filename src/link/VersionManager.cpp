@@ -8,7 +8,7 @@
 #include "foundation/Shared.h"
 #include "foundation/Utils.h"
 #include "link/Messaging.h"
-#include "platform/StaticReset.h"
+#include "platform/engine/StaticReset.h"
 
 namespace velquin {
 
@@ -40,7 +40,7 @@ platform::StaticReset s_reset([] {
 void VersionManager::Initialize(const std::string& strThisApp, std::int32_t nThisAppVersion)
 {
     Shared::OptionalTrace(m_bLocalTraceFlag,
-        "> VM.Initialize(" + strThisApp + "," + std::to_string(nThisAppVersion) + ")");
+                          "> VM.Initialize(" + strThisApp + "," + std::to_string(nThisAppVersion) + ")");
     s_strThisApp = strThisApp;
     AddAppMaxKnownVersion(Shared::Velquin, static_cast<std::int32_t>(VersionId::VqReporting));
     AddAppMaxKnownVersion(Shared::Kelvo, static_cast<std::int32_t>(VersionId::VqReporting));
@@ -51,7 +51,7 @@ void VersionManager::Initialize(const std::string& strThisApp, std::int32_t nThi
 void VersionManager::AddAppMaxKnownVersion(const std::string& strApp, std::int32_t nMaxKnownVersion)
 {
     Shared::OptionalTrace(m_bLocalTraceFlag,
-        "> VM.AddAppMaxKnownVersion(" + strApp + "," + std::to_string(nMaxKnownVersion) + ")");
+                          "> VM.AddAppMaxKnownVersion(" + strApp + "," + std::to_string(nMaxKnownVersion) + ")");
     // A repeated Initialize registers the same apps again; the list keeps one entry per app so
     // that membership and the listing stay as after the first run.
     if (std::find(m_aApps.begin(), m_aApps.end(), strApp) == m_aApps.end())
@@ -76,7 +76,7 @@ void VersionManager::HandleVersionMessage(const std::string& strApp, const std::
     }
     nVersion = std::min(nVersion, GetAppMaxKnownVersion(strApp));
     Shared::OptionalTrace(m_bLocalTraceFlag,
-        "> VM.HandleVersionMessage()--m_mAppToVersion[" + strApp + "] = " + std::to_string(nVersion) + "; ");
+                          "> VM.HandleVersionMessage()--m_mAppToVersion[" + strApp + "] = " + std::to_string(nVersion) + "; ");
     m_mAppToVersion[strApp] = nVersion;
 }
 
@@ -127,15 +127,15 @@ bool VersionManager::UseMessagingVersion(VersionId messagingVersion)
 void VersionManager::TraceAppVersions()
 {
     Shared::OptionalTrace(m_bLocalTraceFlag,
-        "***************************** TraceAppVersions *****************************");
+                          "***************************** TraceAppVersions *****************************");
     for (const auto& strApp : m_aApps) {
         const auto version = m_mAppToVersion.find(strApp);
         const auto maximum = m_mAppMaxKnownVersion.find(strApp);
         Shared::OptionalTrace(m_bLocalTraceFlag,
-            "App " + strApp + " has version " +
-                (version != m_mAppToVersion.end() ? std::to_string(version->second) : "1") +
-                " with max known version " +
-                (maximum != m_mAppMaxKnownVersion.end() ? std::to_string(maximum->second) : "1"));
+                              "App " + strApp + " has version " +
+                                  (version != m_mAppToVersion.end() ? std::to_string(version->second) : "1") +
+                                  " with max known version " +
+                                  (maximum != m_mAppMaxKnownVersion.end() ? std::to_string(maximum->second) : "1"));
     }
 }
 

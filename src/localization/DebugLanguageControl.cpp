@@ -4,9 +4,9 @@
 #include <string>
 
 #include "localization/LocalizationManager.h"
-#include "platform/Engine.h"
-#include "platform/GameObject.h"
-#include "platform/Resources.h"
+#include "platform/engine/Engine.h"
+#include "platform/engine/GameObject.h"
+#include "platform/store/Resources.h"
 
 namespace velquin {
 

@@ -10,11 +10,11 @@
 
 #include <vector>
 
-#include "platform/Component.h"
-#include "platform/GameObject.h"
-#include "platform/Ref.h"
-#include "platform/SystemLanguage.h"
-#include "platform/Widgets.h"
+#include "platform/app/SystemLanguage.h"
+#include "platform/engine/Component.h"
+#include "platform/engine/GameObject.h"
+#include "platform/engine/Ref.h"
+#include "platform/engine/Widgets.h"
 
 namespace velquin {
 

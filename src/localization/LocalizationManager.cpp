@@ -5,10 +5,10 @@
 #include "foundation/Settings.h"
 #include "foundation/Shared.h"
 #include "localization/DebugLanguageControl.h"
-#include "platform/Engine.h"
-#include "platform/GameObject.h"
-#include "platform/Resources.h"
-#include "platform/StaticReset.h"
+#include "platform/engine/Engine.h"
+#include "platform/engine/GameObject.h"
+#include "platform/engine/StaticReset.h"
+#include "platform/store/Resources.h"
 
 namespace velquin {
 
@@ -184,8 +184,7 @@ bool LocalizationManager::LoadJsonData(const std::string& dataAsJson, std::strin
         for (const auto& item : *items) {
             const auto key = item.is_object() ? item.find("key") : item.end();
             const auto value = item.is_object() ? item.find("value") : item.end();
-            if (!item.is_object() || key == item.end() || value == item.end() || !key->is_string()
-                || !value->is_string()) {
+            if (!item.is_object() || key == item.end() || value == item.end() || !key->is_string() || !value->is_string()) {
                 Shared::Warn("Localized text entry " + std::to_string(index) +
                              " skipped: it needs a text \"key\" and a text \"value\"");
             } else {

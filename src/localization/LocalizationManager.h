@@ -15,11 +15,11 @@
 #include <string_view>
 #include <unordered_map>
 
-#include "platform/Component.h"
-#include "platform/Http.h"
-#include "platform/Ref.h"
-#include "platform/Routine.h"
-#include "platform/SystemLanguage.h"
+#include "platform/app/SystemLanguage.h"
+#include "platform/engine/Component.h"
+#include "platform/engine/Ref.h"
+#include "platform/engine/Routine.h"
+#include "platform/net/Http.h"
 
 namespace velquin {
 

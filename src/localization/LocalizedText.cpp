@@ -1,8 +1,8 @@
 #include "localization/LocalizedText.h"
 
 #include "localization/LocalizationManager.h"
-#include "platform/GameObject.h"
-#include "platform/Widgets.h"
+#include "platform/engine/GameObject.h"
+#include "platform/engine/Widgets.h"
 
 namespace velquin {
 

@@ -2,7 +2,7 @@
 
 #include "foundation/Shared.h"
 #include "localization/LocalizationManager.h"
-#include "platform/Engine.h"
+#include "platform/engine/Engine.h"
 
 namespace velquin {
 

@@ -5,8 +5,8 @@
 // It needs a store; without one it warns and keeps waiting for one to appear.
 #pragma once
 
-#include "platform/Component.h"
-#include "platform/Routine.h"
+#include "platform/engine/Component.h"
+#include "platform/engine/Routine.h"
 
 namespace velquin {
 

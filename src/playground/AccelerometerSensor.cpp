@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "platform/Input.h"
-#include "platform/StaticReset.h"
+#include "platform/engine/Input.h"
+#include "platform/engine/StaticReset.h"
 
 namespace velquin {
 

@@ -3,8 +3,8 @@
 // One lives on the persistent object beside the gem field.
 #pragma once
 
-#include "platform/Component.h"
-#include "platform/Types.h"
+#include "platform/engine/Component.h"
+#include "platform/engine/Types.h"
 
 namespace velquin {
 

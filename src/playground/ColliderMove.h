@@ -3,9 +3,9 @@
 // bump, or after 0.3 s without one.
 #pragma once
 
-#include "platform/Component.h"
-#include "platform/Physics2D.h"
-#include "platform/Types.h"
+#include "platform/engine/Component.h"
+#include "platform/engine/Types.h"
+#include "platform/physics/Physics2D.h"
 
 namespace velquin {
 

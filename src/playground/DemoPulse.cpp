@@ -1,7 +1,7 @@
 #include "playground/DemoPulse.h"
 
-#include "platform/Engine.h"
-#include "platform/Random.h"
+#include "platform/app/Random.h"
+#include "platform/engine/Engine.h"
 
 namespace velquin {
 

@@ -1,7 +1,7 @@
 #include "playground/Explosion.h"
 
-#include "platform/Engine.h"
-#include "platform/GameObject.h"
+#include "platform/engine/Engine.h"
+#include "platform/engine/GameObject.h"
 
 namespace velquin {
 

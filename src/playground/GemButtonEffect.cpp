@@ -1,6 +1,6 @@
 #include "playground/GemButtonEffect.h"
 
-#include "platform/Media.h"
+#include "platform/media/Media.h"
 
 namespace velquin {
 

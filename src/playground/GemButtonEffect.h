@@ -1,7 +1,7 @@
 // A button's small reward: the phone vibrates once, in a timed call right after the click.
 #pragma once
 
-#include "platform/Component.h"
+#include "platform/engine/Component.h"
 
 namespace velquin {
 

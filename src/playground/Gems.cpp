@@ -6,12 +6,12 @@
 
 #include "foundation/Shared.h"
 #include "foundation/Utils.h"
-#include "platform/Engine.h"
-#include "platform/Input.h"
-#include "platform/Random.h"
-#include "platform/Rigidbody2D.h"
-#include "platform/StaticReset.h"
-#include "platform/Widgets.h"
+#include "platform/app/Random.h"
+#include "platform/engine/Engine.h"
+#include "platform/engine/Input.h"
+#include "platform/engine/StaticReset.h"
+#include "platform/engine/Widgets.h"
+#include "platform/physics/Rigidbody2D.h"
 #include "playground/ColliderMove.h"
 #include "playground/Move.h"
 

@@ -2,10 +2,10 @@
 
 #include <cmath>
 
-#include "platform/Engine.h"
-#include "platform/GameObject.h"
-#include "platform/Rigidbody2D.h"
-#include "platform/StaticReset.h"
+#include "platform/engine/Engine.h"
+#include "platform/engine/GameObject.h"
+#include "platform/engine/StaticReset.h"
+#include "platform/physics/Rigidbody2D.h"
 #include "playground/AccelerometerSensor.h"
 #include "playground/Gems.h"
 

@@ -4,9 +4,9 @@
 // per second (Physics2D converts to canvas pixels).
 #pragma once
 
-#include "platform/Component.h"
-#include "platform/Physics2D.h"
-#include "platform/Types.h"
+#include "platform/engine/Component.h"
+#include "platform/engine/Types.h"
+#include "platform/physics/Physics2D.h"
 
 namespace velquin {
 

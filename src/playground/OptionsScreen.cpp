@@ -3,8 +3,8 @@
 #include <cmath>
 #include <cstdio>
 
-#include "platform/Engine.h"
-#include "platform/StaticReset.h"
+#include "platform/engine/Engine.h"
+#include "platform/engine/StaticReset.h"
 #include "playground/Gems.h"
 #include "playground/Move.h"
 

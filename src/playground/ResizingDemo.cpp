@@ -1,7 +1,7 @@
 #include "playground/ResizingDemo.h"
 
-#include "platform/Engine.h"
-#include "platform/Widgets.h"
+#include "platform/engine/Engine.h"
+#include "platform/engine/Widgets.h"
 #include "playground/Gems.h"
 
 namespace velquin {

@@ -3,8 +3,8 @@
 // the centre; farther out the scale is left as it is.
 #pragma once
 
-#include "platform/Component.h"
-#include "platform/GameObject.h"
+#include "platform/engine/Component.h"
+#include "platform/engine/GameObject.h"
 
 namespace velquin {
 

@@ -7,7 +7,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/StaticReset.h"
+#include "platform/engine/StaticReset.h"
 #include "reporting/DurableFile.h"
 
 namespace velquin {

@@ -17,7 +17,7 @@
 #include <string>
 #include <system_error>
 
-#include "platform/Routine.h"
+#include "platform/engine/Routine.h"
 
 namespace velquin {
 

@@ -84,7 +84,7 @@ std::optional<std::string> ReadBounded(const fs::path& file, std::size_t maxByte
         error = LastError();
         return std::nullopt;
     }
-    struct stat info {};
+    struct stat info { };
     if (::fstat(fd, &info) != 0) {
         error = LastError();
         ::close(fd);
@@ -132,7 +132,7 @@ bool AppendWhole(const fs::path& file, std::string_view text, std::error_code& e
 {
     error.clear();
     std::string contents;
-    struct stat info {};
+    struct stat info { };
     if (::stat(file.c_str(), &info) == 0) {
         if (!S_ISREG(info.st_mode)) {
             error = std::make_error_code(std::errc::is_a_directory);

@@ -3,7 +3,7 @@
 #include <system_error>
 
 #include "foundation/Shared.h"
-#include "platform/StaticReset.h"
+#include "platform/engine/StaticReset.h"
 #include "reporting/DurableFile.h"
 
 namespace velquin {

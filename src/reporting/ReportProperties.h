@@ -15,8 +15,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/Http.h"
-#include "platform/Routine.h"
+#include "platform/engine/Routine.h"
+#include "platform/net/Http.h"
 #include "reporting/BackgroundWriter.h"
 #include "reporting/ErrorType.h"
 #include "reporting/Properties.h"

@@ -1,7 +1,7 @@
 #include "reporting/ReportResender.h"
 
-#include "platform/Engine.h"
-#include "platform/StaticReset.h"
+#include "platform/engine/Engine.h"
+#include "platform/engine/StaticReset.h"
 #include "reporting/BackgroundWriter.h"
 #include "reporting/ReportProperties.h"
 

@@ -6,8 +6,8 @@
 // resend itself (ReportProperties::AttemptResendFailuredReports).
 #pragma once
 
-#include "platform/Component.h"
-#include "platform/Routine.h"
+#include "platform/engine/Component.h"
+#include "platform/engine/Routine.h"
 
 namespace velquin {
 

@@ -2,7 +2,7 @@
 
 #include "foundation/Shared.h"
 #include "foundation/Utils.h"
-#include "platform/App.h"
+#include "platform/app/App.h"
 #include "reporting/ReportProperties.h"
 #include "reporting/ReportResender.h"
 

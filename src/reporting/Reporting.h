@@ -16,7 +16,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/Routine.h"
+#include "platform/engine/Routine.h"
 #include "reporting/ReportType.h"
 
 namespace velquin {

@@ -7,9 +7,9 @@
 #include <string>
 
 #include "localization/LocalizedText.h"
-#include "platform/GameObject.h"
-#include "platform/Ref.h"
-#include "platform/Widgets.h"
+#include "platform/engine/GameObject.h"
+#include "platform/engine/Ref.h"
+#include "platform/engine/Widgets.h"
 
 namespace velquin::account_widgets {
 

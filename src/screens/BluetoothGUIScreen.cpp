@@ -4,8 +4,8 @@
 
 #include "link/BluetoothGUI.h"
 #include "link/ParentAppMessageHandler.h"
-#include "platform/Engine.h"
-#include "platform/Widgets.h"
+#include "platform/engine/Engine.h"
+#include "platform/engine/Widgets.h"
 #include "screens/Theme.h"
 
 namespace velquin {

@@ -3,7 +3,7 @@
 // type shows: forgot password, and yes and no for the sign-out question.
 #include "account/ButtonHandlers.h"
 #include "account/ErrorMessage.h"
-#include "platform/Engine.h"
+#include "platform/engine/Engine.h"
 #include "screens/AccountScreens.h"
 #include "screens/AccountWidgets.h"
 #include "screens/SharedManagers.h"

@@ -2,7 +2,7 @@
 // and the two panels the form shows: the confirmation, and the request to fix the address.
 #include "account/ButtonHandlers.h"
 #include "account/SendFeedbackToCorvane.h"
-#include "platform/Engine.h"
+#include "platform/engine/Engine.h"
 #include "screens/AccountScreens.h"
 #include "screens/AccountWidgets.h"
 #include "screens/SharedManagers.h"

@@ -2,7 +2,7 @@
 // the sign-in form.
 #include "account/ButtonHandlers.h"
 #include "account/ForgotRequest.h"
-#include "platform/Engine.h"
+#include "platform/engine/Engine.h"
 #include "screens/AccountScreens.h"
 #include "screens/AccountWidgets.h"
 #include "screens/SharedManagers.h"

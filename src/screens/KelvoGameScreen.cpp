@@ -20,8 +20,8 @@
 #include "game/MakeAFaceScreen.h"
 #include "localization/LocalizationManager.h"
 #include "localization/LocalizedText.h"
-#include "platform/Engine.h"
-#include "platform/Widgets.h"
+#include "platform/engine/Engine.h"
+#include "platform/engine/Widgets.h"
 #include "screens/SharedManagers.h"
 #include "screens/Theme.h"
 
@@ -211,8 +211,9 @@ void BuildKelvoGame()
     // Top bar: quit, clock, heart rate, counters.
     GameObject& top = AddBox(hud, ObjectNames::PersistentObjects, 0, 840, 1080, 240);
     top.AddComponent<platform::Panel>(kBar, 0);
-    Button& quit = Localize(AddButton(top, "quitButton", "Quit", -375, 45, 290, 130, false, "Quit",
-                                      [&gm] { gm.Quit(); }, kDanger),
+    Button& quit = Localize(AddButton(
+                                top, "quitButton", "Quit", -375, 45, 290, 130, false, "Quit",
+                                [&gm] { gm.Quit(); }, kDanger),
                             "game_quit_button");
     quit.Object().GetComponentInChildren<Label>()->fontSize = 44; // room for a longer word
     quit.interactable = false;
@@ -443,8 +444,9 @@ void BuildKelvoGame()
     Localize(AddLabel(*card, "Title", "End this game?", 0, 245, 860, 150, 64, kInk, true), "game_quit_title");
     Localize(AddLabel(*card, "Text", "The glass will stop the game too.", 0, 95, 860, 110, 48, kSoftInk),
              "game_quit_text");
-    Button& endGame = Localize(AddButton(*card, "EndGame", "End game", 0, -90, 700, 140, true, "EndGame",
-                                         [&gm] { gm.EndGame(); }, kDanger),
+    Button& endGame = Localize(AddButton(
+                                   *card, "EndGame", "End game", 0, -90, 700, 140, true, "EndGame",
+                                   [&gm] { gm.EndGame(); }, kDanger),
                                "game_end_game_button");
     endGame.onClick.Add("LeaveGame", [] { LeaveGame(); });
     Localize(AddButton(*card, "CancelQuit", "Keep playing", 0, -270, 700, 140, false, "CancelQuit",
@@ -460,8 +462,9 @@ void BuildKelvoGame()
                                       "ContinueScript", [] { ContinueScreenHandler::ContinueScript(); }),
                             "game_one_more_minute_button");
     more.onClick.Add("Hide", HideOnTap(contPanel));
-    Button& stop = Localize(AddButton(*card, "EndGameScript", "End game", 0, -260, 720, 150, false, "EndGameScript",
-                                      [] { ContinueScreenHandler::EndGameScript(); }, kDanger),
+    Button& stop = Localize(AddButton(
+                                *card, "EndGameScript", "End game", 0, -260, 720, 150, false, "EndGameScript",
+                                [] { ContinueScreenHandler::EndGameScript(); }, kDanger),
                             "game_end_game_button");
     stop.onClick.Add("Hide", HideOnTap(contPanel));
     contPanel.AddComponent<ContinueScreenHandler>();
@@ -506,9 +509,10 @@ void BuildKelvoGame()
                              [&gm] { gm.ClickToPair(); });
     gm.pairingButtonObject = pair.Object().GetRef();
     // In the pairing button's place once the glass is back.
-    Button& reconnect = Localize(AddButton(*card, "reconnectButton", "Continue", 0, -50, 720, 150, true,
-                                           "ContinueAfterReconnect", [&gm] { gm.ContinueAfterReconnect(); },
-                                           kSuccess),
+    Button& reconnect = Localize(AddButton(
+                                     *card, "reconnectButton", "Continue", 0, -50, 720, 150, true,
+                                     "ContinueAfterReconnect", [&gm] { gm.ContinueAfterReconnect(); },
+                                     kSuccess),
                                  "game_reconnect_button");
     reconnect.Object().SetActive(false);
     gm.reconnectButton = reconnect.Object().GetRef();
@@ -517,8 +521,9 @@ void BuildKelvoGame()
                                "game_make_visible_button");
     visible.Object().GetComponentInChildren<Label>()->fontSize = 44; // two lines of it fit
     gm.makeVisibleButton = visible.Object().GetRef();
-    Localize(AddButton(*card, "EndGameAfterLinkLost", "End game", 0, -230, 720, 140, false, "EndGameAfterLinkLost",
-                       [&gm] { gm.EndGameAfterLinkLost(); }, kDanger),
+    Localize(AddButton(
+                 *card, "EndGameAfterLinkLost", "End game", 0, -230, 720, 140, false, "EndGameAfterLinkLost",
+                 [&gm] { gm.EndGameAfterLinkLost(); }, kDanger),
              "game_end_game_button");
     gm.connectionLostText = lostText.GetRef<Label>();
     gm.bluetoothLostObject = lost.GetRef();

@@ -2,7 +2,7 @@
 // buttons (blue, green, purple in turn), and sign-out at the bottom.
 #include "account/AddUsers.h"
 #include "account/ButtonHandlers.h"
-#include "platform/Engine.h"
+#include "platform/engine/Engine.h"
 #include "screens/AccountScreens.h"
 #include "screens/AccountWidgets.h"
 #include "screens/SharedManagers.h"

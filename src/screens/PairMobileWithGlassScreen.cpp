@@ -10,8 +10,8 @@
 #include "link/ParentAppMessageHandler.h"
 #include "localization/LocalizationManager.h"
 #include "localization/LocalizedText.h"
-#include "platform/Engine.h"
-#include "platform/Widgets.h"
+#include "platform/engine/Engine.h"
+#include "platform/engine/Widgets.h"
 #include "screens/SharedManagers.h"
 #include "screens/Theme.h"
 
@@ -79,8 +79,8 @@ void BuildPairMobileWithGlass()
                                               Theme::Primary, TextAlign::Center, true);
     Localize(Theme::AddLabel(searching, "Instructions",
                              LocalizationManager::Localized("pairmobile_instructions_text",
-                                               "Put the glass on the child and switch on the Kelvo game. Then press "
-                                               "Connect and keep this phone close to the glass."),
+                                                            "Put the glass on the child and switch on the Kelvo game. Then press "
+                                                            "Connect and keep this phone close to the glass."),
                              { 0, 90 }, { 840, 300 }, Theme::BodySize, Theme::TextMuted, TextAlign::Center),
              "pairmobile_instructions_text");
     GameObject& busy = Theme::Place(searching, "busyImage", { 0, -190 }, { 220, 220 });

@@ -5,7 +5,7 @@
 #include "account/ButtonHandlers.h"
 #include "localization/LocalizationManager.h"
 #include "localization/LocalizedText.h"
-#include "platform/Engine.h"
+#include "platform/engine/Engine.h"
 #include "playground/DemoPulse.h"
 #include "playground/GemButtonEffect.h"
 #include "playground/OptionsScreen.h"

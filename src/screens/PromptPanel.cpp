@@ -2,9 +2,9 @@
 
 #include "game/PromptManager.h"
 #include "game/ShowPromptScreen.h"
-#include "platform/Engine.h"
-#include "platform/GameObject.h"
-#include "platform/Widgets.h"
+#include "platform/engine/Engine.h"
+#include "platform/engine/GameObject.h"
+#include "platform/engine/Widgets.h"
 
 namespace velquin {
 

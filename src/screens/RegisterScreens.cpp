@@ -1,7 +1,7 @@
 #include "screens/RegisterScreens.h"
 
 #include "foundation/Utils.h"
-#include "platform/Engine.h"
+#include "platform/engine/Engine.h"
 #include "screens/AccountScreens.h"
 #include "screens/BluetoothGUIScreen.h"
 #include "screens/CardellExampleScreen.h"

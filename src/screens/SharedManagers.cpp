@@ -3,8 +3,8 @@
 #include "account/PersistentVariables.h"
 #include "game/PromptManager.h"
 #include "localization/LocalizationManager.h"
-#include "platform/Engine.h"
-#include "platform/GameObject.h"
+#include "platform/engine/Engine.h"
+#include "platform/engine/GameObject.h"
 #include "playground/AccelerometerSensor.h"
 #include "playground/Gems.h"
 

@@ -6,9 +6,9 @@
 
 #include <string>
 
-#include "platform/GameObject.h"
-#include "platform/Types.h"
-#include "platform/Widgets.h"
+#include "platform/engine/GameObject.h"
+#include "platform/engine/Types.h"
+#include "platform/engine/Widgets.h"
 
 namespace velquin {
 
@@ -19,11 +19,11 @@ public:
     static constexpr platform::Color Surface = platform::Color::Rgb(255, 255, 255);
     static constexpr platform::Color SurfaceTint = platform::Color::Rgb(231, 241, 240); ///< quiet teal wash
     static constexpr platform::Color Border = platform::Color::Rgb(226, 222, 214);
-    static constexpr platform::Color Primary = platform::Color::Rgb(31, 95, 107);      ///< deep teal
+    static constexpr platform::Color Primary = platform::Color::Rgb(31, 95, 107); ///< deep teal
     static constexpr platform::Color PrimaryDark = platform::Color::Rgb(22, 68, 78);
     static constexpr platform::Color Indigo = platform::Color::Rgb(61, 74, 138);
-    static constexpr platform::Color Accent = platform::Color::Rgb(232, 163, 61);      ///< warm amber
-    static constexpr platform::Color Text = platform::Color::Rgb(38, 50, 56);          ///< dark slate
+    static constexpr platform::Color Accent = platform::Color::Rgb(232, 163, 61); ///< warm amber
+    static constexpr platform::Color Text = platform::Color::Rgb(38, 50, 56);     ///< dark slate
     static constexpr platform::Color TextMuted = platform::Color::Rgb(96, 110, 118);
     static constexpr platform::Color OnPrimary = platform::Color::Rgb(255, 255, 255);
     static constexpr platform::Color Danger = platform::Color::Rgb(183, 68, 56);

@@ -9,7 +9,7 @@
 #include "foundation/Shared.h"
 #include "foundation/Utils.h"
 #include "localization/LocalizationManager.h"
-#include "platform/Engine.h"
+#include "platform/engine/Engine.h"
 #include "screens/AccountWidgets.h"
 #include "screens/SharedManagers.h"
 #include "screens/Theme.h"

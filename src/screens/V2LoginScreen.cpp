@@ -3,7 +3,7 @@
 #include "account/ButtonHandlers.h"
 #include "account/ChooseInitialScene.h"
 #include "account/LoginRequest.h"
-#include "platform/Engine.h"
+#include "platform/engine/Engine.h"
 #include "screens/AccountWidgets.h"
 #include "screens/SharedManagers.h"
 #include "screens/Theme.h"

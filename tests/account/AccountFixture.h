@@ -10,10 +10,10 @@
 #include <string>
 
 #include "foundation/Shared.h"
-#include "platform/CurlHttp.h"
-#include "platform/Engine.h"
-#include "platform/Preferences.h"
-#include "platform/Widgets.h"
+#include "platform/engine/Engine.h"
+#include "platform/engine/Widgets.h"
+#include "platform/net/CurlHttp.h"
+#include "platform/store/Preferences.h"
 #include "support/FakeMedia.h"
 #include "support/LoopbackHttpServer.h"
 #include "support/TestEngine.h"

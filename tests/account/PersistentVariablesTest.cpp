@@ -2,7 +2,7 @@
 
 #include "account/PersistentVariables.h"
 #include "foundation/Utils.h"
-#include "platform/Engine.h"
+#include "platform/engine/Engine.h"
 #include "support/TestEngine.h"
 #include "support/TestScreen.h"
 

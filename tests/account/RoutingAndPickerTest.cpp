@@ -8,8 +8,8 @@
 #include "account/LoginRequest.h"
 #include "account/PersistentVariables.h"
 #include "foundation/Utils.h"
-#include "platform/Preferences.h"
-#include "platform/Widgets.h"
+#include "platform/engine/Widgets.h"
+#include "platform/store/Preferences.h"
 #include "support/TestEngine.h"
 
 namespace velquin {

@@ -2,7 +2,7 @@
 
 #include "foundation/GlobalVariables.h"
 #include "foundation/Utils.h"
-#include "platform/Engine.h"
+#include "platform/engine/Engine.h"
 #include "support/TestEngine.h"
 
 namespace velquin::testing {
@@ -46,7 +46,7 @@ TEST(SessionStateTest, StartsEmptyAndSurvivesScreenChanges)
 
         for (const char* name : { "SessionStateA", "SessionStateB" })
             if (!platform::Engine::HasScreen(name))
-                platform::Engine::RegisterScreen(name, [] { });
+                platform::Engine::RegisterScreen(name, [] {});
         t.LoadScreen("SessionStateA");
         GlobalVariables::totalGems = 9;
         GlobalVariables::roundNumber = 3;

@@ -5,8 +5,8 @@
 
 #include "foundation/Culture.h"
 #include "foundation/Shared.h"
-#include "platform/AudioPlayer.h"
-#include "platform/Engine.h"
+#include "platform/engine/Engine.h"
+#include "platform/media/AudioPlayer.h"
 #include "support/TestEngine.h"
 
 namespace velquin::testing {
@@ -131,9 +131,9 @@ TEST(SharedBytesTest, TextTheLinkCannotCarryIsRefusedWithAWarning)
         { "\xC4\x80", "holds U+0100" },
         { "a\xF0\x9F\x98\x80", "holds U+1F600" },
         { "bad\xFF", "is not UTF-8 text at byte 3" },
-        { "\xC3", "is not UTF-8 text at byte 0" },      // cut short
-        { "\xC1\xA9", "is not UTF-8 text at byte 0" },  // overlong
-        { "\x80", "is not UTF-8 text at byte 0" },      // a lone continuation byte
+        { "\xC3", "is not UTF-8 text at byte 0" },     // cut short
+        { "\xC1\xA9", "is not UTF-8 text at byte 0" }, // overlong
+        { "\x80", "is not UTF-8 text at byte 0" },     // a lone continuation byte
     };
     for (const Case& c : cases) {
         t.log().Clear();
@@ -181,8 +181,11 @@ TEST(SharedPlatformTest, GlassModels)
 {
     TestEngine t;
     const std::pair<const char*, bool> models[] = {
-        { "Glass Enterprise Edition 2", true }, { "QUALCOMM msm8998", true },
-        { "glass", false }, { "Pixel 7", false }, { "Velquin Desktop", false },
+        { "Glass Enterprise Edition 2", true },
+        { "QUALCOMM msm8998", true },
+        { "glass", false },
+        { "Pixel 7", false },
+        { "Velquin Desktop", false },
     };
     for (const auto& [model, glass] : models) {
         t.app().deviceModel = model;
@@ -212,7 +215,7 @@ TEST(SharedPlatformTest, ActiveSceneName)
 {
     TestEngine t;
     if (!platform::Engine::HasScreen("SharedTestScreen"))
-        platform::Engine::RegisterScreen("SharedTestScreen", [] { });
+        platform::Engine::RegisterScreen("SharedTestScreen", [] {});
     EXPECT_EQ(Shared::GetActiveSceneName(), "");
     t.LoadScreen("SharedTestScreen");
     EXPECT_EQ(Shared::GetActiveSceneName(), "SharedTestScreen");
@@ -266,13 +269,7 @@ TEST(SharedAudioTest, AMissingPlayerWarnsAndEnds)
 TEST(SharedCultureInt32Test, OptionalBlanksSignAndDigitsInRange)
 {
     const std::pair<const char*, std::optional<std::int32_t>> cases[] = {
-        { "42", 42 }, { " 42 ", 42 }, { "\t5\r\n", 5 }, { "+7", 7 }, { "-3", -3 }, { "0", 0 }, { "-0", 0 },
-        { "00000000000000000001", 1 }, { "2147483647", 2147483647 }, { "-2147483648", -2147483647 - 1 },
-        { "2147483648", std::nullopt }, { "-2147483649", std::nullopt }, { "99999999999999999999", std::nullopt },
-        { "", std::nullopt }, { " ", std::nullopt }, { "+", std::nullopt }, { "-", std::nullopt },
-        { "4 2", std::nullopt }, { "0x10", std::nullopt }, { "1.0", std::nullopt }, { "1,000", std::nullopt },
-        { "--1", std::nullopt }, { "+-1", std::nullopt }, { "- 1", std::nullopt }, { "abc", std::nullopt },
-        { "\xD9\xA1", std::nullopt }, // an Arabic-Indic digit
+        { "42", 42 }, { " 42 ", 42 }, { "\t5\r\n", 5 }, { "+7", 7 }, { "-3", -3 }, { "0", 0 }, { "-0", 0 }, { "00000000000000000001", 1 }, { "2147483647", 2147483647 }, { "-2147483648", -2147483647 - 1 }, { "2147483648", std::nullopt }, { "-2147483649", std::nullopt }, { "99999999999999999999", std::nullopt }, { "", std::nullopt }, { " ", std::nullopt }, { "+", std::nullopt }, { "-", std::nullopt }, { "4 2", std::nullopt }, { "0x10", std::nullopt }, { "1.0", std::nullopt }, { "1,000", std::nullopt }, { "--1", std::nullopt }, { "+-1", std::nullopt }, { "- 1", std::nullopt }, { "abc", std::nullopt }, { "\xD9\xA1", std::nullopt }, // an Arabic-Indic digit
     };
     for (const auto& [text, value] : cases)
         EXPECT_EQ(Culture::ParseInt32(text), value) << "'" << text << "'";

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "foundation/Utils.h"
-#include "platform/Engine.h"
+#include "platform/engine/Engine.h"
 #include "support/ChildProcess.h"
 #include "support/TestEngine.h"
 
@@ -41,25 +41,30 @@ TEST(GameAppTest, ARoundOverTheClassicLink)
                                         "wait-for continueButton 10\n"
                                         "wait 0.5\n"
                                         "expect-interactable continueButton true\n"
-                                        "screenshot " << prefix << "welcome.png\n"
-                                        "click continueButton\n"
-                                        "wait-for makeAFace 5\n"
-                                        "expect-text nextRoundBtnText SKIP ROUND\n"
-                                        "wait 1\n"
-                                        "screenshot " << prefix << "make-a-face.png\n"
-                                        "wait-for cursor 10\n"
-                                        "wait 1.2\n"
-                                        "screenshot " << prefix << "face-seen.png\n"
-                                        "wait-for awaitingResponseObject 10\n"
-                                        "wait 1\n"
-                                        "screenshot " << prefix << "awaiting-answer.png\n"
-                                        "wait-text correctCounter 1\n"
-                                        "wait-text gemCounter 10\n"
-                                        "expect-active checkmarkObject true\n"
-                                        "wait-text nextRoundBtnText NEXT ROUND (18)\n"
-                                        "screenshot " << prefix << "correct.png\n"
-                                        "wait 0.3\n"
-                                        "quit\n";
+                                        "screenshot "
+                                     << prefix << "welcome.png\n"
+                                                  "click continueButton\n"
+                                                  "wait-for makeAFace 5\n"
+                                                  "expect-text nextRoundBtnText SKIP ROUND\n"
+                                                  "wait 1\n"
+                                                  "screenshot "
+                                     << prefix << "make-a-face.png\n"
+                                                  "wait-for cursor 10\n"
+                                                  "wait 1.2\n"
+                                                  "screenshot "
+                                     << prefix << "face-seen.png\n"
+                                                  "wait-for awaitingResponseObject 10\n"
+                                                  "wait 1\n"
+                                                  "screenshot "
+                                     << prefix << "awaiting-answer.png\n"
+                                                  "wait-text correctCounter 1\n"
+                                                  "wait-text gemCounter 10\n"
+                                                  "expect-active checkmarkObject true\n"
+                                                  "wait-text nextRoundBtnText NEXT ROUND (18)\n"
+                                                  "screenshot "
+                                     << prefix << "correct.png\n"
+                                                  "wait 0.3\n"
+                                                  "quit\n";
     // MobileConnected may come before or after the version line: the glass does not wait for it
     // in a fixed place, and what it heard is checked once the run is over.
     std::ofstream(folder / "glass.script") << "connect 30\n"
@@ -95,7 +100,7 @@ TEST(GameAppTest, ARoundOverTheClassicLink)
     EXPECT_TRUE(pleasant || unpleasant) << line;
     for (const char* state : states)
         EXPECT_GT(std::filesystem::exists(prefix + state + ".png") ? std::filesystem::file_size(prefix + state + ".png")
-                                                                    : 0u,
+                                                                   : 0u,
                   1000u)
             << state;
 }

@@ -127,7 +127,7 @@ TEST_F(GameLinkWatchTest, AGlassThatDropsMidRoundOpensThePanelAndPausesTheClock)
     ASSERT_TRUE(Shown("bluetoothLostObject"));
     EXPECT_EQ(t.Text("connectionLostText"), "Oops Connection Lost!");
     EXPECT_TRUE(Shown("bluetoothLostObject/Card/Text")); // "Is the glass on and close by?"
-    EXPECT_TRUE(Shown("ClickToConnect"));                 // Android: the phone can be made visible
+    EXPECT_TRUE(Shown("ClickToConnect"));                // Android: the phone can be made visible
     EXPECT_TRUE(timer().paused);
     t.Run(30.0);
     EXPECT_EQ(timer().gameTimeCounter, left) << "the clock waits for the glass";

@@ -3,12 +3,12 @@
 #include <gtest/gtest.h>
 
 #include "account/PersistentVariables.h"
+#include "game/GameFixture.h"
 #include "game/IntialScreen.h"
 #include "game/PromptManager.h"
 #include "game/SendEmotionToGlass.h"
 #include "game/ShowPromptScreen.h"
 #include "localization/LocalizationManager.h"
-#include "game/GameFixture.h"
 
 namespace velquin::testing {
 namespace {
@@ -338,7 +338,7 @@ TEST_F(GameRoundTest, EndGameReturnsToTheScreenTheGameWasOpenedFrom)
 {
     const char* chooser = "GameTestChooser";
     if (!platform::Engine::HasScreen(chooser))
-        platform::Engine::RegisterScreen(chooser, [] { });
+        platform::Engine::RegisterScreen(chooser, [] {});
     PersistentVariables::prev_scene = chooser;
     StartGame();
     ASSERT_TRUE(t.Click("quitButton"));
@@ -470,8 +470,16 @@ TEST_F(GameRoundTest, HeartRateShowsWholeBeatsFrom40To99)
         const char* shown;
     };
     const Case cases[] = {
-        { "39.4", "--" }, { "39.6", "40" }, { "99.4", "99" }, { "99.5", "--" }, { "72.5", "72" },
-        { "73.5", "74" }, { "40", "40" },   { "abc", "--" },  { "", "--" },     { "72bpm", "--" },
+        { "39.4", "--" },
+        { "39.6", "40" },
+        { "99.4", "99" },
+        { "99.5", "--" },
+        { "72.5", "72" },
+        { "73.5", "74" },
+        { "40", "40" },
+        { "abc", "--" },
+        { "", "--" },
+        { "72bpm", "--" },
     };
     for (const Case& c : cases)
         EXPECT_EQ(GameManager::HeartRateDisplay(c.text), c.shown) << c.text;

@@ -27,7 +27,12 @@ TEST(GameScoringSummaryFormatTest, AccuracyAndTimeTexts)
         const char* text;
     };
     const Accuracy accuracies[] = {
-        { 2, 1, "66.7" }, { 1, 7, "12.5" }, { 1, 5, "16.7" }, { 0, 0, "0" }, { 3, 0, "100" }, { 0, 4, "0" },
+        { 2, 1, "66.7" },
+        { 1, 7, "12.5" },
+        { 1, 5, "16.7" },
+        { 0, 0, "0" },
+        { 3, 0, "100" },
+        { 0, 4, "0" },
     };
     for (const Accuracy& a : accuracies)
         EXPECT_EQ(GameManager::GeneralNumber(GameManager::Accuracy(a.correct, a.incorrect)), a.text)
@@ -38,7 +43,12 @@ TEST(GameScoringSummaryFormatTest, AccuracyAndTimeTexts)
         const char* text;
     };
     const Time times[] = {
-        { 65.3f, "1:05" }, { 600.0f, "10:00" }, { 9.0f, "0:09" }, { 0.0f, "0:00" }, { 119.6f, "2:00" }, { 59.4f, "0:59" },
+        { 65.3f, "1:05" },
+        { 600.0f, "10:00" },
+        { 9.0f, "0:09" },
+        { 0.0f, "0:00" },
+        { 119.6f, "2:00" },
+        { 59.4f, "0:59" },
     };
     for (const Time& time : times)
         EXPECT_EQ(GameManager::TimeText(time.seconds), time.text) << time.seconds;

@@ -10,8 +10,7 @@ using GameTimerTest = GameFixture;
 
 TEST(GameTimerFormatTest, MinutesAndTwoDigitSeconds)
 {
-    const std::pair<int, const char*> cases[] = { { 300, "5:00" }, { 299, "4:59" }, { 61, "1:01" },
-                                                  { 9, "0:09" },   { 0, "0:00" },   { 600, "10:00" } };
+    const std::pair<int, const char*> cases[] = { { 300, "5:00" }, { 299, "4:59" }, { 61, "1:01" }, { 9, "0:09" }, { 0, "0:00" }, { 600, "10:00" } };
     for (const auto& [seconds, text] : cases)
         EXPECT_EQ(GameTimer::Format(seconds), text) << seconds;
 }

@@ -90,8 +90,10 @@ TEST_F(PromptGeneratorTest, NeverRepeatsTheLastTemplateAndKeepsToTheDifficulty)
 {
     ordered_json grammar = BaseGrammar();
     grammar["prompts"] = {
-        Template("b1", "CORRECT", { "HAPPY" }, 0), Template("b2", "CORRECT", { "HAPPY" }, 0),
-        Template("s1", "CORRECT", { "HAPPY" }, 1), Template("m1", "CORRECT", { "HAPPY" }, 2),
+        Template("b1", "CORRECT", { "HAPPY" }, 0),
+        Template("b2", "CORRECT", { "HAPPY" }, 0),
+        Template("s1", "CORRECT", { "HAPPY" }, 1),
+        Template("m1", "CORRECT", { "HAPPY" }, 2),
         Template("m2", "CORRECT", { "HAPPY" }, 2),
     };
     PromptManager& manager = Load(grammar);
@@ -170,9 +172,18 @@ TEST_F(PromptGeneratorTest, EmotionWordsMapOntoTheEmotions)
     PromptManager& manager = Load(grammar);
 
     const std::pair<const char*, const char*> cases[] = {
-        { "happy", "HAPPY" },  { "sad", "SAD" },         { "surprise", "SURPRISE" }, { "surprised", "SURPRISE" },
-        { "anger", "ANGRY" },  { "angry", "ANGRY" },     { "contempt", "ANGRY" },    { "fear", "FEAR" },
-        { "disgust", "DISGUST" }, { "", "HAPPY" },       { "bored", "HAPPY" },       { "Sad", "HAPPY" },
+        { "happy", "HAPPY" },
+        { "sad", "SAD" },
+        { "surprise", "SURPRISE" },
+        { "surprised", "SURPRISE" },
+        { "anger", "ANGRY" },
+        { "angry", "ANGRY" },
+        { "contempt", "ANGRY" },
+        { "fear", "FEAR" },
+        { "disgust", "DISGUST" },
+        { "", "HAPPY" },
+        { "bored", "HAPPY" },
+        { "Sad", "HAPPY" },
         { "surprised ", "HAPPY" },
     };
     for (const auto& [word, expected] : cases) {

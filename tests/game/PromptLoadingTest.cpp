@@ -10,7 +10,7 @@
 #include "game/PromptManager.h"
 #include "game/PromptTestSupport.h"
 #include "localization/LocalizationManager.h"
-#include "platform/Files.h"
+#include "platform/store/Files.h"
 #include "support/LoopbackHttpServer.h"
 #include "support/TestEngine.h"
 

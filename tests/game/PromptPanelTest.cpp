@@ -11,8 +11,8 @@
 #include "game/PromptManager.h"
 #include "game/PromptTestSupport.h"
 #include "game/ShowPromptScreen.h"
-#include "platform/Engine.h"
-#include "platform/Widgets.h"
+#include "platform/engine/Engine.h"
+#include "platform/engine/Widgets.h"
 #include "screens/PromptPanel.h"
 #include "support/TestEngine.h"
 
@@ -137,11 +137,16 @@ TEST_F(PromptPanelTest, WithoutAManagerTheOlderListIsUsedByAnswerAndWord)
         const char* list;
     };
     const Case cases[] = {
-        { true, "happy", "correctHappyPrompts" },        { true, "angry", "correctAngryPrompts" },
-        { true, "sad", "correctSadPrompts" },            { true, "surprised", "correctSurprisePrompts" },
-        { true, "fear", "correctHappyPrompts" },         { false, "happy", "incorrectHappyPrompts" },
-        { false, "angry", "incorrectAngryPrompts" },     { false, "sad", "incorrectSadPrompts" },
-        { false, "surprised", "incorrectSurprisePrompts" }, { false, "contempt", "correctHappyPrompts" },
+        { true, "happy", "correctHappyPrompts" },
+        { true, "angry", "correctAngryPrompts" },
+        { true, "sad", "correctSadPrompts" },
+        { true, "surprised", "correctSurprisePrompts" },
+        { true, "fear", "correctHappyPrompts" },
+        { false, "happy", "incorrectHappyPrompts" },
+        { false, "angry", "incorrectAngryPrompts" },
+        { false, "sad", "incorrectSadPrompts" },
+        { false, "surprised", "incorrectSurprisePrompts" },
+        { false, "contempt", "correctHappyPrompts" },
         { false, "", "correctHappyPrompts" },
     };
     for (const Case& c : cases) {

@@ -6,7 +6,7 @@
 
 #include "game/PromptManager.h"
 #include "game/PromptTestSupport.h"
-#include "platform/Resources.h"
+#include "platform/store/Resources.h"
 #include "support/TestEngine.h"
 
 namespace velquin {

@@ -8,8 +8,8 @@
 #include <nlohmann/json.hpp>
 
 #include "game/PromptManager.h"
-#include "platform/Engine.h"
-#include "platform/Http.h"
+#include "platform/engine/Engine.h"
+#include "platform/net/Http.h"
 #include "support/OfflineHttp.h"
 #include "support/TestEngine.h"
 

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "account/PersistentVariables.h"
-#include "platform/Widgets.h"
+#include "platform/engine/Widgets.h"
 #include "support/FakeMedia.h"
 #include "support/TestEngine.h"
 

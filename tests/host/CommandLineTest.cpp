@@ -48,9 +48,16 @@ TEST(CommandLineTest, BadArgumentsAreRefusedAndChangeNothing)
 {
     testing::TestEngine t;
     const std::vector<std::vector<const char*>> bad = {
-        { "--platform", "windows" }, { "--size", "1080" }, { "--size", "1080x" }, { "--size", "0x100" },
-        { "--seconds", "soon" }, { "--seconds", "-1" }, { "--fixed-dt", "0" }, { "--fixed-dt", "2" },
-        { "--log" }, { "--colour", "red" },
+        { "--platform", "windows" },
+        { "--size", "1080" },
+        { "--size", "1080x" },
+        { "--size", "0x100" },
+        { "--seconds", "soon" },
+        { "--seconds", "-1" },
+        { "--fixed-dt", "0" },
+        { "--fixed-dt", "2" },
+        { "--log" },
+        { "--colour", "red" },
     };
     for (const auto& args : bad) {
         SCOPED_TRACE(args[0]);

@@ -5,9 +5,9 @@
 #include <SDL_image.h>
 #include <unistd.h>
 
-#include <filesystem>
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <tuple>
@@ -66,9 +66,10 @@ TEST_F(HostProcessTest, ScriptOnTheChooserPassesAndWritesScreenshots)
                                      "expect-text SignedInAsText \"Signed in as \"\n"
                                      "click HandleOrvid\n"
                                      "wait-log \"HandleOrvid pressed\" 1\n"
-                                     "screenshot " + shot + "\n"
-                                     "wait 0.1\n"
-                                     "quit\n",
+                                     "screenshot " +
+                                         shot + "\n"
+                                                "wait 0.1\n"
+                                                "quit\n",
                                      { "--screenshot", (dir / "at-exit.png").string() });
     EXPECT_EQ(status, 0) << stderrText;
     EXPECT_TRUE(IsPng(shot));
@@ -89,8 +90,7 @@ TEST_F(HostProcessTest, FailingExpectationExitsWithThree)
 Uint32 PixelAt(SDL_Surface* surface, int x, int y)
 {
     Uint32 pixel = 0;
-    std::memcpy(&pixel, static_cast<const Uint8*>(surface->pixels) + y * surface->pitch +
-                            x * surface->format->BytesPerPixel,
+    std::memcpy(&pixel, static_cast<const Uint8*>(surface->pixels) + y * surface->pitch + x * surface->format->BytesPerPixel,
                 surface->format->BytesPerPixel);
     Uint8 r = 0, g = 0, b = 0;
     SDL_GetRGB(pixel, surface->format, &r, &g, &b);

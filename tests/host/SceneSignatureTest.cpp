@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "host/SceneSignature.h"
-#include "platform/Widgets.h"
+#include "platform/engine/Widgets.h"
 #include "support/TestEngine.h"
 #include "support/TestScreen.h"
 

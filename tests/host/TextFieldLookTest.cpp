@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/Engine.h"
-#include "platform/Widgets.h"
+#include "platform/engine/Engine.h"
+#include "platform/engine/Widgets.h"
 #include "support/HeadlessCanvas.h"
 #include "support/TestEngine.h"
 

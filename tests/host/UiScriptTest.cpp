@@ -4,8 +4,8 @@
 
 #include "foundation/Shared.h"
 #include "host/UiScript.h"
-#include "platform/Engine.h"
-#include "platform/Widgets.h"
+#include "platform/engine/Engine.h"
+#include "platform/engine/Widgets.h"
 #include "support/TestEngine.h"
 #include "support/TestScreen.h"
 
@@ -119,7 +119,10 @@ TEST_F(UiScriptTest, FailedExpectationNamesExpectedAndFound)
 
 TEST_F(UiScriptTest, ClickFailsOnControlsAFingerCannotPress)
 {
-    struct Case { const char* line; const char* found; };
+    struct Case {
+        const char* line;
+        const char* found;
+    };
     const Case cases[] = {
         { "click Locked", "not interactable" },
         { "click Hidden", "hidden" },
@@ -207,10 +210,24 @@ TEST_F(UiScriptTest, ScriptWithoutQuitFinishes)
 TEST(UiScriptParseTest, MalformedLinesAreRefusedWithTheirNumber)
 {
     const char* bad[] = {
-        "jump Go", "click", "wait soon", "wait -1", "toggle Sound maybe", "expect-active Go yes",
-        "touch-down 1", "tilt 1 2", "wait-text Status \"Done", "wait-text Status \"Done\" later",
-        "wait-for Go 1 2", "screenshot", "quit now", "wait-log", "wait-video", "expect-video",
-        "wait-video a.mp4 soon", "expect-video a.mp4 5",
+        "jump Go",
+        "click",
+        "wait soon",
+        "wait -1",
+        "toggle Sound maybe",
+        "expect-active Go yes",
+        "touch-down 1",
+        "tilt 1 2",
+        "wait-text Status \"Done",
+        "wait-text Status \"Done\" later",
+        "wait-for Go 1 2",
+        "screenshot",
+        "quit now",
+        "wait-log",
+        "wait-video",
+        "expect-video",
+        "wait-video a.mp4 soon",
+        "expect-video a.mp4 5",
     };
     for (const char* line : bad) {
         SCOPED_TRACE(line);

@@ -9,7 +9,7 @@
 #include <filesystem>
 
 #include "host/Renderer.h"
-#include "platform/Widgets.h"
+#include "platform/engine/Widgets.h"
 #include "screens/Theme.h"
 #include "support/TestEngine.h"
 #include "support/TestScreen.h"

@@ -57,8 +57,10 @@ TEST_F(BleAdvertiseTest, BuildsTheLayoutInOrderAndAdvertisesOnceConfirmed)
 
     const auto& lines = t.log().Lines();
     const std::vector<std::string> expected = {
-        "\n> BtAdvertise.Initialize ()", "\n< BtAdvertise.Initialize ()",
-        "\nInitialized after CreateService() call at ", "\n> BtAdvertise.StartAdvertising ()fresh",
+        "\n> BtAdvertise.Initialize ()",
+        "\n< BtAdvertise.Initialize ()",
+        "\nInitialized after CreateService() call at ",
+        "\n> BtAdvertise.StartAdvertising ()fresh",
         "\n< BtAdvertise.StartAdvertising ()fresh",
     };
     std::size_t at = 0;

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/BleFraming.h"
+#include "platform/link/BleFraming.h"
 
 namespace velquin {
 namespace {
@@ -37,8 +37,12 @@ TEST(BleFramingTest, RefusesWhatCannotTravel)
         bool ok;
     };
     const std::vector<Case> cases = {
-        { 'W', "2222", 512, true }, { 'W', "2222", 513, false }, { 'X', "2222", 1, false },
-        { 'V', "222", 1, false },   { 'V', "22g2", 1, false },   { 'V', "aB09", 0, true },
+        { 'W', "2222", 512, true },
+        { 'W', "2222", 513, false },
+        { 'X', "2222", 1, false },
+        { 'V', "222", 1, false },
+        { 'V', "22g2", 1, false },
+        { 'V', "aB09", 0, true },
     };
     for (const auto& c : cases) {
         std::string out = "keep";
@@ -80,8 +84,9 @@ TEST(BleFramingTest, SkipsOversizedAndBadUuidFramesButKeepsTheStream)
     BleFraming framing;
     std::vector<std::string> values;
     std::vector<std::string> skipped;
-    EXPECT_TRUE(framing.Feed(stream, [&](BleFraming::Frame f) { values.push_back(f.value); },
-                             [&](const std::string& why) { skipped.push_back(why); }));
+    EXPECT_TRUE(framing.Feed(
+        stream, [&](BleFraming::Frame f) { values.push_back(f.value); },
+        [&](const std::string& why) { skipped.push_back(why); }));
     EXPECT_EQ(values, std::vector<std::string> { "ok" });
     ASSERT_EQ(skipped.size(), 2u);
     EXPECT_NE(skipped[0].find("513"), std::string::npos);

@@ -15,7 +15,7 @@
 #include "foundation/Utils.h"
 #include "link/BtAdvertise.h"
 #include "link/Messaging.h"
-#include "platform/SocketBlePlugin.h"
+#include "platform/link/SocketBlePlugin.h"
 #include "support/ChildProcess.h"
 #include "support/TestEngine.h"
 
@@ -75,7 +75,7 @@ TEST_F(BleGlassSimTest, TheGlassConnectsAnnouncesItselfAndGetsTheVersionThenMobi
     const auto output = File("glass-sim.out");
     ChildProcess glass(VELQUIN_GLASS_SIM_BINARY,
                        { "--ble", "127.0.0.1:" + std::to_string(plugin->ListenPort()), "--script",
-                            script.string() },
+                         script.string() },
                        output);
     ASSERT_TRUE(glass.Started());
     ASSERT_TRUE(PhoneUntil([&] { return Messaging::ServerBleConnected; })) << Read(output);
@@ -96,7 +96,8 @@ TEST_F(BleGlassSimTest, TheGlassKeepsLookingWhenThePeripheralGoesAndComesBack)
                                              writes.emplace_back(b.begin(), b.end());
                                          });
             plugin->CreateService("2220", true, [&](const std::string&) { plugin->StartAdvertising({}); });
-        }, {});
+        },
+                           {});
     };
     publish();
     ASSERT_TRUE(PhoneUntil([&] { return plugin->IsListening(); }));

@@ -6,11 +6,11 @@
 #include <thread>
 #include <vector>
 
-#include "platform/BleStream.h"
-#include "platform/LineSocket.h"
-#include "platform/LinkSettings.h"
-#include "platform/SocketBlePlugin.h"
-#include "platform/SocketListener.h"
+#include "platform/link/BleStream.h"
+#include "platform/link/LineSocket.h"
+#include "platform/link/LinkSettings.h"
+#include "platform/link/SocketBlePlugin.h"
+#include "platform/link/SocketListener.h"
 #include "support/TestEngine.h"
 
 namespace velquin {
@@ -38,7 +38,8 @@ protected:
     /// Builds the app's layout and advertises, as the pairing screen's peripheral does.
     void Publish()
     {
-        plugin.Initialize(false, true, [this] {
+        plugin.Initialize(
+            false, true, [this] {
             events.push_back("initialized");
             plugin.PeripheralName("Kelvo Companion");
             plugin.CreateCharacteristic("2221", BlePlugin::PropertyRead | BlePlugin::PropertyNotify,
@@ -50,8 +51,7 @@ protected:
             plugin.CreateService("2220", true, [this](const std::string& uuid) {
                 events.push_back("service " + uuid);
                 plugin.StartAdvertising([this] { events.push_back("advertising"); });
-            });
-        }, [this](const std::string& error) { events.push_back("error " + error); });
+            }); }, [this](const std::string& error) { events.push_back("error " + error); });
         ASSERT_TRUE(events.empty()) << "callbacks must wait for the frame loop";
         for (int i = 0; i < 5; ++i)
             t.Frame();
@@ -167,7 +167,8 @@ TEST_F(BleSocketPluginTest, TheLastCreatedCharacteristicsCallbackReceivesEveryWr
             got.push_back("second");
         });
         plugin.CreateService("2220", true, [&](const std::string&) { plugin.StartAdvertising({}); });
-    }, {});
+    },
+                      {});
     Pump([&] { return plugin.IsListening(); });
     BleStream central = Connect();
     central.Send('W', "2221", "a");
@@ -236,8 +237,9 @@ TEST_F(BleSocketPluginTest, OperationsBeforeInitializeAndTheCentralRoleAreRefuse
 {
     plugin.CreateService("2220", true, [&](const std::string&) { events.push_back("service"); });
     plugin.StartAdvertising([&] { events.push_back("advertising"); });
-    plugin.Initialize(true, false, [&] { events.push_back("initialized"); },
-                      [&](const std::string& e) { events.push_back("error: " + e); });
+    plugin.Initialize(
+        true, false, [&] { events.push_back("initialized"); },
+        [&](const std::string& e) { events.push_back("error: " + e); });
     t.Frame();
     ASSERT_EQ(events.size(), 1u);
     EXPECT_EQ(events[0].rfind("error: ", 0), 0u);

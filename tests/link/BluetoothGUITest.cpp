@@ -9,7 +9,7 @@
 #include "foundation/Shared.h"
 #include "link/Bluetooth.h"
 #include "link/BluetoothGUI.h"
-#include "platform/Engine.h"
+#include "platform/engine/Engine.h"
 #include "support/FakeSerialComponent.h"
 #include "support/TestEngine.h"
 #include "support/TestGui.h"

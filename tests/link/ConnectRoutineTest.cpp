@@ -14,7 +14,7 @@
 #include "link/BluetoothEventListener.h"
 #include "link/Messaging.h"
 #include "link/ParentAppMessageHandler.h"
-#include "platform/Engine.h"
+#include "platform/engine/Engine.h"
 #include "support/FakeSerialComponent.h"
 #include "support/TestEngine.h"
 #include "support/TestScreen.h"
@@ -72,8 +72,12 @@ protected:
     std::vector<std::string> Traces()
     {
         static const std::set<std::string> kTraces = {
-            "\n> PAMH.ConnectToBluetooth()", "\nBluetooth stopping.", "\nBluetooth already enabled.",
-            "\nBluetooth disabling.", "\nEnabling bluetooth.", "\nBluetooth discoverable.",
+            "\n> PAMH.ConnectToBluetooth()",
+            "\nBluetooth stopping.",
+            "\nBluetooth already enabled.",
+            "\nBluetooth disabling.",
+            "\nEnabling bluetooth.",
+            "\nBluetooth discoverable.",
             "\n< PAMH.ConnectToBluetooth()",
         };
         std::vector<std::string> traces;

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "foundation/Utils.h"
-#include "platform/Engine.h"
+#include "platform/engine/Engine.h"
 #include "support/ChildProcess.h"
 #include "support/TestEngine.h"
 

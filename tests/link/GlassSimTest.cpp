@@ -13,8 +13,8 @@
 #include "link/Bluetooth.h"
 #include "link/BluetoothEventListener.h"
 #include "link/Messaging.h"
-#include "platform/LinkSettings.h"
-#include "platform/SocketSerialComponent.h"
+#include "platform/link/LinkSettings.h"
+#include "platform/link/SocketSerialComponent.h"
 #include "support/ChildProcess.h"
 #include "support/TestEngine.h"
 
@@ -132,7 +132,8 @@ TEST_F(GlassSimTest, AutoPlaysRoundsFollowsThePhoneAndComesBackAfterADrop)
 
     Messaging::SendBluetoothMessage(Shared::MobileConnected);
     for (const char* line : { "ver:KV,2", "ses:sim-7-1", "usr:1", "glass:GLASS-SIM-0001", "bld:kelvo-glass-sim-1.0" })
-        EXPECT_TRUE(PhoneUntil([&] { return Received(line); })) << line << "\n" << glass->Output();
+        EXPECT_TRUE(PhoneUntil([&] { return Received(line); })) << line << "\n"
+                                                                << glass->Output();
 
     Messaging::SendBluetoothMessage("emo:happy,sad");
     ASSERT_TRUE(PhoneUntil([&] { return Received("cor:1"); })) << glass->Output();

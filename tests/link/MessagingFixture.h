@@ -11,7 +11,7 @@
 
 #include "foundation/Shared.h"
 #include "link/Messaging.h"
-#include "platform/Engine.h"
+#include "platform/engine/Engine.h"
 #include "support/FakeSerialComponent.h"
 #include "support/TestEngine.h"
 
@@ -27,10 +27,10 @@ protected:
     MessagingFixture()
     {
         if (!platform::Engine::HasScreen(kOtherScreen))
-            platform::Engine::RegisterScreen(kOtherScreen, [] { });
+            platform::Engine::RegisterScreen(kOtherScreen, [] {});
         // Until the game screen is built into the app, an empty stand-in carries its name.
         if (!platform::Engine::HasScreen("KelvoGame"))
-            platform::Engine::RegisterScreen("KelvoGame", [] { });
+            platform::Engine::RegisterScreen("KelvoGame", [] {});
         Messaging::SetDebugOverlay([this](const std::string& text, bool bActive) {
             overlay.push_back(text + (bActive ? "" : " (hidden)"));
         });

@@ -51,20 +51,15 @@ const LineCase kLineCases[] = {
     { .name = "HR without colon", .lines = { "HR:72", "HR" }, .mailbox = "Result", .heartRate = "" },
     { .name = "stats", .lines = { "sta:12,3,1" }, .gems = 12, .correct = 3, .incorrect = 1, .warning = "" },
     { .name = "stats with blanks, signs and a line end", .lines = { "sta: 7 ,+3,-1\r" }, .gems = 7, .correct = 3, .incorrect = -1 },
-    { .name = "stats with a bad field", .lines = { "sta:x,3,1" }, .gems = 0, .correct = 3, .incorrect = 1,
-      .warning = "DecodeStats(x,3,1) cannot convert x to an int, so 0 is taken." },
+    { .name = "stats with a bad field", .lines = { "sta:x,3,1" }, .gems = 0, .correct = 3, .incorrect = 1, .warning = "DecodeStats(x,3,1) cannot convert x to an int, so 0 is taken." },
     { .name = "stats out of range", .lines = { "sta:9,9,9", "sta:2147483648,1,1" }, .gems = 0, .correct = 1 },
-    { .name = "stats missing a field", .lines = { "sta:1,2,3", "sta:5,6" }, .gems = 1, .correct = 2, .incorrect = 3,
-      .warning = "DecodeStats(5,6) expects gems, correct and incorrect answers, so the counters are left as they are." },
+    { .name = "stats missing a field", .lines = { "sta:1,2,3", "sta:5,6" }, .gems = 1, .correct = 2, .incorrect = 3, .warning = "DecodeStats(5,6) expects gems, correct and incorrect answers, so the counters are left as they are." },
     { .name = "correct answer", .lines = { "cor:15" }, .mailbox = "Correct answer", .gems = 15 },
-    { .name = "correct answer without total", .lines = { "cor:15", "cor:" }, .mailbox = "Correct answer", .gems = 0,
-      .warning = "DecodeCorrectAnswer() cannot convert  to an int, so 0 is taken." },
+    { .name = "correct answer without total", .lines = { "cor:15", "cor:" }, .mailbox = "Correct answer", .gems = 0, .warning = "DecodeCorrectAnswer() cannot convert  to an int, so 0 is taken." },
     { .name = "gems add up", .lines = { "+gem:5", "+gem:5" }, .mailbox = "Result", .gems = 10 },
-    { .name = "gems stop at the end of the range", .lines = { "+gem:2147483647", "+gem:2147483647" },
-      .gems = std::numeric_limits<std::int32_t>::max() },
+    { .name = "gems stop at the end of the range", .lines = { "+gem:2147483647", "+gem:2147483647" }, .gems = std::numeric_limits<std::int32_t>::max() },
     { .name = "user", .lines = { "usr:42" }, .mailbox = "Result", .userId = 42 },
-    { .name = "bad user", .lines = { "usr:abc" }, .userId = -1,
-      .warning = "DecodeCurrentUser(abc) cannot convert abc to an int, so the CurrentUserId will default to -1." },
+    { .name = "bad user", .lines = { "usr:abc" }, .userId = -1, .warning = "DecodeCurrentUser(abc) cannot convert abc to an int, so the CurrentUserId will default to -1." },
     { .name = "glass", .lines = { "glass:G-1" }, .mailbox = "Result", .glassId = "G-1" },
     { .name = "glass build", .lines = { "bld:2.3.4" }, .mailbox = "Result", .glassBuild = "2.3.4" },
 };
@@ -378,7 +373,7 @@ TEST_F(MessagingTest, AnotherPlatformUsesTheInertClassicPath)
     EXPECT_TRUE(serial->sent.empty());
     const std::string unexpected = "\n***** Unexpected runtime platform in call to ServerUsingBle: LinuxPlayer";
     EXPECT_EQ(Log(), (std::vector<std::string> { unexpected, unexpected,
-                         std::string("\n***** [not connected] classic (KV1<-VQ1) SendBluetoothMessage(qui:)") + kStamp }));
+                                                 std::string("\n***** [not connected] classic (KV1<-VQ1) SendBluetoothMessage(qui:)") + kStamp }));
 }
 
 TEST_F(MessagingTest, BluetoothForwardsOnlyOnAndroid)
@@ -401,11 +396,15 @@ TEST_F(MessagingTest, MailboxStartsWithResultAndNamesItsEvents)
     EXPECT_EQ(Mailbox::HeartRate, "");
     using M = Mailbox::Message;
     const std::pair<M, const char*> texts[] = {
-        { M::MAKE_A_FACE, "Make a Face Screen" }, { M::FACE_DETECTED, "Face detected" },
-        { M::TARGET_EMOTION_CONFIRMED, "Target emotion confirmed" }, { M::FACE_LOST, "Face lost" },
-        { M::CHILD_CORRECT, "Correct answer" }, { M::CHILD_INCORRECT, "Incorrect answer" },
+        { M::MAKE_A_FACE, "Make a Face Screen" },
+        { M::FACE_DETECTED, "Face detected" },
+        { M::TARGET_EMOTION_CONFIRMED, "Target emotion confirmed" },
+        { M::FACE_LOST, "Face lost" },
+        { M::CHILD_CORRECT, "Correct answer" },
+        { M::CHILD_INCORRECT, "Incorrect answer" },
         { M::BT_CONNECTION_LOST, "Bluetooth connection was lost!" },
-        { M::BT_RECONNECTED, "Bluetooth was reconnected!" }, { M::OTHER, "Other" },
+        { M::BT_RECONNECTED, "Bluetooth was reconnected!" },
+        { M::OTHER, "Other" },
     };
     for (const auto& [message, text] : texts)
         EXPECT_STREQ(Mailbox::MessageText(message), text);

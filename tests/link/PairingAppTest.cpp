@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "foundation/Utils.h"
-#include "platform/Engine.h"
+#include "platform/engine/Engine.h"
 #include "support/ChildProcess.h"
 #include "support/TestEngine.h"
 
@@ -104,7 +104,7 @@ TEST_P(PairingAppTest, FromTheChooserThroughPairingToTheGame)
     EXPECT_EQ(log.find("] BLE (") != std::string::npos, ble) << "the transport of the profile carried the lines";
     for (const char* state : { "ready", "searching", "game" })
         EXPECT_GT(std::filesystem::exists(prefix + state + ".png") ? std::filesystem::file_size(prefix + state + ".png")
-                                                                    : 0u,
+                                                                   : 0u,
                   1000u)
             << state;
 }

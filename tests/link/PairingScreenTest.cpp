@@ -13,7 +13,7 @@
 #include "link/LoaderScene.h"
 #include "link/Messaging.h"
 #include "localization/LocalizationManager.h"
-#include "platform/Widgets.h"
+#include "platform/engine/Widgets.h"
 #include "screens/PairMobileWithGlassScreen.h"
 #include "support/FakeBlePlugin.h"
 #include "support/FakeSerialComponent.h"

@@ -11,7 +11,7 @@
 #include "host/Renderer.h"
 #include "link/IntegratedBluetoothServer.h"
 #include "localization/LocalizationManager.h"
-#include "platform/App.h"
+#include "platform/app/App.h"
 #include "screens/PairMobileWithGlassScreen.h"
 #include "support/FakeBlePlugin.h"
 #include "support/ScreenLook.h"

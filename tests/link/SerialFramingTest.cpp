@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/LineFraming.h"
-#include "platform/LinkSettings.h"
-#include "platform/SocketSerialComponent.h"
+#include "platform/link/LineFraming.h"
+#include "platform/link/LinkSettings.h"
+#include "platform/link/SocketSerialComponent.h"
 
 namespace velquin {
 namespace {
@@ -37,14 +37,11 @@ TEST(SerialFramingTest, SplitsTheStreamIntoMessagesUnchanged)
         { "a carriage return stays", { "ver:KV,2\r\n" }, { "ver:KV,2\r" }, {}, 0 },
         { "blanks are not trimmed", { "  HR:72 \n" }, { "  HR:72 " }, {}, 0 },
         { "an empty message", { "\n\n" }, { "", "" }, {}, 0 },
-        { "split across reads", { "Targ", "et emotion ", "confirmed\ncor:", "3\n" },
-          { "Target emotion confirmed", "cor:3" }, {}, 0 },
+        { "split across reads", { "Targ", "et emotion ", "confirmed\ncor:", "3\n" }, { "Target emotion confirmed", "cor:3" }, {}, 0 },
         { "binary and high bytes", { Bytes({ 0, 1, 0xFF, 0x80, 'x', '\n' }) }, { Bytes({ 0, 1, 0xFF, 0x80, 'x' }) }, {}, 0 },
         { "exactly the limit", { max + "\n" }, { max }, {}, 0 },
-        { "one over the limit is dropped, the next one arrives", { over + "\nFace lost\n" }, { "Face lost" },
-          { LineFraming::kMaxMessage + 1 }, 0 },
-        { "an overlong message split across reads", { over.substr(0, 3000), over.substr(3000), "\nok\n" }, { "ok" },
-          { LineFraming::kMaxMessage + 1 }, 0 },
+        { "one over the limit is dropped, the next one arrives", { over + "\nFace lost\n" }, { "Face lost" }, { LineFraming::kMaxMessage + 1 }, 0 },
+        { "an overlong message split across reads", { over.substr(0, 3000), over.substr(3000), "\nok\n" }, { "ok" }, { LineFraming::kMaxMessage + 1 }, 0 },
         { "an unfinished message waits", { "Face det" }, {}, {}, 8 },
     };
     for (const auto& c : cases) {
@@ -52,8 +49,9 @@ TEST(SerialFramingTest, SplitsTheStreamIntoMessagesUnchanged)
         std::vector<std::string> lines;
         std::vector<std::size_t> discarded;
         for (const auto& chunk : c.chunks)
-            framing.Feed(chunk, [&](std::string line) { lines.push_back(std::move(line)); },
-                         [&](std::size_t n) { discarded.push_back(n); });
+            framing.Feed(
+                chunk, [&](std::string line) { lines.push_back(std::move(line)); },
+                [&](std::size_t n) { discarded.push_back(n); });
         EXPECT_EQ(lines, c.lines) << c.name;
         EXPECT_EQ(discarded, c.discarded) << c.name;
         EXPECT_EQ(framing.PendingBytes(), c.pending) << c.name;
@@ -77,9 +75,9 @@ TEST(SerialFramingTest, AppTextCrossesTheLinkOneBytePerCharacter)
     EXPECT_EQ(bytes, "caf\xE9");
     EXPECT_EQ(C::FromLinkBytes(bytes), "caf\xC3\xA9");
     EXPECT_EQ(C::FromLinkBytes(Bytes({ 0xFF, 0x00, 'a' })), Bytes({ 0xC3, 0xBF, 0x00, 'a' }));
-    EXPECT_FALSE(C::ToLinkBytes("\xC4\x80", bytes));   // U+0100
+    EXPECT_FALSE(C::ToLinkBytes("\xC4\x80", bytes));     // U+0100
     EXPECT_FALSE(C::ToLinkBytes("\xE2\x82\xAC", bytes)); // the euro sign
-    EXPECT_FALSE(C::ToLinkBytes("\xC3", bytes));       // cut short
+    EXPECT_FALSE(C::ToLinkBytes("\xC3", bytes));         // cut short
 }
 
 TEST(SerialFramingTest, AddressesAndPeersOfTheSettingsAreParsedOrRefused)

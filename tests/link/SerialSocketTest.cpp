@@ -11,10 +11,10 @@
 
 #include <poll.h>
 
-#include "platform/LineSocket.h"
-#include "platform/LinkSettings.h"
-#include "platform/SocketListener.h"
-#include "platform/SocketSerialComponent.h"
+#include "platform/link/LineSocket.h"
+#include "platform/link/LinkSettings.h"
+#include "platform/link/SocketListener.h"
+#include "platform/link/SocketSerialComponent.h"
 #include "support/TestEngine.h"
 
 namespace velquin {

@@ -33,8 +33,8 @@ protected:
 
 struct VersionCase {
     const char* line;
-    int kelvo;        ///< the glass's recorded version afterwards
-    bool reporting;   ///< UseMessagingVersion(VqReporting) afterwards, and so "bld:" sent
+    int kelvo;      ///< the glass's recorded version afterwards
+    bool reporting; ///< UseMessagingVersion(VqReporting) afterwards, and so "bld:" sent
     const char* warning;
 };
 

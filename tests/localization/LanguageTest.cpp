@@ -7,8 +7,8 @@
 
 #include "foundation/Settings.h"
 #include "localization/LocalizationManager.h"
-#include "platform/Resources.h"
-#include "platform/SystemLanguage.h"
+#include "platform/app/SystemLanguage.h"
+#include "platform/store/Resources.h"
 #include "support/TestEngine.h"
 
 #include <nlohmann/json.hpp>
@@ -141,10 +141,21 @@ TEST(LanguagePackedTextsTest, EveryLanguageHoldsEveryKey)
 {
     testing::TestEngine t;
     const char* codeKeys[] = {
-        "skip_round_text", "next_round_text", "next_round_timed", "game_summary_gem_label",
-        "game_summary_time_label", "game_summary_accuracy_label", "pairmobile_searching_text",
-        "pairmobile_ready_text", "pairmobile_connecting_text", "signin_error_msg", "check_internet",
-        "forgot_passowrd_error_msg", "forgot_password_success_msg", "confirm_sign_out_msg", "signed_in_as_text",
+        "skip_round_text",
+        "next_round_text",
+        "next_round_timed",
+        "game_summary_gem_label",
+        "game_summary_time_label",
+        "game_summary_accuracy_label",
+        "pairmobile_searching_text",
+        "pairmobile_ready_text",
+        "pairmobile_connecting_text",
+        "signin_error_msg",
+        "check_internet",
+        "forgot_passowrd_error_msg",
+        "forgot_password_success_msg",
+        "confirm_sign_out_msg",
+        "signed_in_as_text",
     };
     auto load = [](const std::string& language) {
         LocalizationManager parser;

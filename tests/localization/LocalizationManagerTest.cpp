@@ -11,9 +11,9 @@
 #include "localization/LocalizationManager.h"
 #include "localization/LocalizedText.h"
 #include "localization/StartupManager.h"
-#include "platform/CurlHttp.h"
-#include "platform/Engine.h"
-#include "platform/Widgets.h"
+#include "platform/engine/Engine.h"
+#include "platform/engine/Widgets.h"
+#include "platform/net/CurlHttp.h"
 #include "support/LoopbackHttpServer.h"
 #include "support/TestEngine.h"
 #include "support/TestScreen.h"
@@ -138,7 +138,6 @@ TEST(LocalizationManagerTablesTest, MalformedDownloadChangesNothing)
         EXPECT_TRUE(fresh.log().Contains("DEVELOPER WARNING: The downloaded texts for English do not parse"))
             << fresh.log().Joined();
     }
-
 }
 
 TEST_F(LocalizationManagerTest, BadEntriesAreSkippedAlone)
@@ -175,7 +174,9 @@ TEST_F(LocalizationManagerTest, PackedFileThatDoesNotParseCountsAsMissing)
 {
     const auto folder = t.dataFolder() / "resources";
     std::filesystem::create_directories(folder / "LocalizedText");
-    { std::ofstream(folder / "LocalizedText" / "localizedText_English.json") << "{\"items\": [ {\"key\": "; }
+    {
+        std::ofstream(folder / "LocalizedText" / "localizedText_English.json") << "{\"items\": [ {\"key\": ";
+    }
     t.app().resourceFolder = folder;
     LocalizationManager& store = CreateStore("English");
     EXPECT_TRUE(store.localizedText.empty());

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/Engine.h"
-#include "platform/Widgets.h"
+#include "platform/engine/Engine.h"
+#include "platform/engine/Widgets.h"
 #include "support/TestEngine.h"
 #include "support/TestScreen.h"
 
@@ -174,8 +174,8 @@ TEST_F(EngineTest, AWaitOfTSecondsResumesAtTheFirstFrameAtOrAfterT)
 {
     Host& host = MakeHost();
     std::vector<double> at;
-    host.StartRoutine(WaitThenNote(0.5, &at));    // 0.5 is a multiple of 1/64: resumes at exactly 0.5
-    host.StartRoutine(WaitThenNote(0.51, &at));   // not a multiple: the next frame after it
+    host.StartRoutine(WaitThenNote(0.5, &at));  // 0.5 is a multiple of 1/64: resumes at exactly 0.5
+    host.StartRoutine(WaitThenNote(0.51, &at)); // not a multiple: the next frame after it
     t.Run(1.0);
     ASSERT_EQ(at.size(), 2u);
     EXPECT_DOUBLE_EQ(at[0], 0.5);

@@ -4,10 +4,10 @@
 #include <memory>
 #include <string>
 
-#include "platform/CurlHttp.h"
-#include "platform/GameObject.h"
-#include "platform/Http.h"
-#include "platform/Log.h"
+#include "platform/app/Log.h"
+#include "platform/engine/GameObject.h"
+#include "platform/net/CurlHttp.h"
+#include "platform/net/Http.h"
 #include "support/LoopbackHttpServer.h"
 #include "support/RawHttpStub.h"
 #include "support/TestEngine.h"

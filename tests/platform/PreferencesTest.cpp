@@ -9,8 +9,8 @@
 #include <sqlite3.h>
 #include <string>
 
-#include "platform/Preferences.h"
-#include "platform/SqlitePreferences.h"
+#include "platform/store/Preferences.h"
+#include "platform/store/SqlitePreferences.h"
 #include "support/TestEngine.h"
 
 namespace velquin {

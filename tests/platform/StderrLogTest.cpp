@@ -14,7 +14,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "platform/Log.h"
+#include "platform/app/Log.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The short-lived effects: Explosion's rise and end, ScaleGemAtCenter's growth near the centre.
 #include <gtest/gtest.h>
 
-#include "platform/Engine.h"
+#include "platform/engine/Engine.h"
 #include "playground/Explosion.h"
 #include "playground/ScaleGemAtCenter.h"
 #include "support/TestEngine.h"

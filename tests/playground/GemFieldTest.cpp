@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "foundation/Utils.h"
-#include "platform/Input.h"
+#include "platform/engine/Input.h"
 #include "playground/AccelerometerSensor.h"
 #include "playground/ColliderMove.h"
 #include "playground/PlaygroundFixture.h"

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "account/PersistentVariables.h"
-#include "platform/Engine.h"
-#include "platform/Rigidbody2D.h"
-#include "platform/Widgets.h"
+#include "platform/engine/Engine.h"
+#include "platform/engine/Widgets.h"
+#include "platform/physics/Rigidbody2D.h"
 #include "playground/Gems.h"
 #include "playground/Move.h"
 #include "support/FakeMedia.h"

@@ -10,7 +10,7 @@
 
 #include "foundation/Utils.h"
 #include "host/Renderer.h"
-#include "platform/App.h"
+#include "platform/app/App.h"
 #include "playground/OptionsScreen.h"
 #include "playground/PlaygroundFixture.h"
 

@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "foundation/Shared.h"
-#include "platform/Component.h"
-#include "platform/CurlHttp.h"
-#include "platform/Engine.h"
+#include "platform/engine/Component.h"
+#include "platform/engine/Engine.h"
+#include "platform/net/CurlHttp.h"
 #include "reporting/BackgroundWriter.h"
 #include "reporting/ReportProperties.h"
 #include "reporting/ReportResender.h"

@@ -13,8 +13,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::FramesUntil;
-using testing::ReportFixture;
 using testing::Reply;
+using testing::ReportFixture;
 
 std::string Slurp(const fs::path& file)
 {

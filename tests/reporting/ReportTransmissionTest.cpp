@@ -19,8 +19,8 @@ namespace {
 namespace fs = std::filesystem;
 using testing::LoopbackHttpServer;
 using testing::RecordedRequest;
-using testing::ReportFixture;
 using testing::Reply;
+using testing::ReportFixture;
 
 Reply Delayed(int status, std::string body, double seconds)
 {
@@ -87,16 +87,10 @@ TEST(ReportTransmissionTest, BuildersSendTheirFieldsInOrder)
         Fields form;
     };
     const Expect expected[] = {
-        { "POST", "/api/gameplay/emotiongame/prompts",
-          { { "timestamp", ts }, { "sessionId", "unknown_sessionId" }, { "promptIdentifier", "17" },
-            { "promptLang", "en" }, { "promptText", "Well done!" }, { "promptClass", "CORRECT" },
-            { "promptDifficulty", "SKILLED" }, { "round", "3" }, { "auth_token", "tok en" } } },
-        { "POST", "/api/gameplay/emotiongame/gems",
-          { { "timestamp", ts }, { "sessionId", "unknown_sessionId" }, { "gemAmount", "10" }, { "gemType", "2" },
-            { "round", "4" }, { "auth_token", "tok en" } } },
+        { "POST", "/api/gameplay/emotiongame/prompts", { { "timestamp", ts }, { "sessionId", "unknown_sessionId" }, { "promptIdentifier", "17" }, { "promptLang", "en" }, { "promptText", "Well done!" }, { "promptClass", "CORRECT" }, { "promptDifficulty", "SKILLED" }, { "round", "3" }, { "auth_token", "tok en" } } },
+        { "POST", "/api/gameplay/emotiongame/gems", { { "timestamp", ts }, { "sessionId", "unknown_sessionId" }, { "gemAmount", "10" }, { "gemType", "2" }, { "round", "4" }, { "auth_token", "tok en" } } },
         // "0042" is sent as an integer; a tick count is beyond 32 bits and goes unchanged.
-        { "POST", "/api/mobile/contact",
-          { { "email", "a@b.c" }, { "subject", "42" }, { "message", "638700000000000000" }, { "auth_token", "tok en" } } },
+        { "POST", "/api/mobile/contact", { { "email", "a@b.c" }, { "subject", "42" }, { "message", "638700000000000000" }, { "auth_token", "tok en" } } },
         { "PUT", "/api/app_session/A1/B/userId/42", { { "sessionId", "A1/B" }, { "userId", "42" }, { "auth_token", "tok en" } } },
         { "PUT", "/api/device/glass-7/currentUser/42", { { "deviceId", "glass-7" }, { "userId", "42" }, { "auth_token", "tok en" } } },
     };
@@ -173,8 +167,10 @@ TEST(ReportTransmissionTest, FailedFirstAttemptStoresReportAndErrorReport)
     const std::string ts = ReportProperties::TimestampText(ReportFixture::kTicks);
     const std::string backup = f.Stored("GemAwardEvent");
     EXPECT_EQ(Slurp(backup), "timestamp$~#!@" + ts + "$~#!@sessionId$~#!@S1$~#!@gemAmount$~#!@10$~#!@gemType$~#!@2$~#!@"
-                             "round$~#!@4$~#!@path$~#!@" + backup + "$~#!@reportType$~#!@GemAwardEvent$~#!@"
-                             "originalTimestamp$~#!@" + ts + "$~#!@\n");
+                                                     "round$~#!@4$~#!@path$~#!@" +
+                                 backup + "$~#!@reportType$~#!@GemAwardEvent$~#!@"
+                                          "originalTimestamp$~#!@" +
+                                 ts + "$~#!@\n");
     const auto error = LoadStored(f.Stored("Error"));
     EXPECT_EQ(error->GetPropertyKeys(),
               (std::vector<std::string> { "originalTimestamp", "reportName", "timestamp", "errorMessage", "wwwText",
@@ -191,7 +187,10 @@ TEST(ReportTransmissionTest, FailedFirstAttemptStoresReportAndErrorReport)
 
     const std::string& log = f.t.log().Joined();
     EXPECT_NE(log.find("\n***** HANDLE ERROR: " + error->GetPropertyValue("errorMessage") + ", text: boom, byte count: 4 "
-                       "for a GemAwardEvent report from time " + ts), std::string::npos) << log;
+                                                                                            "for a GemAwardEvent report from time " +
+                       ts),
+              std::string::npos)
+        << log;
     EXPECT_TRUE(f.t.log().Contains("\nCreated: " + f.Stored("Error")));
     EXPECT_TRUE(f.t.log().Contains("\nCreated back up at " + backup));
     EXPECT_TRUE(ReportProperties::HaveSavedReportsAtTimeStamp(ReportFixture::kTicks));
@@ -254,14 +253,10 @@ TEST(ReportTransmissionTest, ReportsWithoutReservedEntriesAreRefused)
         const char* warning;
     };
     const Case cases[] = {
-        { { { "originalTimestamp", "t" } }, true,
-          "This call to Properties.TransmitReport(...) does not have a valid REPORT_TYPE property in this." },
-        { { { "reportType", "Feedback" }, { "originalTimestamp", "t" } }, false,
-          "This call to Properties.TransmitReport(..., true) does not have a valid PATH property in this." },
-        { { { "reportType", "Feedback" } }, true,
-          "This call to Properties.TransmitReport(...) does not have a valid ORIGINAL_TIME_STAMP property in this." },
-        { { { "reportType", "Unassigned" }, { "originalTimestamp", "t" } }, true,
-          "ReportUtils.APIRequestPropertiesForType() was passed an unknown ReportType = Unassigned" },
+        { { { "originalTimestamp", "t" } }, true, "This call to Properties.TransmitReport(...) does not have a valid REPORT_TYPE property in this." },
+        { { { "reportType", "Feedback" }, { "originalTimestamp", "t" } }, false, "This call to Properties.TransmitReport(..., true) does not have a valid PATH property in this." },
+        { { { "reportType", "Feedback" } }, true, "This call to Properties.TransmitReport(...) does not have a valid ORIGINAL_TIME_STAMP property in this." },
+        { { { "reportType", "Unassigned" }, { "originalTimestamp", "t" } }, true, "ReportUtils.APIRequestPropertiesForType() was passed an unknown ReportType = Unassigned" },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.warning);
@@ -270,7 +265,8 @@ TEST(ReportTransmissionTest, ReportsWithoutReservedEntriesAreRefused)
             report->AddProperty(key, value);
         int calls = 0;
         f.t.log().Clear();
-        ASSERT_TRUE(f.RunToEnd(report->TransmitReport(ReportFixture::kTicks, [&](bool) { ++calls; }, c.firstAttempt)));
+        ASSERT_TRUE(f.RunToEnd(report->TransmitReport(
+            ReportFixture::kTicks, [&](bool) { ++calls; }, c.firstAttempt)));
         EXPECT_EQ(calls, 0);
         EXPECT_TRUE(f.t.log().Contains(std::string("\nDEVELOPER WARNING: ") + c.warning)) << f.t.log().Joined();
         EXPECT_FALSE(f.t.log().Contains("COMPLETED"));

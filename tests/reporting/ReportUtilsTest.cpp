@@ -46,7 +46,8 @@ TEST(ReportUtilsTest, RouteLookupByNameOrNumber)
         } else {
             EXPECT_EQ(route, nullptr) << c.type;
             EXPECT_TRUE(t.log().Contains(std::string("\nDEVELOPER WARNING: ReportUtils.APIRequestPropertiesForType() "
-                                                     "was passed an unknown ReportType = ") + c.type));
+                                                     "was passed an unknown ReportType = ") +
+                                         c.type));
         }
     }
     EXPECT_EQ(ReportUtils::APIRequestPropertiesMap().size(), 9u);

@@ -17,8 +17,8 @@
 #include "account/SendFeedbackToCorvane.h"
 #include "game/PromptTestSupport.h"
 #include "localization/LocalizationManager.h"
-#include "platform/App.h"
-#include "platform/Preferences.h"
+#include "platform/app/App.h"
+#include "platform/store/Preferences.h"
 #include "support/ScreenLook.h"
 #include "support/TestEngine.h"
 

@@ -8,9 +8,9 @@
 #include <string>
 
 #include "host/Renderer.h"
-#include "platform/App.h"
-#include "platform/Engine.h"
-#include "platform/Widgets.h"
+#include "platform/app/App.h"
+#include "platform/engine/Engine.h"
+#include "platform/engine/Widgets.h"
 #include "support/TestEngine.h"
 
 namespace velquin {

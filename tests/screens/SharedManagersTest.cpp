@@ -13,9 +13,9 @@
 #include "game/PromptTestSupport.h"
 #include "localization/LocalizationManager.h"
 #include "localization/LocalizedText.h"
-#include "platform/Engine.h"
-#include "platform/GameObject.h"
-#include "platform/Resources.h"
+#include "platform/engine/Engine.h"
+#include "platform/engine/GameObject.h"
+#include "platform/store/Resources.h"
 #include "support/TestEngine.h"
 
 namespace velquin {

@@ -2,8 +2,8 @@
 // on the app's teal passes, and a locked button's caption keeps its contrast.
 #include <gtest/gtest.h>
 
-#include "platform/Engine.h"
-#include "platform/Widgets.h"
+#include "platform/engine/Engine.h"
+#include "platform/engine/Widgets.h"
 #include "support/ScreenLook.h"
 #include "support/TestEngine.h"
 #include "support/TestScreen.h"

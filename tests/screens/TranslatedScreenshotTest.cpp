@@ -12,7 +12,7 @@
 
 #include "foundation/Utils.h"
 #include "game/PromptTestSupport.h"
-#include "platform/App.h"
+#include "platform/app/App.h"
 #include "screens/PairMobileWithGlassScreen.h"
 #include "support/FakeSerialComponent.h"
 #include "support/ScreenLook.h"

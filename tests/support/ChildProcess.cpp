@@ -13,7 +13,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "platform/SocketListener.h"
+#include "platform/link/SocketListener.h"
 #include "support/TestEngine.h"
 
 extern char** environ;

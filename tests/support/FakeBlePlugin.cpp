@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "foundation/Shared.h"
-#include "platform/Engine.h"
+#include "platform/engine/Engine.h"
 
 namespace velquin::testing {
 

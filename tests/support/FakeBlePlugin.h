@@ -17,8 +17,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/BlePlugin.h"
-#include "platform/HookHandle.h"
+#include "platform/engine/HookHandle.h"
+#include "platform/link/BlePlugin.h"
 
 namespace velquin::testing {
 

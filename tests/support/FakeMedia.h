@@ -8,7 +8,7 @@
 
 #include <memory>
 
-#include "platform/Media.h"
+#include "platform/media/Media.h"
 
 namespace velquin::testing {
 

@@ -1,6 +1,6 @@
 #include "support/FakeSerialComponent.h"
 
-#include "platform/Engine.h"
+#include "platform/engine/Engine.h"
 
 namespace velquin::testing {
 

@@ -16,8 +16,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/SerialComponent.h"
-#include "platform/HookHandle.h"
+#include "platform/engine/HookHandle.h"
+#include "platform/link/SerialComponent.h"
 
 namespace velquin::testing {
 

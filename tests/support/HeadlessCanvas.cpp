@@ -1,7 +1,7 @@
 #include "support/HeadlessCanvas.h"
 
-#include "platform/App.h"
-#include "platform/Engine.h"
+#include "platform/app/App.h"
+#include "platform/engine/Engine.h"
 
 namespace velquin::testing {
 

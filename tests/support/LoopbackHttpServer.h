@@ -24,7 +24,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/Http.h"
+#include "platform/net/Http.h"
 
 namespace httplib {
 class Server;
@@ -35,12 +35,12 @@ namespace velquin::testing {
 /// One request as the server received it.
 struct RecordedRequest {
     std::string method;
-    std::string path;            ///< without the query
-    std::string query;           ///< the raw query after "?", "" when none
-    platform::HttpFields params; ///< the query's fields, decoded, in order
+    std::string path;             ///< without the query
+    std::string query;            ///< the raw query after "?", "" when none
+    platform::HttpFields params;  ///< the query's fields, decoded, in order
     platform::HttpFields headers; ///< names as received (httplib orders them by name)
-    std::string body;            ///< the raw body
-    platform::HttpFields form;   ///< a form body's fields, decoded, in order
+    std::string body;             ///< the raw body
+    platform::HttpFields form;    ///< a form body's fields, decoded, in order
 
     /// The first form field `name`, or "" when absent.
     std::string Form(std::string_view name) const;
@@ -69,7 +69,8 @@ public:
     /// Off: every answer closes its connection, so the server stops at once. On: connections stay
     /// open for further requests (for speed measurements); stopping then waits up to a second
     /// for a client that keeps one idle.
-    enum class KeepAlive { Off, On };
+    enum class KeepAlive { Off,
+                           On };
 
     /// Binds 127.0.0.1 on a free port and starts serving.
     explicit LoopbackHttpServer(KeepAlive keepAlive = KeepAlive::Off);

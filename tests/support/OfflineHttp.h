@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/Http.h"
+#include "platform/net/Http.h"
 
 namespace velquin::testing {
 

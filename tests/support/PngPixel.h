@@ -4,7 +4,7 @@
 
 #include <filesystem>
 
-#include "platform/Types.h"
+#include "platform/engine/Types.h"
 
 namespace velquin::testing {
 

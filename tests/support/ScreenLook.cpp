@@ -9,10 +9,10 @@
 #include <fstream>
 #include <functional>
 
-#include "platform/App.h"
-#include "platform/Engine.h"
-#include "platform/GameObject.h"
-#include "platform/Widgets.h"
+#include "platform/app/App.h"
+#include "platform/engine/Engine.h"
+#include "platform/engine/GameObject.h"
+#include "platform/engine/Widgets.h"
 
 namespace velquin::testing {
 
@@ -162,7 +162,7 @@ std::vector<std::string> ScreenLook::SmallTargets()
 {
     std::vector<std::string> small;
     std::function<void(platform::GameObject&, const std::string&)> visit = [&](platform::GameObject& object,
-                                                                             const std::string& parent) {
+                                                                               const std::string& parent) {
         if (!object.ActiveSelf() || object.IsDestroyed() || object.Opacity() <= 0.01f)
             return;
         const std::string path = parent.empty() ? object.Name() : parent + "/" + object.Name();

@@ -29,7 +29,7 @@ public:
 
     /// One text of the shown screen and its measured contrast.
     struct Text {
-        std::string path;  ///< names from the root, joined by "/"
+        std::string path; ///< names from the root, joined by "/"
         std::string text;
         double contrast { 0 };
     };

@@ -5,9 +5,9 @@
 #include <atomic>
 #include <unistd.h>
 
-#include "platform/Random.h"
-#include "platform/StaticReset.h"
-#include "platform/Widgets.h"
+#include "platform/app/Random.h"
+#include "platform/engine/StaticReset.h"
+#include "platform/engine/Widgets.h"
 #include "screens/RegisterScreens.h"
 #include "support/TestScreen.h"
 

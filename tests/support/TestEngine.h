@@ -12,9 +12,9 @@
 #include <string>
 #include <string_view>
 
-#include "platform/App.h"
-#include "platform/Engine.h"
-#include "platform/Log.h"
+#include "platform/app/App.h"
+#include "platform/app/Log.h"
+#include "platform/engine/Engine.h"
 
 namespace velquin::testing {
 

@@ -12,7 +12,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/ImmediateGui.h"
+#include "platform/engine/ImmediateGui.h"
 
 namespace velquin::testing {
 

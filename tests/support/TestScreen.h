@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/Engine.h"
+#include "platform/engine/Engine.h"
 
 namespace velquin::testing {
 

@@ -2,7 +2,7 @@
 
 #include <poll.h>
 
-#include "platform/BleFraming.h"
+#include "platform/link/BleFraming.h"
 
 namespace velquin::glasssim {
 

@@ -8,8 +8,8 @@
 
 #include "GlassLink.h"
 #include "RetryingConnector.h"
-#include "platform/BleStream.h"
-#include "platform/LinkSettings.h"
+#include "platform/link/BleStream.h"
+#include "platform/link/LinkSettings.h"
 
 namespace velquin::glasssim {
 

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "GlassLink.h"
-#include "platform/LinkSettings.h"
-#include "platform/StreamSocket.h"
+#include "platform/link/LinkSettings.h"
+#include "platform/link/StreamSocket.h"
 
 namespace velquin::glasssim {
 

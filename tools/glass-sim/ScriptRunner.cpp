@@ -83,11 +83,12 @@ bool ScriptRunner::Parse(const std::string& script, std::vector<Command>& comman
             return false;
         };
         if (word == "send" || word == "raw" || word == "note") {
-            command.kind = word == "send" ? Command::Kind::Send : word == "raw" ? Command::Kind::Raw : Command::Kind::Note;
+            command.kind = word == "send" ? Command::Kind::Send : word == "raw" ? Command::Kind::Raw
+                                                                                : Command::Kind::Note;
             command.text = word == "raw" ? Unescape(rest) : rest;
         } else if (word == "connect" || word == "wait" || word == "expect-closed") {
             command.kind = word == "connect" ? Command::Kind::Connect
-                         : word == "wait"    ? Command::Kind::Wait
+                           : word == "wait"  ? Command::Kind::Wait
                                              : Command::Kind::ExpectClosed;
             if (!ParseSeconds(rest, command.seconds))
                 return fail("expected a number of seconds");

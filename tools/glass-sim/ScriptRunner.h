@@ -25,7 +25,15 @@ namespace velquin::glasssim {
 class ScriptRunner {
 public:
     struct Command {
-        enum class Kind { Connect, Send, Raw, Wait, Expect, ExpectClosed, Disconnect, Note, Quit };
+        enum class Kind { Connect,
+                          Send,
+                          Raw,
+                          Wait,
+                          Expect,
+                          ExpectClosed,
+                          Disconnect,
+                          Note,
+                          Quit };
         Kind kind;
         double seconds { 0 };
         std::string text;

@@ -2,7 +2,7 @@
 
 #include <poll.h>
 
-#include "platform/LineFraming.h"
+#include "platform/link/LineFraming.h"
 
 namespace velquin::glasssim {
 

@@ -8,15 +8,16 @@
 
 #include "GlassLink.h"
 #include "RetryingConnector.h"
-#include "platform/LineSocket.h"
-#include "platform/LinkSettings.h"
-#include "platform/SocketListener.h"
+#include "platform/link/LineSocket.h"
+#include "platform/link/LinkSettings.h"
+#include "platform/link/SocketListener.h"
 
 namespace velquin::glasssim {
 
 class SerialGlassLink final : public GlassLink {
 public:
-    enum class Role { ConnectToPhone, ListenForPhone };
+    enum class Role { ConnectToPhone,
+                      ListenForPhone };
 
     SerialGlassLink(Role role, platform::SocketAddress address);
 

@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <optional>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -16,8 +16,8 @@
 #include <unistd.h>
 
 #include "AutoGlass.h"
-#include "ScriptRunner.h"
 #include "BleGlassLink.h"
+#include "ScriptRunner.h"
 #include "SerialGlassLink.h"
 #include "Transcript.h"
 
@@ -99,7 +99,9 @@ int main(int argc, char** argv)
     std::signal(SIGTERM, OnSignal);
     std::signal(SIGINT, OnSignal);
 
-    enum class Mode { Interactive, Auto, Script } mode = Mode::Interactive;
+    enum class Mode { Interactive,
+                      Auto,
+                      Script } mode = Mode::Interactive;
     std::string scriptPath;
     std::string connectTo = "127.0.0.1:47800";
     std::string listenOn;
@@ -166,7 +168,7 @@ int main(int argc, char** argv)
     if (!address)
         return Usage("expected HOST:PORT, got '" + (listening ? listenOn : connectTo) + "'");
     SerialGlassLink serialLink(listening ? SerialGlassLink::Role::ListenForPhone : SerialGlassLink::Role::ConnectToPhone,
-                         *address);
+                               *address);
     std::optional<BleGlassLink> bleLink;
     if (!bleAddress.empty()) {
         const auto bleTarget = velquin::platform::ParseSocketAddress(bleAddress);

@@ -1,0 +1,159 @@
+// The widgets: components that hold what a screen shows and how a finger works it. The host
+// draws them (panel and image first, label on top, children after their parent); the engine
+// routes touches and clicks to them. Show and hide are the object's active flag.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/engine/Component.h"
+#include "platform/engine/Control.h"
+#include "platform/engine/GameObject.h"
+#include "platform/engine/Types.h"
+
+namespace velquin::platform {
+
+enum class TextAlign { Left,
+                       Center,
+                       Right };
+
+/// Text in UTF-8; "<i>" and "</i>" mark italics.
+class Label : public Component {
+public:
+    Label() = default;
+    explicit Label(std::string text, float fontSize = 48) : text(std::move(text)), fontSize(fontSize) { }
+    std::string text;
+    float fontSize { 48 }; ///< canvas pixels
+    Color color { Color::Rgb(38, 50, 56) };
+    TextAlign align { TextAlign::Center };
+    bool bold { false };
+    bool wrap { true }; ///< wrap at the object's width
+    /// Shrinks the text below fontSize (the largest size) until it fits the object's box.
+    bool bestFit { false };
+
+    void SetText(std::string value) { text = std::move(value); }
+};
+
+/// Sets the text of the label on `object`, or on its first descendant that has one; nothing when
+/// the object is gone or holds no label. The one way code outside a screen's builder sets a text.
+void SetLabelText(const ObjectRef& object, const std::string& text);
+/// The same for a label held directly.
+void SetLabelText(const Ref<Label>& label, const std::string& text);
+
+/// A list of click actions that can be emptied and refilled. Each action has a name (the
+/// handler it calls), so tools can tell what a button does.
+class ClickActions {
+public:
+    void Add(std::string name, std::function<void()> action) { m_actions.emplace_back(std::move(name), std::move(action)); }
+    void Clear() { m_actions.clear(); }
+    std::size_t Count() const { return m_actions.size(); }
+    const std::string& NameAt(std::size_t i) const { return m_actions[i].first; }
+    /// Runs every action in order (on a copy, so an action may change the list).
+    void Invoke() const;
+
+private:
+    std::vector<std::pair<std::string, std::function<void()>>> m_actions;
+};
+
+class Button : public Control {
+public:
+    ClickActions onClick;
+    /// Clicks as a finger would: only when shown and interactable. True when it clicked.
+    bool Click();
+    Focus Activate(std::optional<Vec2> point) override;
+};
+
+/// A picture: an SVG or PNG under resources/Images ("Images/" omitted), tinted by `color`.
+/// Without a sprite it is a plain rectangle of `color`.
+class Image : public Component {
+public:
+    Image() = default;
+    explicit Image(std::string sprite, Color color = {}) : sprite(std::move(sprite)), color(color) { }
+    std::string sprite;
+    Color color {};
+    bool preserveAspect { true };
+    bool blocksTouches { true };
+};
+
+/// Chooses image k of a list for the Image on the same object.
+class ImageChooser : public Component {
+public:
+    std::vector<std::string> images;
+    int index { 0 };
+    /// Shows image `k`; an index outside the list changes nothing.
+    void Choose(int k);
+};
+
+/// A rounded rectangle behind its children: the background of cards, panels and bars.
+class Panel : public Component {
+public:
+    Panel() = default;
+    explicit Panel(Color background, float cornerRadius = 0) : background(background), cornerRadius(cornerRadius) { }
+    Color background { Color::Rgb(255, 255, 255) };
+    float cornerRadius { 0 };
+    Color border { 0, 0, 0, 0 };
+    float borderWidth { 0 };
+    bool blocksTouches { true };
+};
+
+/// A one-line text entry; masked entry shows a dot per character.
+class TextInput : public Control {
+public:
+    std::string text;
+    std::string placeholder;
+    bool masked { false };
+    int maxLength { 256 };
+    float fontSize { 44 };
+    std::function<void(const std::string&)> onValueChanged;
+    std::function<void(const std::string&)> onEndEdit;
+    /// Replaces the text (cut to maxLength characters) and reports the change.
+    void SetText(std::string value);
+    /// The text as shown: dots when masked, the placeholder when empty.
+    std::string DisplayText() const;
+    /// Takes the focus when usable.
+    Focus Activate(std::optional<Vec2> point) override;
+    /// Appends `typed`, one character at a time, up to maxLength characters.
+    void OnText(const std::string& typed) override;
+    /// Backspace removes the last character; Enter ends the edit (onEndEdit).
+    void OnKey(Key key) override;
+};
+
+class Toggle : public Control {
+public:
+    bool isOn { false };
+    std::function<void(bool)> onValueChanged;
+    /// Sets the state and reports it when it changed.
+    void Set(bool on);
+    /// Flips the state when usable.
+    Focus Activate(std::optional<Vec2> point) override;
+};
+
+class Slider : public Control {
+public:
+    float minValue { 0 };
+    float maxValue { 1 };
+    float value { 0 };
+    bool wholeNumbers { false };
+    std::function<void(float)> onValueChanged;
+    /// Sets the value, clamped to the range (rounded when wholeNumbers), and reports a change.
+    void SetValue(float v);
+    /// The value for a touch at fraction `t` (0 left, 1 right) of the track.
+    void SetFromFraction(float t) { SetValue(minValue + (maxValue - minValue) * t); }
+    /// Moves the value to the finger's place on the track when usable (a script's click, without
+    /// a point, changes nothing).
+    Focus Activate(std::optional<Vec2> point) override;
+    bool FollowsFinger() const override { return true; }
+};
+
+/// A vertical list whose children scroll; `offset` moves them up, in pixels.
+class ScrollList : public Component {
+public:
+    float offset { 0 };
+    float spacing { 16 };
+    /// Lays the shown children out top to bottom, from the top of this object.
+    void Arrange();
+};
+
+} // namespace velquin::platform
