@@ -1,8 +1,8 @@
 #include <charconv>
-#include <cstdlib>
 #include <string_view>
 
 #include "host/HostOptions.h"
+#include "platform/app/CommandLineChecks.h"
 #include "platform/engine/StaticReset.h"
 
 namespace velquin::host {
@@ -10,13 +10,9 @@ namespace velquin::host {
 namespace {
 platform::StaticReset s_reset([] { MutableOptions() = HostOptions {}; });
 
-bool ParseDouble(std::string_view text, double& out)
-{
-    const std::string copy(text);
-    char* end = nullptr;
-    out = std::strtod(copy.c_str(), &end);
-    return !copy.empty() && end && *end == '\0';
-}
+using platform::cli::NotEmpty;
+using platform::cli::NumberFrom;
+using platform::cli::OneOf;
 
 bool ParseSize(std::string_view text, int& w, int& h)
 {
@@ -30,114 +26,96 @@ bool ParseSize(std::string_view text, int& w, int& h)
     return r1.ec == std::errc {} && r1.ptr == a.data() + a.size() && r2.ec == std::errc {} &&
            r2.ptr == b.data() + b.size() && w >= 16 && h >= 16 && w <= 8192 && h <= 8192;
 }
+
+CLI::Validator ScreenSize()
+{
+    return CLI::Validator(
+        [](std::string& text) -> std::string {
+            int w = 0, h = 0;
+            return ParseSize(text, w, h) ? "" : "'" + text + "' is not WxH (16 to 8192 each)";
+        },
+        "", "ScreenSize");
+}
+
+/// Every option of the app, one block each, in the order of the help text. A new option is one
+/// more block: its name, where its value goes, its help line, its value's name and its check.
+void AddOptions(CLI::App& app, HostOptions& o)
+{
+    app.add_option_function<std::string>(
+           "--platform",
+           [&o](const std::string& v) {
+               o.platform = v == "ios"     ? platform::PlatformProfile::Ios
+                            : v == "linux" ? platform::PlatformProfile::Linux
+                                           : platform::PlatformProfile::Android;
+           },
+           "the phone platform to play (default android)")
+        ->option_text("android|ios|linux")
+        ->check(OneOf({ "android", "ios", "linux" }));
+    app.add_option("--data-dir", o.dataDir, "persistent data folder")->option_text("DIR");
+    app.add_option("--config-dir", o.configDir, "where the key of the protected preferences lives")->option_text("DIR");
+    app.add_option("--resources", o.resourcesDir, "packed resources folder")->option_text("DIR");
+    app.add_option("--serial-listen", o.serialListen, "classic link listener")->option_text("HOST:PORT");
+    app.add_option("--ble-listen", o.bleListen, "Bluetooth LE link listener")->option_text("HOST:PORT");
+    app.add_option("--server-root", o.serverRoot, "Corvane service root")->option_text("URL");
+    app.add_option("--resource-base", o.resourceBase, "remote resource folder")->option_text("URL");
+    app.add_option("--language", o.language, "system language (English, ChineseSimplified, ...)")->option_text("NAME");
+    app.add_flag("--debug-build", o.debugBuild, "application flag: a debug build");
+    app.add_flag("--editor", o.editor, "application flag: running in the editor");
+    app.add_option("--start-screen", o.startScreen, "first screen (default V2-Login)")->option_text("NAME");
+    app.add_option("--website-url", o.websiteUrl, "the maker's web site (toCorvaneWebsite)")->option_text("URL");
+    app.add_option("--log", o.logFile, "also write the log to FILE")->option_text("FILE");
+    app.add_flag("--headless", o.headless, "no window (offscreen, software renderer)");
+    app.add_option_function<std::string>(
+           "--size", [&o](const std::string& v) { ParseSize(v, o.width, o.height); },
+           "the phone's screen; the 1080x1920 screens scale to fit it")
+        ->option_text("WxH")
+        ->check(ScreenSize());
+    app.add_option("--seconds", o.seconds, "quit after S seconds of app time (0: after the first frame)")
+        ->option_text("S")
+        ->check(NumberFrom(0, 1e7, "seconds of app time"));
+    app.add_option("--fixed-dt", o.fixedDt, "frames as fast as possible, each DT seconds long")
+        ->option_text("DT")
+        ->check(NumberFrom(1e-4, 1, "a frame's length in seconds"));
+    app.add_option("--ui-script", o.uiScript, "run a UI script")->option_text("FILE");
+    app.add_option("--screenshot", o.screenshot, "write a PNG of the last frame at exit")->option_text("FILE");
+    app.add_flag("--measure-startup", o.measureStartup, "print start-up and memory figures");
+    app.add_flag("--debug-overlay", o.debugOverlay, "show the glass-event simulator (F12 toggles it)");
+    app.add_option("--device-model", o.deviceModel, "the device model (\"Google Glass 1\": overlays show a result only)")
+        ->option_text("MODEL")
+        ->check(NotEmpty("a model name"));
+    app.add_option("--heart-rate", o.heartRate, "a steady rate for the android profile's heart-rate tracker")
+        ->option_text("BPM")
+        ->check(NumberFrom(1, 400, "beats per minute"));
+}
+
+void Configure(CLI::App& app, HostOptions& o)
+{
+    platform::cli::UseCommonSettings(app);
+    AddOptions(app, o);
+}
+
+constexpr const char* kDescription = "The parent app of Kelvo, on the desktop.";
 } // namespace
 
-const char* Usage()
+std::string Usage()
 {
-    return "usage: velquin [options]\n"
-           "  --platform android|ios|linux   the phone platform to play (default android)\n"
-           "  --data-dir DIR                 persistent data folder\n"
-           "  --config-dir DIR               where the key of the protected preferences lives\n"
-           "  --resources DIR                packed resources folder\n"
-           "  --serial-listen HOST:PORT      classic link listener\n"
-           "  --ble-listen HOST:PORT         Bluetooth LE link listener\n"
-           "  --server-root URL              Corvane service root\n"
-           "  --resource-base URL            remote resource folder\n"
-           "  --language NAME                system language (English, ChineseSimplified, ...)\n"
-           "  --debug-build  --editor        application flags\n"
-           "  --start-screen NAME            first screen (default V2-Login)\n"
-           "  --website-url URL              the maker's web site (toCorvaneWebsite)\n"
-           "  --log FILE                     also write the log to FILE\n"
-           "  --headless                     no window (offscreen, software renderer)\n"
-           "  --size WxH                     the phone's screen; the 1080x1920 screens scale to fit it\n"
-           "  --seconds S                    quit after S seconds of app time\n"
-           "  --fixed-dt DT                  frames as fast as possible, each DT seconds long\n"
-           "  --ui-script FILE               run a UI script\n"
-           "  --screenshot FILE              write a PNG of the last frame at exit\n"
-           "  --measure-startup              print start-up and memory figures\n"
-           "  --debug-overlay                show the glass-event simulator (F12 toggles it)\n"
-           "  --device-model MODEL           the device model (\"Google Glass 1\": overlays show a result only)\n"
-           "  --heart-rate BPM               a steady rate for the android profile's heart-rate tracker\n";
+    HostOptions unused;
+    CLI::App app(kDescription, "velquin");
+    Configure(app, unused);
+    return app.help();
 }
 
 std::optional<std::string> ParseCommandLine(int argc, const char* const* argv)
 {
     HostOptions o;
-    for (int i = 1; i < argc; ++i) {
-        const std::string_view arg = argv[i];
-        auto value = [&](std::string& out) -> bool {
-            if (i + 1 >= argc)
-                return false;
-            out = argv[++i];
-            return true;
-        };
-        std::string v;
-        if (arg == "--debug-build") {
-            o.debugBuild = true;
-        } else if (arg == "--editor") {
-            o.editor = true;
-        } else if (arg == "--headless") {
-            o.headless = true;
-        } else if (arg == "--measure-startup") {
-            o.measureStartup = true;
-        } else if (arg == "--debug-overlay") {
-            o.debugOverlay = true;
-        } else if (!value(v)) {
-            return "unknown option or missing value: " + std::string(arg);
-        } else if (arg == "--platform") {
-            if (v == "android")
-                o.platform = platform::PlatformProfile::Android;
-            else if (v == "ios")
-                o.platform = platform::PlatformProfile::Ios;
-            else if (v == "linux")
-                o.platform = platform::PlatformProfile::Linux;
-            else
-                return "--platform must be android, ios or linux, not " + v;
-        } else if (arg == "--data-dir") {
-            o.dataDir = v;
-        } else if (arg == "--config-dir") {
-            o.configDir = v;
-        } else if (arg == "--resources") {
-            o.resourcesDir = v;
-        } else if (arg == "--serial-listen") {
-            o.serialListen = v;
-        } else if (arg == "--ble-listen") {
-            o.bleListen = v;
-        } else if (arg == "--server-root") {
-            o.serverRoot = v;
-        } else if (arg == "--resource-base") {
-            o.resourceBase = v;
-        } else if (arg == "--language") {
-            o.language = v;
-        } else if (arg == "--start-screen") {
-            o.startScreen = v;
-        } else if (arg == "--website-url") {
-            o.websiteUrl = v;
-        } else if (arg == "--log") {
-            o.logFile = v;
-        } else if (arg == "--size") {
-            if (!ParseSize(v, o.width, o.height))
-                return "--size must be WxH (16 to 8192 each), not " + v;
-        } else if (arg == "--seconds") {
-            if (!ParseDouble(v, o.seconds) || !(o.seconds >= 0))
-                return "--seconds must be a number of seconds, not " + v;
-        } else if (arg == "--fixed-dt") {
-            if (!ParseDouble(v, o.fixedDt) || o.fixedDt <= 0 || o.fixedDt > 1)
-                return "--fixed-dt must be a frame length in seconds (0 to 1), not " + v;
-        } else if (arg == "--ui-script") {
-            o.uiScript = v;
-        } else if (arg == "--screenshot") {
-            o.screenshot = v;
-        } else if (arg == "--device-model") {
-            if (v.empty())
-                return std::string("--device-model needs a model name");
-            o.deviceModel = v;
-        } else if (arg == "--heart-rate") {
-            if (!ParseDouble(v, o.heartRate) || !(o.heartRate >= 0 && o.heartRate <= 400))
-                return "--heart-rate must be beats per minute (0 to 400), not " + v;
-        } else {
-            return "unknown option: " + std::string(arg);
-        }
+    CLI::App app(kDescription, "velquin");
+    Configure(app, o);
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::CallForHelp&) {
+        return std::nullopt; // main answers --help before it parses
+    } catch (const CLI::ParseError& error) {
+        return std::string(error.what());
     }
     MutableOptions() = std::move(o);
     return std::nullopt;

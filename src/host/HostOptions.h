@@ -50,7 +50,7 @@ inline const HostOptions& Options() { return MutableOptions(); }
 /// Parses `argv` into Options(). On a bad argument returns the message to show, else nothing.
 std::optional<std::string> ParseCommandLine(int argc, const char* const* argv);
 
-/// The usage text.
-const char* Usage();
+/// The usage text: every option with its help line.
+std::string Usage();
 
 } // namespace velquin::host

@@ -542,7 +542,7 @@ int main(int argc, char** argv)
         }
     if (auto error = velquin::host::ParseCommandLine(argc, argv)) {
         std::cerr << "velquin: " << *error << "\n"
-                  << velquin::host::Usage();
+                  << "(--help lists every option)\n";
         return kExitUsage;
     }
     Host host;

@@ -68,6 +68,56 @@ TEST(CommandLineTest, BadArgumentsAreRefusedAndChangeNothing)
     EXPECT_LT(host::Options().seconds, 0);
 }
 
+TEST(CommandLineTest, NumbersThatMeanNothingAreRefusedWithWhatIsAllowed)
+{
+    testing::TestEngine t;
+    struct Case {
+        std::vector<const char*> args;
+        const char* says;
+    };
+    const std::vector<Case> cases = {
+        { { "--fixed-dt", "1e-300" }, "--fixed-dt: 1e-300 is too small (a frame's length in seconds, 0.0001 to 1)" },
+        { { "--fixed-dt", "nan" }, "'nan' is not a finite number" },
+        { { "--fixed-dt", "-inf" }, "'-inf' is not a finite number" },
+        { { "--fixed-dt", "0" }, "0 is too small" },
+        { { "--fixed-dt", "0.016s" }, "'0.016s' is not a number" },
+        { { "--seconds", "inf" }, "'inf' is not a finite number" },
+        { { "--seconds", "1e308" }, "is too large" },
+        { { "--heart-rate", "nan" }, "--heart-rate: 'nan' is not a finite number (beats per minute, 1 to 400)" },
+        { { "--heart-rate", "0" }, "0 is too small" },
+        { { "--heart-rate", "401" }, "401 is too large" },
+        { { "--size", "99999999999x100" }, "'99999999999x100' is not WxH" },
+        { { "--platform", "windows" }, "'windows' is not one of android, ios, linux" },
+        { { "--device-model", "" }, "needs a model name" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.args[0]) + " " + c.args[1]);
+        const auto error = Parse(c.args);
+        ASSERT_TRUE(error);
+        EXPECT_NE(error->find(c.says), std::string::npos) << *error;
+    }
+    EXPECT_DOUBLE_EQ(host::Options().fixedDt, 0);
+    EXPECT_LT(host::Options().heartRate, 0);
+}
+
+TEST(CommandLineTest, TheLastOfARepeatedOptionCountsAndTheHelpListsEveryOption)
+{
+    testing::TestEngine t;
+    ASSERT_FALSE(Parse({ "--seconds", "5", "--seconds", "90", "--seconds=0", "--fixed-dt", "0.0001" }));
+    EXPECT_DOUBLE_EQ(host::Options().seconds, 0);
+    EXPECT_DOUBLE_EQ(host::Options().fixedDt, 0.0001);
+    const std::string usage = host::Usage();
+    for (const char* option : { "--platform android|ios|linux", "--data-dir DIR", "--config-dir DIR", "--resources DIR",
+                                "--serial-listen HOST:PORT", "--ble-listen HOST:PORT", "--server-root URL",
+                                "--resource-base URL", "--language NAME", "--debug-build", "--editor",
+                                "--start-screen NAME", "--website-url URL", "--log FILE", "--headless", "--size WxH",
+                                "--seconds S", "--fixed-dt DT", "--ui-script FILE", "--screenshot FILE",
+                                "--measure-startup", "--debug-overlay", "--device-model MODEL", "--heart-rate BPM" })
+        EXPECT_NE(usage.find(option), std::string::npos) << option << " missing from\n"
+                                                         << usage;
+    EXPECT_NE(usage.find("frames as fast as possible, each DT seconds long"), std::string::npos);
+}
+
 TEST(CommandLineTeeLogTest, WaitsFindEachLineOnceInOrder)
 {
     host::TeeLog log("");

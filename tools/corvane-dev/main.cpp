@@ -10,22 +10,20 @@
 #include <string>
 #include <thread>
 
+#include <CLI/CLI.hpp>
+
 #include "CorvaneService.h"
+#include "platform/app/CommandLineChecks.h"
 
 namespace {
 
-constexpr const char* kUsage =
-    "usage: corvane-dev [options]\n"
-    "  --listen HOST:PORT    where to listen (default 127.0.0.1:47880; port 0: any free port)\n"
-    "  --db FILE             the SQLite file (default corvane-dev.sqlite)\n"
-    "  --resources DIR       the folder served under /mobile-app/public/resources/\n"
-    "  --seed FILE           accounts for an empty database (default: the repository's dev-accounts.json)\n"
-    "  --token-seconds N     how long a sign-in token stays valid (default 86400)\n";
+// Longer would only hide a token that never expires.
+constexpr std::int64_t kTenYears = 10LL * 365 * 24 * 3600;
 
-int Usage(const std::string& why)
+int Refuse(const std::string& why)
 {
-    std::fprintf(stderr, "corvane-dev: %s\n%s", why.c_str(), kUsage);
-    return 2;
+    std::fprintf(stderr, "corvane-dev: %s\n", why.c_str());
+    return velquin::platform::cli::kUsageStatus;
 }
 
 bool IsLoopback(const std::string& host)
@@ -47,41 +45,38 @@ int main(int argc, char** argv)
     corvane::ServiceOptions options;
     options.dbPath = "corvane-dev.sqlite";
     options.seedPath = CORVANE_DEV_SEED;
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        if (arg == "--help" || arg == "-h") {
-            std::fputs(kUsage, stdout);
-            return 0;
-        }
-        if (i + 1 >= argc)
-            return Usage("unknown option or missing value: " + arg);
-        const std::string value = argv[++i];
-        if (arg == "--listen")
-            listen = value;
-        else if (arg == "--db")
-            options.dbPath = value;
-        else if (arg == "--resources")
-            options.resourcesDir = value;
-        else if (arg == "--seed")
-            options.seedPath = value;
-        else if (arg == "--token-seconds") {
-            char* end = nullptr;
-            options.tokenSeconds = std::strtoll(value.c_str(), &end, 10);
-            if (value.empty() || *end != '\0' || options.tokenSeconds <= 0)
-                return Usage("--token-seconds must be a positive number of seconds, not " + value);
-        } else
-            return Usage("unknown option: " + arg);
+    CLI::App app("A local Corvane-compatible service for development and tests.", "corvane-dev");
+    velquin::platform::cli::UseCommonSettings(app);
+    // One block an option: its name, where its value goes, its help line, its value's name, its check.
+    app.add_option("--listen", listen, "where to listen (default 127.0.0.1:47880; port 0: any free port)")
+        ->option_text("HOST:PORT");
+    app.add_option("--db", options.dbPath, "the SQLite file (default corvane-dev.sqlite)")->option_text("FILE");
+    app.add_option("--resources", options.resourcesDir, "the folder served under /mobile-app/public/resources/")
+        ->option_text("DIR");
+    app.add_option("--seed", options.seedPath, "accounts for an empty database (default: the repository's dev-accounts.json)")
+        ->option_text("FILE");
+    app.add_option("--token-seconds", options.tokenSeconds, "how long a sign-in token stays valid (default 86400)")
+        ->option_text("N")
+        ->check(velquin::platform::cli::WholeNumberFrom(1, kTenYears, "seconds"));
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::CallForHelp&) {
+        std::fputs(app.help().c_str(), stdout);
+        return 0;
+    } catch (const CLI::ParseError& error) {
+        std::fprintf(stderr, "corvane-dev: %s\n%s\n", error.what(), velquin::platform::cli::kHelpHint);
+        return velquin::platform::cli::kUsageStatus;
     }
     const auto colon = listen.rfind(':');
     if (colon == std::string::npos || colon == 0)
-        return Usage("--listen must be HOST:PORT, not " + listen);
+        return Refuse("--listen must be HOST:PORT, not " + listen);
     std::string host = listen.substr(0, colon);
     if (host.size() > 2 && host.front() == '[' && host.back() == ']')
         host = host.substr(1, host.size() - 2);
     char* end = nullptr;
     const long port = std::strtol(listen.c_str() + colon + 1, &end, 10);
     if (*end != '\0' || port < 0 || port > 65535 || colon + 1 == listen.size())
-        return Usage("--listen must be HOST:PORT, not " + listen);
+        return Refuse("--listen must be HOST:PORT, not " + listen);
     if (!IsLoopback(host))
         std::fprintf(stderr, "corvane-dev: warning: %s is not a loopback address; this development service "
                              "has no real security and should listen on 127.0.0.1 only\n",

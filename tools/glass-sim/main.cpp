@@ -15,11 +15,14 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <CLI/CLI.hpp>
+
 #include "AutoGlass.h"
 #include "BleGlassLink.h"
 #include "ScriptRunner.h"
 #include "SerialGlassLink.h"
 #include "Transcript.h"
+#include "platform/app/CommandLineChecks.h"
 
 namespace {
 
@@ -28,20 +31,10 @@ using namespace velquin::glasssim;
 volatile std::sig_atomic_t g_stop = 0;
 void OnSignal(int) { g_stop = 1; }
 
-constexpr const char* kUsage =
-    "usage: glass-sim [--auto | --script FILE] [options]\n"
-    "  (neither: interactive, one message a line from standard input)\n"
-    "  --connect HOST:PORT   the phone's listener (default 127.0.0.1:47800)\n"
-    "  --listen HOST:PORT    wait for the phone to connect out instead\n"
-    "  --transport serial    the classic serial link (the default)\n"
-    "  --ble HOST:PORT       be the Bluetooth LE central of the phone's peripheral instead\n"
-    "  --seconds S           end after S seconds\n"
-    "  auto mode: --seed N --time-scale F --correct P --games N --user ID --glass-id ID --build TEXT\n";
-
-int Usage(const std::string& why)
+int Refuse(const std::string& why)
 {
-    std::fprintf(stderr, "glass-sim: %s\n%s", why.c_str(), kUsage);
-    return 2;
+    std::fprintf(stderr, "glass-sim: %s\n", why.c_str());
+    return velquin::platform::cli::kUsageStatus;
 }
 
 /// Reads standard input without blocking and sends each complete line.
@@ -106,74 +99,73 @@ int main(int argc, char** argv)
     std::string connectTo = "127.0.0.1:47800";
     std::string listenOn;
     std::string bleAddress;
+    std::string transport = "serial";
     double seconds = 0;
     AutoOptions autoOptions;
 
-    std::vector<std::string_view> args(argv + 1, argv + argc);
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string_view arg = args[i];
-        auto value = [&]() -> std::string {
-            if (i + 1 >= args.size())
-                return {};
-            return std::string(args[++i]);
-        };
-        auto number = [&](double& out) {
-            const std::string text = value();
-            char* end = nullptr;
-            out = std::strtod(text.c_str(), &end);
-            return !text.empty() && *end == '\0';
-        };
-        double n = 0;
-        if (arg == "--auto") {
-            mode = Mode::Auto;
-        } else if (arg == "--script") {
-            mode = Mode::Script;
-            scriptPath = value();
-        } else if (arg == "--connect") {
-            connectTo = value();
-        } else if (arg == "--ble") {
-            bleAddress = value();
-        } else if (arg == "--listen") {
-            listenOn = value();
-        } else if (arg == "--transport") {
-            const std::string transport = value();
-            if (transport != "serial")
-                return Usage("transport '" + transport + "' is not available (serial only)");
-        } else if (arg == "--seconds" && number(n)) {
-            seconds = n;
-        } else if (arg == "--seed" && number(n)) {
-            autoOptions.seed = static_cast<std::uint32_t>(n);
-        } else if (arg == "--time-scale" && number(n) && n > 0) {
-            autoOptions.timeScale = n;
-        } else if (arg == "--correct" && number(n) && n >= 0 && n <= 1) {
-            autoOptions.correctChance = n;
-        } else if (arg == "--games" && number(n)) {
-            autoOptions.games = static_cast<int>(n);
-        } else if (arg == "--user") {
-            autoOptions.userId = value();
-        } else if (arg == "--glass-id") {
-            autoOptions.glassId = value();
-        } else if (arg == "--build") {
-            autoOptions.buildId = value();
-        } else if (arg == "--help" || arg == "-h") {
-            std::fputs(kUsage, stdout);
-            return 0;
-        } else {
-            return Usage("unknown or incomplete option '" + std::string(arg) + "'");
-        }
+    using velquin::platform::cli::NumberFrom;
+    using velquin::platform::cli::OneOf;
+    using velquin::platform::cli::WholeNumberFrom;
+    CLI::App app("The glass for development and tests. With neither --auto nor --script it is interactive: "
+                 "one message a line from standard input.",
+                 "glass-sim");
+    velquin::platform::cli::UseCommonSettings(app);
+    // One block an option: its name, where its value goes, its help line, its value's name, its check.
+    auto* autoFlag = app.add_flag_callback(
+        "--auto", [&] { mode = Mode::Auto; }, "play whole games by itself");
+    app.add_option_function<std::string>(
+           "--script",
+           [&](const std::string& v) {
+               mode = Mode::Script;
+               scriptPath = v;
+           },
+           "play the glass from a script")
+        ->option_text("FILE")
+        ->excludes(autoFlag);
+    app.add_option("--connect", connectTo, "the phone's listener (default 127.0.0.1:47800)")->option_text("HOST:PORT");
+    app.add_option("--listen", listenOn, "wait for the phone to connect out instead")->option_text("HOST:PORT");
+    app.add_option("--transport", transport, "the classic serial link (the default; the only one)")
+        ->option_text("serial")
+        ->check(OneOf({ "serial" }));
+    app.add_option("--ble", bleAddress, "be the Bluetooth LE central of the phone's peripheral instead")
+        ->option_text("HOST:PORT");
+    app.add_option("--seconds", seconds, "end after S seconds")->option_text("S")->check(NumberFrom(1e-3, 1e7, "seconds"));
+    app.add_option("--seed", autoOptions.seed, "auto mode: the seed of the game's outcomes and delays")
+        ->option_text("N")
+        ->check(WholeNumberFrom(0, 4294967295, "a seed"));
+    app.add_option("--time-scale", autoOptions.timeScale, "auto mode: multiplies every delay (0.1: ten times faster)")
+        ->option_text("F")
+        ->check(NumberFrom(1e-3, 1e3, "a factor on every delay"));
+    app.add_option("--correct", autoOptions.correctChance, "auto mode: the chance of a right answer")
+        ->option_text("P")
+        ->check(NumberFrom(0, 1, "a chance"));
+    app.add_option("--games", autoOptions.games, "auto mode: end after N games (0: never)")
+        ->option_text("N")
+        ->check(WholeNumberFrom(0, 1000000, "a number of games"));
+    app.add_option("--user", autoOptions.userId, "auto mode: the user id it reports")->option_text("ID");
+    app.add_option("--glass-id", autoOptions.glassId, "auto mode: the glass's id")->option_text("ID");
+    app.add_option("--build", autoOptions.buildId, "auto mode: the glass's build")->option_text("TEXT");
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::CallForHelp&) {
+        std::fputs(app.help().c_str(), stdout);
+        return 0;
+    } catch (const CLI::ParseError& error) {
+        std::fprintf(stderr, "glass-sim: %s\n%s\n", error.what(), velquin::platform::cli::kHelpHint);
+        return velquin::platform::cli::kUsageStatus;
     }
 
     const bool listening = !listenOn.empty();
     const auto address = velquin::platform::ParseSocketAddress(listening ? listenOn : connectTo);
     if (!address)
-        return Usage("expected HOST:PORT, got '" + (listening ? listenOn : connectTo) + "'");
+        return Refuse("expected HOST:PORT, got '" + (listening ? listenOn : connectTo) + "'");
     SerialGlassLink serialLink(listening ? SerialGlassLink::Role::ListenForPhone : SerialGlassLink::Role::ConnectToPhone,
                                *address);
     std::optional<BleGlassLink> bleLink;
     if (!bleAddress.empty()) {
         const auto bleTarget = velquin::platform::ParseSocketAddress(bleAddress);
         if (!bleTarget)
-            return Usage("expected HOST:PORT after --ble, got '" + bleAddress + "'");
+            return Refuse("expected HOST:PORT after --ble, got '" + bleAddress + "'");
         bleLink.emplace(*bleTarget);
     }
     GlassLink& link = bleLink ? static_cast<GlassLink&>(*bleLink) : serialLink;
@@ -183,7 +175,7 @@ int main(int argc, char** argv)
     if (mode == Mode::Script) {
         std::ifstream file(scriptPath, std::ios::binary);
         if (scriptPath.empty() || !file)
-            return Usage("cannot read the script '" + scriptPath + "'");
+            return Refuse("cannot read the script '" + scriptPath + "'");
         std::stringstream text;
         text << file.rdbuf();
         std::string error;
