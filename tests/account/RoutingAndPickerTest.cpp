@@ -174,6 +174,18 @@ TEST_F(RoutingAndPickerPickerTest, SelectingAChildMakesItThePlayerAndOpensTheCho
     EXPECT_EQ(t.Text("PlayerText"), "Playing: Sam");
 }
 
+// The list is there in the picker's first drawn frame, and takes a tap from it.
+TEST_F(RoutingAndPickerPickerTest, AChildTakesATapInTheFirstFrameThePickerIsDrawn)
+{
+    AddUsers::userList = *UserList::FromJson(ListJson({ { 31, "Lea" }, { 32, "Max" } }));
+    prefs->SetInt("numUsers", 2);
+    t.LoadScreen("MultiUser");
+    ASSERT_NE(t.Find("container/Max"), nullptr);
+    ASSERT_TRUE(t.Click("container/Max"));
+    ASSERT_TRUE(PersistentVariables::current_user);
+    EXPECT_EQ(PersistentVariables::current_user->id, 32);
+}
+
 TEST_F(RoutingAndPickerPickerTest, ACountOfZeroIsWarnedAboutAndBuildsNoButtons)
 {
     AddUsers::userList = *UserList::FromJson(ListJson({ { 1, "Anna" } }));

@@ -140,8 +140,7 @@ protected:
 
 TEST_F(CardellHeartRateScreenTest, KeepsTheDisplayLitAndShowsTheRateAfterOneSecondThenEverySecond)
 {
-    EXPECT_EQ(platform::Display::CurrentSleepTimeout(), platform::SleepTimeout::SystemSetting);
-    t.Frame(); // it starts, 1/64 s in
+    // It started as its screen was built, before the first frame was drawn.
     EXPECT_EQ(platform::Display::CurrentSleepTimeout(), platform::SleepTimeout::NeverSleep);
     EXPECT_EQ(t.Text("HRtext"), "0.0");
     t.Run(0.984375); // just short of a second after it started

@@ -63,7 +63,9 @@ protected:
 TEST_F(PairingScreenTest, TheFirstFrameShowsReadyOnce)
 {
     Open();
-    EXPECT_EQ(BtAdvertise::CurrentStatus, Status::Uninitialized);
+    // The screen has started before it is first drawn; its first frame shows the status.
+    EXPECT_EQ(BtAdvertise::CurrentStatus, Status::TurnOnKv);
+    EXPECT_EQ(t.log().Count("UpdateUI() CS: "), 0u);
     for (int i = 0; i < 10; ++i)
         t.Frame();
     EXPECT_EQ(t.log().Count("\nUpdateUI() CS: TurnOnKv, PS: Uninitialized not disconnected"), 1u) << t.log().Joined();
@@ -315,10 +317,19 @@ TEST_F(PairingScreenTest, TheDebugOverlayStaysHiddenUnlessAllowed)
     EXPECT_EQ(t.Text("debugMessage"), "bye");
 }
 
+// The connect button is drawn with the screen's first frame, and a tap then is not lost to a
+// screen that has not started yet.
+TEST_F(PairingScreenTest, ConnectTakesATapInTheFirstFrameItIsDrawn)
+{
+    Open();
+    ASSERT_TRUE(t.Click("connectButton"));
+    EXPECT_EQ(BtAdvertise::CurrentStatus, Status::WaitForKv);
+    EXPECT_FALSE(t.log().Contains("Ignoring")) << t.log().Joined();
+}
+
 TEST_F(PairingScreenTest, TheLoadingScreenOpensPairingAfterOneAndAHalfSeconds)
 {
-    t.LoadScreen(kPairingLoaderScreen);
-    t.Frame(); // starts: the overlay shows and the 1.5 s begin
+    t.LoadScreen(kPairingLoaderScreen); // starts as it is built: the overlay shows and the 1.5 s begin
     EXPECT_TRUE(Shown("HUD"));
     t.Run(1.5 - testing::TestEngine::kStep);
     EXPECT_EQ(t.engine().ActiveScreen(), kPairingLoaderScreen);

@@ -274,8 +274,10 @@ TEST_F(EngineTest, AScreenChangeAskedForInAClickHappensAtTheEndOfThatFrame)
 
     ASSERT_TRUE(t.Click("Go"));
     EXPECT_EQ(t.engine().ActiveScreen(), "engine-test-second");
+    // The new screen starts before it is drawn, so that what is drawn takes a tap at once.
     EXPECT_EQ(journal, (std::vector<std::string> { "handler sees engine-test-first", "first.OnDisable",
-                                                   "first.OnDestroy", "second.Awake", "second.OnEnable" }));
+                                                   "first.OnDestroy", "second.Awake", "second.OnEnable",
+                                                   "second.Start" }));
     EXPECT_EQ(t.Find("First"), nullptr);
     EXPECT_NE(t.Find("Keeper"), nullptr); // persistent objects survive
     t.Frame();

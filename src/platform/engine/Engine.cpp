@@ -211,6 +211,9 @@ void Engine::FinishFrame()
         std::string name = std::move(m_pendingScreen);
         m_pendingScreen.clear();
         BuildScreen(name);
+        // The new screen is drawn at the end of this frame: its components start now, so that
+        // what is drawn is what they made and a tap in the next frame finds them started.
+        RunStarts();
     }
     std::erase_if(m_pumps, [](const Hook& hook) { return !hook.fn; });
     std::erase_if(m_fixedHooks, [](const Hook& hook) { return !hook.fn; });
