@@ -2,6 +2,8 @@
 // dispatcher on loopback): its script mode, its automatic games, and its exit codes.
 #include <gtest/gtest.h>
 
+#include <csignal>
+
 #include <chrono>
 #include <fstream>
 #include <functional>
@@ -186,6 +188,41 @@ TEST_F(GlassSimTest, AutoEndsItsGameOnQuitUntilThePhoneRestartsIt)
     Messaging::SendBluetoothMessage("res:");
     Messaging::SendBluetoothMessage("emo:happy,sad");
     EXPECT_TRUE(PhoneUntil([&] { return Received("cor:1"); })) << glass->Output();
+}
+
+// Three ways for a glass to go: SIGTERM says goodbye and ends; SIGUSR1 keeps the link open and
+// silent; SIGUSR2 closes it without a goodbye and, the second time, comes back.
+TEST_F(GlassSimTest, AGlassLeavesWithAGoodbyeOrVanishesAsARadioLossDoes)
+{
+    int connects = 0;
+    Messaging::AddMessageAction(Shared::KvConnected, [&] { ++connects; });
+    auto glass = Start({ "--auto", "--seed", "5", "--time-scale", "0.1", "--correct", "1", "--seconds", "60" });
+    ASSERT_TRUE(PhoneUntil([&] { return connects == 1; })) << glass->Output();
+    Messaging::SendBluetoothMessage(Shared::MobileConnected);
+    ASSERT_TRUE(PhoneUntil([&] { return Received("ses:sim-5-1"); })) << glass->Output();
+
+    // Silent: the link stays up, a round asked for gets no answer, until the radio is back.
+    glass->Signal(SIGUSR1);
+    ASSERT_TRUE(PhoneUntil([&] { return glass->Output().find("radio silent") != std::string::npos; }));
+    Messaging::SendBluetoothMessage("emo:happy,sad");
+    EXPECT_FALSE(PhoneUntil([&] { return Received("Face detected"); }, 1.0)) << glass->Output();
+    EXPECT_TRUE(serial->IsConnected()) << "a silent radio does not close the link";
+    glass->Signal(SIGUSR1);
+    EXPECT_TRUE(PhoneUntil([&] { return Received("cor:1"); })) << "the round it heard late" << glass->Output();
+
+    // Lost: the link closes with no goodbye, nothing reaches for the phone, then it comes back.
+    glass->Signal(SIGUSR2);
+    ASSERT_TRUE(PhoneUntil([&] { return !serial->IsConnected(); })) << glass->Output();
+    EXPECT_FALSE(PhoneUntil([&] { return connects == 2; }, 1.0)) << "away, it does not reconnect";
+    EXPECT_FALSE(Received(Shared::KvDisconnected));
+    glass->Signal(SIGUSR2);
+    ASSERT_TRUE(PhoneUntil([&] { return connects == 2; })) << glass->Output();
+
+    // The clean way: a goodbye, then the process ends.
+    glass->Signal(SIGTERM);
+    ASSERT_TRUE(PhoneUntil([&] { return glass->Ended(); }));
+    EXPECT_EQ(glass->Wait(0), 0) << glass->Output();
+    EXPECT_TRUE(PhoneUntil([&] { return Received(Shared::KvDisconnected); }, 3)) << glass->Output();
 }
 
 } // namespace

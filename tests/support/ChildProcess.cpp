@@ -69,6 +69,12 @@ void ChildProcess::Stop()
     }
 }
 
+void ChildProcess::Signal(int signal)
+{
+    if (m_pid > 0)
+        ::kill(m_pid, signal);
+}
+
 std::string ChildProcess::Output() const { return ReadFile(m_output); }
 
 namespace {

@@ -39,6 +39,8 @@ public:
 
     /// Asks it to end (SIGTERM), then, after three seconds, ends it (SIGKILL).
     void Stop();
+    /// Sends it `signal` (while it runs).
+    void Signal(int signal);
 
     /// Everything it printed so far.
     std::string Output() const;

@@ -31,6 +31,49 @@ using namespace velquin::glasssim;
 volatile std::sig_atomic_t g_stop = 0;
 void OnSignal(int) { g_stop = 1; }
 
+// A radio loss, beside the clean goodbye of SIGTERM: each signal toggles its own.
+volatile std::sig_atomic_t g_silentAsks = 0;
+volatile std::sig_atomic_t g_awayAsks = 0;
+void OnSilent(int) { g_silentAsks = g_silentAsks + 1; }
+void OnAway(int) { g_awayAsks = g_awayAsks + 1; }
+
+/// How the glass's radio is: in range, silent (the link stays open, nothing goes either way)
+/// or away (the link closed without a goodbye, no new attempt until it comes back).
+class Radio {
+public:
+    Radio(GlassLink& link, Transcript& transcript) : m_link(link), m_transcript(transcript) { }
+
+    /// Applies the signals that arrived since the last call.
+    void Follow()
+    {
+        for (; m_silentSeen != g_silentAsks; ++m_silentSeen) {
+            m_silent = !m_silent;
+            m_transcript.Note(m_silent ? "radio silent: the link stays open, nothing is sent or read"
+                                       : "radio back: reading and sending again");
+        }
+        for (; m_awaySeen != g_awayAsks; ++m_awaySeen) {
+            m_away = !m_away;
+            if (m_away) {
+                m_link.Close();
+                m_transcript.Note("radio lost: the link closed without a goodbye");
+            } else {
+                std::string error;
+                m_transcript.Note(m_link.Open(&error) ? "radio back in range: reaching for the phone again"
+                                                      : "radio back, but the link cannot start: " + error);
+            }
+        }
+    }
+    bool InRange() const { return !m_silent && !m_away; }
+
+private:
+    GlassLink& m_link;
+    Transcript& m_transcript;
+    std::sig_atomic_t m_silentSeen { 0 };
+    std::sig_atomic_t m_awaySeen { 0 };
+    bool m_silent { false };
+    bool m_away { false };
+};
+
 int Refuse(const std::string& why)
 {
     std::fprintf(stderr, "glass-sim: %s\n", why.c_str());
@@ -91,6 +134,8 @@ int main(int argc, char** argv)
     std::signal(SIGPIPE, SIG_IGN);
     std::signal(SIGTERM, OnSignal);
     std::signal(SIGINT, OnSignal);
+    std::signal(SIGUSR1, OnSilent);
+    std::signal(SIGUSR2, OnAway);
 
     enum class Mode { Interactive,
                       Auto,
@@ -110,6 +155,9 @@ int main(int argc, char** argv)
                  "one message a line from standard input.",
                  "glass-sim");
     velquin::platform::cli::UseCommonSettings(app);
+    app.footer("Signals: TERM or INT says goodbye (KvDisconnected, in --auto) and ends; USR1 toggles a silent radio "
+               "(the link stays open, nothing goes either way); USR2 toggles a lost radio (the link closes without a "
+               "goodbye, and comes back with the second USR2).");
     // One block an option: its name, where its value goes, its help line, its value's name, its check.
     auto* autoFlag = app.add_flag_callback(
         "--auto", [&] { mode = Mode::Auto; }, "play whole games by itself");
@@ -196,10 +244,19 @@ int main(int argc, char** argv)
     AutoGlass autoGlass(link, transcript, autoOptions);
     ScriptRunner script(link, transcript, std::move(commands));
     Interactive interactive(link, transcript);
+    Radio radio(link, transcript);
 
     std::vector<LinkEvent> events;
     int exitCode = 0;
     while (!g_stop) {
+        radio.Follow();
+        if (!radio.InRange()) {
+            // Nothing is read, sent or timed while the radio is out: the phone hears nothing.
+            ::poll(nullptr, 0, 5);
+            if (seconds > 0 && transcript.Elapsed() >= seconds)
+                break;
+            continue;
+        }
         events.clear();
         link.Poll(5, events);
         const double now = transcript.Elapsed();
@@ -233,10 +290,11 @@ int main(int argc, char** argv)
             break;
         }
     }
-    if (mode == Mode::Auto)
+    // A glass whose radio is out cannot say goodbye.
+    if (mode == Mode::Auto && radio.InRange())
         autoGlass.Leave();
     // Let what was queued reach the phone before the link closes.
-    for (int i = 0; i < 10 && link.IsConnected(); ++i) {
+    for (int i = 0; i < 10 && radio.InRange() && link.IsConnected(); ++i) {
         events.clear();
         link.Poll(10, events);
     }
