@@ -6,6 +6,12 @@
 
 namespace velquin::ObjectNames {
 
+// Every screen.
+/// The root of the account screens and the playground, where the gem field draws.
+inline constexpr const char* Canvas = "Canvas";
+/// The prompt generator's object, made with the screen's shared managers.
+inline constexpr const char* PromptManager = "PromptManager";
+
 // The game screen's HUD and its panels.
 inline constexpr const char* WelcomeScreen = "Welcome Screen";
 inline constexpr const char* MakeFaceScreen = "Make Face Screen";

@@ -10,6 +10,7 @@
 #include "platform/engine/Engine.h"
 #include "platform/engine/GameObject.h"
 #include "platform/engine/Widgets.h"
+#include "screens/ScreenKit.h"
 #include "screens/Theme.h"
 
 namespace velquin::host {
@@ -39,11 +40,9 @@ std::string Clock(double seconds)
 
 platform::Button& RoundButton(GameObject& parent, const char* name, Vec2 at, const char* icon, platform::Image*& image)
 {
-    GameObject& object = Theme::Place(parent, name, at, { kButton, kButton });
-    object.AddComponent<platform::Panel>(Theme::Primary, kButton / 2);
+    GameObject& object = kit::AddPanel(parent, { .name = name, .at = at, .size = { kButton, kButton }, .colour = Theme::Primary, .radius = kButton / 2 });
     auto& button = object.AddComponent<platform::Button>();
-    image = &Theme::Place(object, "Icon", {}, { 72, 72 }).AddComponent<platform::Image>(icon);
-    image->blocksTouches = false;
+    image = &kit::AddImage(object, { .name = "Icon", .sprite = icon, .size = { 72, 72 }, .touches = kit::Touches::PassThrough });
     return button;
 }
 } // namespace
@@ -73,28 +72,26 @@ void VideoPlayer::Build()
     const float w = m_clip.canvas.x, h = m_clip.canvas.y;
     GameObject& root = Object();
     root.GetLayout().size = m_clip.canvas;
-    GameObject& screen = Theme::Place(root, "VideoScreen", {}, m_clip.canvas);
-    screen.AddComponent<platform::Panel>(m_clip.background);
+    GameObject& screen = kit::AddPanel(root, { .name = "VideoScreen", .size = m_clip.canvas, .colour = m_clip.background });
     m_screen = &screen;
 
     platform::Image* closeIcon = nullptr;
-    RoundButton(screen, "VideoClose", { w / 2 - kMargin - kButton / 2, h / 2 - kMargin - kButton / 2 }, "video/close",
-                closeIcon)
-        .onClick.Add("VideoClose", [this] { Close(); });
+    kit::Bind(RoundButton(screen, "VideoClose", { w / 2 - kMargin - kButton / 2, h / 2 - kMargin - kButton / 2 },
+                          "video/close", closeIcon),
+              { kit::Call("VideoClose", *this, &VideoPlayer::Close) });
 
     const float row = -h / 2 + kMargin + kButton / 2;
-    RoundButton(screen, "VideoPlayPause", { -w / 2 + kMargin + kButton / 2, row }, "video/pause", m_playPauseIcon)
-        .onClick.Add("VideoPlayPause", [this] {
-            if (!m_video)
-                return;
-            const bool pause = !m_video->Paused();
-            m_video->SetPaused(pause);
-            Shared::AlwaysTrace(std::string("Video: ") + (pause ? "paused " : "resumed ") + m_clip.name);
-            UpdateControls();
-        });
+    kit::Bind(RoundButton(screen, "VideoPlayPause", { -w / 2 + kMargin + kButton / 2, row }, "video/pause", m_playPauseIcon),
+              { kit::Call("VideoPlayPause", *this, [](VideoPlayer& self) {
+                  if (!self.m_video)
+                      return;
+                  const bool pause = !self.m_video->Paused();
+                  self.m_video->SetPaused(pause);
+                  Shared::AlwaysTrace(std::string("Video: ") + (pause ? "paused " : "resumed ") + self.m_clip.name);
+                  self.UpdateControls();
+              }) });
     const float seekLeft = -w / 2 + kMargin + kButton + kGap, seekRight = w / 2 - kMargin;
-    GameObject& seek = Theme::Place(screen, "VideoSeek", { (seekLeft + seekRight) / 2, row },
-                                    { seekRight - seekLeft, kSeekHeight });
+    GameObject& seek = kit::Place(screen, { "VideoSeek", { (seekLeft + seekRight) / 2, row }, { seekRight - seekLeft, kSeekHeight } });
     m_seek = &seek.AddComponent<platform::Slider>();
     m_seek->maxValue = 0;
     m_seek->onValueChanged = [this](float to) {
@@ -103,15 +100,13 @@ void VideoPlayer::Build()
         UpdateControls();
     };
     const float timeY = row + kSeekHeight / 2 + kTimeHeight / 2;
-    m_time = &Theme::AddLabel(screen, "VideoTime", Clock(0) + " / " + Clock(0), { (seekLeft + seekRight) / 2, timeY },
-                              { seekRight - seekLeft - 24, kTimeHeight }, Theme::CaptionSize + 4, Theme::Text,
-                              platform::TextAlign::Right);
+    m_time = &kit::AddLabel(screen, { .name = "VideoTime", .text = Clock(0) + " / " + Clock(0), .at = { (seekLeft + seekRight) / 2, timeY }, .size = { seekRight - seekLeft - 24, kTimeHeight }, .fontSize = Theme::CaptionSize + 4, .align = platform::TextAlign::Right });
 
     // The picture goes between the close button and the time.
     const float top = h / 2 - kMargin - kButton - kGap, bottom = timeY + kTimeHeight / 2 + kGap;
     m_area = { { 0, (top + bottom) / 2 }, { w, std::max(1.0f, top - bottom) } };
-    m_picture = &Theme::Place(screen, "VideoPicture", m_area.centre, { 0, 0 });
-    m_picture->AddComponent<platform::Image>(m_sprite).preserveAspect = false;
+    m_picture = &kit::AddImage(screen, { .name = "VideoPicture", .sprite = m_sprite, .at = m_area.centre, .aspect = kit::Aspect::Stretch })
+                     .Object();
     // Shown with its first picture.
     m_picture->SetActive(false);
     screen.SetActive(false);

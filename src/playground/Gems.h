@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/ObjectNames.h"
 #include "platform/engine/Component.h"
 #include "platform/engine/GameObject.h"
 #include "platform/engine/Input.h"
@@ -30,7 +31,7 @@ struct GemTemplate {
 class Gems : public platform::Component {
 public:
     static constexpr const char* GEM_NAME_PREFIX = "Gem ";
-    static constexpr const char* CANVAS_NAME = "Canvas";
+    static constexpr const char* CANVAS_NAME = ObjectNames::Canvas;
     /// Size at which a touch-created gem starts, its growth per resting frame and its limit.
     static constexpr float HELD_START_SCALE = 0.75f;
     static constexpr float HELD_GROWTH = 0.025f;

@@ -4,12 +4,12 @@
 
 #include "link/BluetoothGUI.h"
 #include "link/ParentAppMessageHandler.h"
-#include "platform/engine/Engine.h"
-#include "platform/engine/Widgets.h"
+#include "screens/ScreenKit.h"
 #include "screens/Theme.h"
 
 namespace velquin {
 
+using kit::Call;
 using platform::TextAlign;
 
 void BuildBluetoothGUI()
@@ -17,29 +17,36 @@ void BuildBluetoothGUI()
     // The listener puts the devices a scan finds into the wrapper's list.
     ParentAppMessageHandler::CreateLinkObject();
 
-    platform::GameObject& root = platform::Engine::Get().CreateObject(kBluetoothGUIScreen);
-    root.GetLayout().size = { 1080, 1920 };
-    root.AddComponent<platform::Panel>(Theme::Background);
+    platform::GameObject& root = kit::AddScreen(kBluetoothGUIScreen);
     // The console's column takes the left third, the devices the top of the middle: text and
     // buttons of the screen keep to the right two thirds below them.
-    Theme::AddLabel(root, "Title", "Classic-link console", { 180, 330 }, { 680, 100 }, Theme::HeadingSize, Theme::Text,
-                    TextAlign::Left, true);
-    Theme::AddLabel(root, "Hint",
-                    "The column on the left calls the link by hand; devices a scan finds appear above as buttons that "
-                    "connect to them.",
-                    { 180, 150 }, { 680, 260 }, Theme::CaptionSize, Theme::TextMuted, TextAlign::Left);
+    kit::AddLabel(root, { .name = "Title",
+                          .text = "Classic-link console",
+                          .at = { 180, 330 },
+                          .size = { 680, 100 },
+                          .fontSize = Theme::HeadingSize,
+                          .align = TextAlign::Left,
+                          .weight = kit::Weight::Bold });
+    kit::AddLabel(root, { .name = "Hint",
+                          .text = "The column on the left calls the link by hand; devices a scan finds appear above as "
+                                  "buttons that connect to them.",
+                          .at = { 180, 150 },
+                          .size = { 680, 260 },
+                          .fontSize = Theme::CaptionSize,
+                          .colour = Theme::TextMuted,
+                          .align = TextAlign::Left });
     auto& console = root.AddComponent<BluetoothGUI>();
-    const platform::Ref<BluetoothGUI> self = console.GetRef<BluetoothGUI>();
-    Theme::PrimaryButton(root, "SearchDevice", "Scan for devices", { 180, -310 }, { 680, 140 })
-        .onClick.Add("SearchDevice", [self] {
-            if (self)
-                self->SearchDevice();
-        });
-    Theme::SecondaryButton(root, "EnableBluetooth", "Switch Bluetooth on", { 180, -490 }, { 680, 140 })
-        .onClick.Add("EnableBluetooth", [self] {
-            if (self)
-                self->EnableBluetooth();
-        });
+    kit::AddButton(root, { .name = "SearchDevice",
+                           .text = "Scan for devices",
+                           .at = { 180, -310 },
+                           .size = { 680, 140 },
+                           .onClick = { Call("SearchDevice", console, &BluetoothGUI::SearchDevice) } });
+    kit::AddButton(root, { .name = "EnableBluetooth",
+                           .text = "Switch Bluetooth on",
+                           .at = { 180, -490 },
+                           .size = { 680, 140 },
+                           .style = kit::ButtonStyle::Outlined,
+                           .onClick = { Call("EnableBluetooth", console, &BluetoothGUI::EnableBluetooth) } });
 }
 
 } // namespace velquin

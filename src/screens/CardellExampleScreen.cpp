@@ -5,26 +5,31 @@
 #include "heartrate/Cardell.h"
 #include "heartrate/CardellExampleGUI.h"
 #include "platform/engine/Engine.h"
-#include "platform/engine/Widgets.h"
+#include "screens/ScreenKit.h"
 #include "screens/Theme.h"
 
 namespace velquin {
 
-using platform::TextAlign;
-
 void BuildCardellExample()
 {
-    auto& engine = platform::Engine::Get();
-    platform::GameObject& root = engine.CreateObject(kCardellExampleScreen);
-    root.GetLayout().size = { 1080, 1920 };
-    root.AddComponent<platform::Panel>(Theme::Background);
-    platform::GameObject& card = Theme::Card(root, "RateCard", { 0, -20 }, { 920, 700 }, "Heart rate");
-    platform::Label& rate = Theme::AddLabel(card, "HRtext", "0.0", { 0, 20 }, { 860, 300 }, 112, Theme::Primary,
-                                            TextAlign::Center, true);
-    Theme::AddLabel(card, "Unit", "beats per minute, from this phone's tracker", { 0, -230 }, { 860, 120 },
-                    Theme::CaptionSize, Theme::TextMuted, TextAlign::Center);
+    platform::GameObject& root = kit::AddScreen(kCardellExampleScreen);
+    platform::GameObject& card =
+        kit::AddCard(root, { .name = "RateCard", .title = "Heart rate", .at = { 0, -20 }, .size = { 920, 700 } });
+    platform::Label& rate = kit::AddLabel(card, { .name = "HRtext",
+                                                  .text = "0.0",
+                                                  .at = { 0, 20 },
+                                                  .size = { 860, 300 },
+                                                  .fontSize = 112,
+                                                  .colour = Theme::Primary,
+                                                  .weight = kit::Weight::Bold });
+    kit::AddLabel(card, { .name = "Unit",
+                          .text = "beats per minute, from this phone's tracker",
+                          .at = { 0, -230 },
+                          .size = { 860, 120 },
+                          .fontSize = Theme::CaptionSize,
+                          .colour = Theme::TextMuted });
 
-    auto& cardell = engine.CreateObject("Cardell").AddComponent<Cardell>();
+    auto& cardell = platform::Engine::Get().CreateObject("Cardell").AddComponent<Cardell>();
     auto& script = root.AddComponent<CardellExampleGUI>();
     script.HRtext = rate.GetRef<platform::Label>();
     script.cardell = cardell.GetRef<Cardell>();

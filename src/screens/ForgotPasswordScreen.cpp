@@ -2,58 +2,78 @@
 // the sign-in form.
 #include "account/ButtonHandlers.h"
 #include "account/ForgotRequest.h"
-#include "platform/engine/Engine.h"
+#include "foundation/ObjectNames.h"
 #include "screens/AccountScreens.h"
 #include "screens/AccountWidgets.h"
+#include "screens/ScreenKit.h"
 #include "screens/SharedManagers.h"
 #include "screens/Theme.h"
 
 namespace velquin {
 
 using namespace account_widgets;
+using kit::Call;
+using kit::Weight;
 using platform::GameObject;
 using platform::TextAlign;
+
+namespace {
+
+void AddForm(GameObject& canvas, ForgotRequest& request)
+{
+    GameObject& form = kit::AddCard(canvas, { .name = "ForgotForm", .at = { 0, 160 }, .size = { 960, 760 } });
+    kit::AddLabel(form, { .name = "Instructions",
+                          .text = "Type the e-mail address or user name of your Corvane account. We will send you "
+                                  "what to do next.",
+                          .key = "forgot_instructions_text",
+                          .at = { 0, 250 },
+                          .size = { 860, 170 },
+                          .colour = Theme::TextMuted,
+                          .align = TextAlign::Left });
+    platform::TextInput& email = AddTextField(form, { .name = "sendEmail",
+                                                      .caption = "E-mail or user name",
+                                                      .key = "forgot_email_label",
+                                                      .y = 10,
+                                                      .width = 860,
+                                                      .maxLength = 254 });
+    platform::Button& send = kit::AddButton(form, { .name = "sendEmailButton",
+                                                    .text = "Send",
+                                                    .key = "forgot_send_button",
+                                                    .at = { 0, -230 },
+                                                    .size = { 860, kTouchHeight },
+                                                    .onClick = { Call("SendButton", request, &ForgotRequest::SendButton) } });
+    send.interactable = false; // until the field is filled
+    request.sendEmail = email.Object().GetRef();
+    request.sendEmailButton = send.Object().GetRef();
+}
+
+} // namespace
 
 void BuildForgotPassword()
 {
     AddSharedManagers();
-    GameObject& canvas = platform::Engine::Get().CreateObject("Canvas");
-    canvas.GetLayout().size = { 1080, 1920 };
-    canvas.AddComponent<platform::Panel>(Theme::Background);
+    GameObject& canvas = kit::AddScreen(ObjectNames::Canvas);
     AddBrandHeader(canvas);
-
-    Localize(Theme::AddLabel(canvas, "Title", "Reset your password", { 0, 660 }, { 960, 150 }, Theme::TitleSize,
-                             Theme::Text, TextAlign::Left, true),
-             "forgot_title_text");
-    GameObject& form = Theme::Card(canvas, "ForgotForm", { 0, 160 }, { 960, 760 });
-    Localize(Theme::AddLabel(form, "Instructions",
-                             "Type the e-mail address or user name of your Corvane account. We will send you what to "
-                             "do next.",
-                             { 0, 250 }, { 860, 170 }, Theme::BodySize, Theme::TextMuted, TextAlign::Left),
-             "forgot_instructions_text");
-    platform::TextInput& email = AddTextField(form, "sendEmail", "forgot_email_label", "E-mail or user name", "", 10, 860);
-    email.maxLength = 254;
-
+    kit::AddLabel(canvas, { .name = "Title",
+                            .text = "Reset your password",
+                            .key = "forgot_title_text",
+                            .at = { 0, 660 },
+                            .size = { 960, 150 },
+                            .fontSize = Theme::TitleSize,
+                            .align = TextAlign::Left,
+                            .weight = Weight::Bold });
     auto& request = canvas.AddComponent<ForgotRequest>();
-    auto& handlers = canvas.AddComponent<ButtonHandlers>();
-    const platform::Ref<ForgotRequest> self = request.GetRef<ForgotRequest>();
-    const platform::Ref<ButtonHandlers> nav = handlers.GetRef<ButtonHandlers>();
-    platform::Button& send = Bind(Localize(Theme::PrimaryButton(form, "sendEmailButton", "Send", { 0, -230 },
-                                                                { 860, kTouchHeight }),
-                                           "forgot_send_button"),
-                                  "SendButton", [self] {
-                                      if (auto* s = self.Get())
-                                          s->SendButton();
-                                  });
-    Bind(Localize(Theme::SecondaryButton(canvas, "toLogin", "Back to sign in", { 0, -360 }, { 880, kTouchHeight }),
-                  "forgot_back_button"),
-         "toLogin", Call(nav, &ButtonHandlers::toLogin));
-
+    auto& nav = canvas.AddComponent<ButtonHandlers>();
+    AddForm(canvas, request);
+    kit::AddButton(canvas, { .name = "toLogin",
+                             .text = "Back to sign in",
+                             .key = "forgot_back_button",
+                             .at = { 0, -360 },
+                             .size = { 880, kTouchHeight },
+                             .style = kit::ButtonStyle::Outlined,
+                             .onClick = { Call("toLogin", nav, &ButtonHandlers::toLogin) } });
     // The phone's back key: back to the sign-in form.
-    platform::Engine::Get().SetBackAction(canvas, Call(nav, &ButtonHandlers::toLogin));
-    send.interactable = false; // until the field is filled
-    request.sendEmail = email.Object().GetRef();
-    request.sendEmailButton = send.Object().GetRef();
+    kit::BindBack(canvas, Call("toLogin", nav, &ButtonHandlers::toLogin));
 }
 
 } // namespace velquin

@@ -1,12 +1,11 @@
 // The game screen "KelvoGame", on which the adult steers one game of Kelvo: the HUD with its
 // top bar (quit, clock, heart rate, counters), the make-a-face panel, the incorrect-answer
 // panel, the prompt panel, the gem panel, the bottom bar (next round, gems), and the panels that
-// cover the round (welcome, quit, continue, summary, link lost); then the controller and its
-// fields; then the buttons' bindings.
+// cover the round (welcome, quit, continue, summary, link lost). One builder per panel, each
+// creating its widgets, handing them to the controller's fields and binding its buttons.
 #include "screens/KelvoGameScreen.h"
 
 #include <cstdint>
-#include <functional>
 #include <string>
 
 #include "account/PersistentVariables.h"
@@ -18,22 +17,24 @@
 #include "game/GameTimer.h"
 #include "game/IntialScreen.h"
 #include "game/MakeAFaceScreen.h"
+#include "game/ShowPromptScreen.h"
 #include "localization/LocalizationManager.h"
-#include "localization/LocalizedText.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/Widgets.h"
+#include "screens/PromptPanel.h"
+#include "screens/ScreenKit.h"
 #include "screens/SharedManagers.h"
 #include "screens/Theme.h"
-
-#if __has_include("screens/PromptPanel.h")
-#include "screens/PromptPanel.h"
-#define VELQUIN_HAS_PROMPT_PANEL 1
-#endif
 
 namespace velquin {
 
 namespace {
 
+using kit::ButtonShape;
+using kit::ButtonStyle;
+using kit::Call;
+using kit::Touches;
+using kit::Weight;
 using platform::Button;
 using platform::Color;
 using platform::GameObject;
@@ -41,47 +42,9 @@ using platform::Label;
 
 // The app's palette, with type larger than other screens': the adult reads this screen at arm's
 // length while watching the child.
-constexpr Color kPage = Theme::Background;
-constexpr Color kCard = Theme::Surface;
-constexpr Color kBar = Theme::Surface;
-constexpr Color kInk = Theme::Text;
-constexpr Color kSoftInk = Theme::TextMuted;
-constexpr Color kAccent = Theme::Primary;
-constexpr Color kOnAccent = Theme::OnPrimary;
-constexpr Color kDanger = Theme::Danger;
-constexpr Color kHighlight = Theme::Accent;
 constexpr Color kSuccess = Color::Rgb(46, 125, 50); ///< white on it 5.1:1
 constexpr Color kShade = Color::Rgb(16, 24, 32, 0.6f);
-
-GameObject& Place(GameObject& object, float x, float y, float w, float h)
-{
-    object.GetLayout().position = { x, y };
-    object.GetLayout().size = { w, h };
-    return object;
-}
-
-GameObject& AddBox(GameObject& parent, const std::string& name, float x, float y, float w, float h)
-{
-    return Place(parent.CreateChild(name), x, y, w, h);
-}
-
-Label& AddLabel(GameObject& parent, const std::string& name, const std::string& text, float x, float y, float w,
-                float h, float fontSize, Color color = kInk, bool bold = false)
-{
-    auto& label = AddBox(parent, name, x, y, w, h).AddComponent<Label>(text, fontSize);
-    label.color = color;
-    label.bold = bold;
-    return label;
-}
-
-/// Lets `label` (or the caption of the button `object`) take the text of `key` from the store
-/// when it appears; the text it was built with stays for a store that lacks the key.
-template <class Widget>
-Widget& Localize(Widget& widget, const std::string& key)
-{
-    widget.Object().template AddComponent<LocalizedText>(key);
-    return widget;
-}
+constexpr float kCardRadius = 48;
 
 /// The gem panel's hint, with the number of gems an award gives put into its "%s".
 class AwardText : public platform::Component {
@@ -98,58 +61,6 @@ public:
     }
 };
 
-platform::Image& AddPicture(GameObject& parent, const std::string& name, const std::string& sprite, float x, float y,
-                            float w, float h)
-{
-    auto& image = AddBox(parent, name, x, y, w, h).AddComponent<platform::Image>(sprite);
-    image.blocksTouches = false;
-    return image;
-}
-
-GameObject& AddCard(GameObject& parent, const std::string& name, float x, float y, float w, float h,
-                    Color colour = kCard, float radius = 48)
-{
-    GameObject& card = AddBox(parent, name, x, y, w, h);
-    card.AddComponent<platform::Panel>(colour, radius);
-    return card;
-}
-
-/// A rounded button with a centred label; `action` is its click action, named `handler`.
-Button& AddButton(GameObject& parent, const std::string& name, const std::string& text, float x, float y, float w,
-                  float h, bool primary, const std::string& handler, std::function<void()> action,
-                  Color colour = kAccent)
-{
-    GameObject& object = AddBox(parent, name, x, y, w, h);
-    auto& panel = object.AddComponent<platform::Panel>(primary ? colour : kCard, h / 2);
-    if (!primary) {
-        panel.border = colour;
-        panel.borderWidth = 5;
-    }
-    auto& button = object.AddComponent<Button>();
-    button.onClick.Add(handler, std::move(action));
-    AddLabel(object, "Text", text, 0, 0, w - 40, h, 52, primary ? kOnAccent : colour, true);
-    return button;
-}
-
-/// A full-screen shade with a card in its middle: the panels that cover the round.
-GameObject& AddCover(GameObject& hud, const std::string& name, float cardHeight, GameObject*& card)
-{
-    GameObject& cover = AddBox(hud, name, 0, 0, 1080, 1920);
-    cover.AddComponent<platform::Panel>(kShade, 0);
-    card = &AddCard(cover, "Card", 0, 0, 940, cardHeight);
-    cover.SetActive(false);
-    return cover;
-}
-
-/// A counter of the top bar: an icon and its number.
-GameObject& AddCounter(GameObject& parent, const std::string& name, const std::string& sprite, float x, float y)
-{
-    GameObject& counter = AddBox(parent, name, x, y, 200, 110);
-    AddPicture(counter, "Icon", sprite, -50, 0, 84, 84);
-    AddLabel(counter, "Text", "0", 48, 0, 110, 100, 60, kInk, true);
-    return counter;
-}
-
 /// Shows `marker` exactly while the button on this object is locked.
 class ShowWhileLocked : public platform::Component {
 public:
@@ -163,14 +74,32 @@ public:
     }
 };
 
-/// Hides the panel `object` is in when it is tapped (for panels the controller never closes).
-std::function<void()> HideOnTap(GameObject& panel)
+/// A picture that lets touches through to what lies under it.
+platform::Image& AddPicture(GameObject& parent, const std::string& name, const std::string& sprite, platform::Vec2 at,
+                            platform::Vec2 size)
 {
-    platform::ObjectRef ref = panel.GetRef();
-    return [ref] {
-        if (ref)
-            ref->SetActive(false);
-    };
+    return kit::AddImage(parent, { .name = name, .sprite = sprite, .at = at, .size = size, .touches = Touches::PassThrough });
+}
+
+/// A full-screen shade with a card in its middle: the panels that cover the round; the card.
+GameObject& AddCover(GameObject& hud, const std::string& name, float cardHeight)
+{
+    GameObject& cover = kit::AddPanel(hud, { .name = name, .size = kit::kCanvas, .colour = kShade });
+    GameObject& card = kit::AddPanel(cover, { .name = "Card", .size = { 940, cardHeight }, .radius = kCardRadius });
+    cover.SetActive(false);
+    return card;
+}
+
+/// The cover a card returned by AddCover is on.
+GameObject& CoverOf(GameObject& card) { return *card.Parent(); }
+
+/// A counter of the top bar or the summary: an icon and its number.
+GameObject& AddCounter(GameObject& parent, const std::string& name, const std::string& sprite, platform::Vec2 at)
+{
+    GameObject& counter = kit::Place(parent, { name, at, { 200, 110 } });
+    AddPicture(counter, "Icon", sprite, { -50, 0 }, { 84, 84 });
+    kit::AddLabel(counter, { .name = "Text", .text = "0", .at = { 48, 0 }, .size = { 110, 100 }, .fontSize = 60, .weight = Weight::Bold });
+    return counter;
 }
 
 /// Back to the screen the game was opened from; the app chooser when that is not known (or is
@@ -184,6 +113,368 @@ void LeaveGame()
         platform::Screens::Load(previous);
     else
         platform::Screens::Load(Utils::V2CorvaneIntroScene);
+}
+
+/// Hides the cover `panel` once one of its buttons is tapped (for panels the controller never closes).
+kit::Action HideOnTap(GameObject& panel)
+{
+    return Call("Hide", panel.GetRef(), [](GameObject& shown) { shown.SetActive(false); });
+}
+
+/// Top bar: quit, clock, heart rate, counters. The quit button, locked until the game starts.
+Button& AddTopBar(GameObject& hud, GameManager& gm, GameTimer*& timer)
+{
+    GameObject& top = kit::AddPanel(hud, { .name = ObjectNames::PersistentObjects, .at = { 0, 840 }, .size = { 1080, 240 } });
+    Button& quit = kit::AddButton(top, { .name = "quitButton", .text = "Quit", .key = "game_quit_button", .at = { -375, 45 }, .size = { 290, 130 }, .style = ButtonStyle::Outlined, .shape = ButtonShape::Pill, .colour = Theme::Danger,
+                                         .fontSize = 44, // room for a longer word
+                                         .onClick = { Call("Quit", gm, &GameManager::Quit) } });
+    quit.interactable = false;
+    gm.quitButton = quit.Object().GetRef();
+
+    GameObject& clock = kit::AddPanel(top, { .name = "gameTimerObject", .at = { 20, 50 }, .size = { 320, 120 }, .colour = Color::Rgb(38, 50, 56), .radius = 60 });
+    timer = &clock.AddComponent<GameTimer>();
+    Label& clockText = kit::AddLabel(clock, { .name = "gameTimerText", .text = "5:00", .size = { 300, 110 }, .fontSize = 72, .colour = Theme::OnPrimary, .weight = Weight::Bold });
+    timer->gameTimerText = clockText.GetRef<Label>();
+    gm.gameTimerObject = clock.GetRef();
+
+    GameObject& hr = kit::Place(top, { "hrDisplay", { 380, 50 }, { 240, 110 } });
+    AddPicture(hr, "Icon", "game/heart.svg", { -70, 0 }, { 80, 80 });
+    kit::AddLabel(hr, { .name = "Text", .text = "--", .at = { 40, 0 }, .size = { 140, 100 }, .fontSize = 60, .weight = Weight::Bold });
+    hr.SetActive(false);
+    gm.hrDisplay = hr.GetRef();
+
+    gm.gemCounter = AddCounter(top, "gemCounter", "game/gem_counter.svg", { -300, -65 }).GetRef();
+    gm.correctCounter = AddCounter(top, "correctCounter", "game/check_correct.svg", { 0, -65 }).GetRef();
+    gm.incorrectCounter = AddCounter(top, "incorrectCounter", "game/check_incorrect.svg", { 300, -65 }).GetRef();
+    return quit;
+}
+
+/// The face to make: the target picture inside the face indicator, with its word.
+void AddFacePicture(GameObject& faceLayout, GameManager& gm)
+{
+    GameObject& background = kit::AddImage(faceLayout, { .name = "background", .size = { 980, 990 }, .tint = Color { 1, 1, 1, 1 } }).Object();
+    gm.background = background.GetRef();
+    GameObject& cursor = kit::AddImage(faceLayout, { .name = "cursor", .sprite = "game/face_indicator.svg", .at = { 0, 170 }, .size = { 560, 560 }, .tint = Color { 1, 1, 1, 0 }, .touches = Touches::PassThrough })
+                             .Object();
+    cursor.SetActive(false);
+    gm.cursor = cursor.GetRef();
+    GameObject& emoticon = AddPicture(faceLayout, "emoticonObject", "game/emotion_happy.svg", { 0, 170 }, { 440, 440 }).Object();
+    // Below the face indicator's ring, not under it.
+    kit::AddLabel(emoticon, { .name = ObjectNames::Word, .text = "HAPPY", .at = { 0, -345 }, .size = { 700, 100 }, .fontSize = 84, .weight = Weight::Bold });
+    gm.emoticonObject = emoticon.GetRef();
+}
+
+/// The instruction, the waiting sign and the answer mark, under and beside the face.
+void AddFaceSigns(GameObject& faceLayout, GameManager& gm)
+{
+    Label& makeAFace = kit::AddLabel(faceLayout, { .name = "makeAFace", .text = "Ask your child to make this face", .key = "game_make_a_face_text", .at = { 0, -390 }, .size = { 940, 120 }, .fontSize = 50, .weight = Weight::Bold });
+    makeAFace.Object().SetActive(false);
+    gm.makeAFace = makeAFace.Object().GetRef();
+
+    GameObject& awaiting = kit::Place(faceLayout, { "awaitingResponseObject", { 0, -390 }, { 940, 120 } });
+    AddPicture(awaiting, "Icon", "game/hourglass.svg", { -380, 0 }, { 100, 100 });
+    kit::AddLabel(awaiting, { .name = "Text", .text = "Waiting for the answer", .key = "game_awaiting_answer_text", .at = { 50, 0 }, .size = { 780, 110 }, .fontSize = 52, .weight = Weight::Bold });
+    awaiting.SetActive(false);
+    gm.awaitingResponseObject = awaiting.GetRef();
+
+    GameObject& check = AddPicture(faceLayout, "checkmarkObject", "game/check_correct.svg", { 330, 380 }, { 140, 140 }).Object();
+    auto& checkChooser = check.AddComponent<platform::ImageChooser>();
+    checkChooser.images = { "game/check_incorrect.svg", "game/check_correct.svg" };
+    check.SetActive(false);
+    gm.checkmarkObject = check.GetRef();
+    gm.checkMarkLoader = checkChooser.GetRef<platform::ImageChooser>();
+}
+
+/// Make-a-face panel.
+void AddMakeFacePanel(GameObject& hud, GameManager& gm)
+{
+    GameObject& makeFace = kit::Place(hud, { ObjectNames::MakeFaceScreen, { 0, 215 }, { 1080, 990 } });
+    gm.makeFaceScreen = makeFace.GetRef();
+    GameObject& faceLayout = kit::Place(makeFace, { ObjectNames::VerticalLayout, {}, { 1080, 990 } });
+    kit::Place(makeFace, { ObjectNames::HorizontalLayout, {}, {} });
+    AddFacePicture(faceLayout, gm);
+    AddFaceSigns(faceLayout, gm);
+    auto& faceScreen = makeFace.AddComponent<MakeAFaceScreen>();
+    for (const char* word : { "happy", "sad", "surprised", "angry", "fear", "contempt", "disgust" })
+        faceScreen.publicEmoticonList.push_back({ word, std::string("game/emotion_") + word + ".svg" });
+    faceScreen.emoticonObject = gm.emoticonObject;
+    makeFace.SetActive(false);
+}
+
+struct FaceCardDef {
+    std::string name {};
+    std::string caption {};
+    std::string key {};
+    float x { 0 };
+    Color wash {};
+    Color ink {};
+    std::string picture {}; ///< the picture's name, looked up by the panel
+    std::string sprite {};
+    std::string word {};
+};
+
+/// One side of the incorrect-answer panel: a caption over a face and its word.
+GameObject& AddFaceCard(GameObject& panel, const FaceCardDef& def)
+{
+    GameObject& card = kit::AddPanel(panel, { .name = def.name, .at = { def.x, 0 }, .size = { 460, 720 }, .colour = def.wash, .radius = kCardRadius });
+    kit::AddLabel(card, { .name = "Caption", .text = def.caption, .key = def.key, .at = { 0, 250 }, .size = { 420, 110 }, .fontSize = 44, .colour = def.ink, .weight = Weight::Bold });
+    GameObject& picture = AddPicture(card, def.picture, def.sprite, { 0, 20 }, { 340, 340 }).Object();
+    kit::AddLabel(picture, { .name = ObjectNames::Word, .text = def.word, .at = { 0, -230 }, .size = { 440, 90 }, .fontSize = 48, .weight = Weight::Bold });
+    return card;
+}
+
+/// Incorrect-answer panel: the asked-for face beside the one the child picked.
+void AddIncorrectPanel(GameObject& hud, GameManager& gm)
+{
+    GameObject& incorrect = kit::AddPanel(hud, { .name = ObjectNames::IncorrectScreen, .at = { 0, 215 }, .size = { 1000, 990 }, .radius = kCardRadius });
+    gm.incorrectScreen = incorrect.GetRef();
+    auto& incorrectScreen = incorrect.AddComponent<ChidIncorrectScreen>();
+    GameObject& asked = AddFaceCard(incorrect, { .name = "childCorrectObject", .caption = "Asked for", .key = "game_asked_for_caption", .x = -245, .wash = Color::Rgb(232, 245, 233), .ink = Color::Rgb(46, 125, 50), .picture = ObjectNames::CorrectEmotion, .sprite = "game/emotion_happy.svg", .word = "HAPPY" });
+    GameObject& picked = AddFaceCard(incorrect, { .name = "childIncorrectObject", .caption = "Child picked", .key = "game_child_picked_caption", .x = 245, .wash = Color::Rgb(255, 235, 238), .ink = Color::Rgb(198, 40, 40), .picture = ObjectNames::IncorrectEmotion, .sprite = "game/emotion_sad.svg", .word = "SAD" });
+    gm.childCorrectObject = asked.GetRef();
+    gm.childIncorrectObject = picked.GetRef();
+    incorrectScreen.correctEmotionObject = asked.GetRef();
+    incorrectScreen.incorrectEmotionObject = picked.GetRef();
+    incorrect.SetActive(false);
+}
+
+/// What the face indicator's colours mean, the first time it shows; the prompt takes its place.
+void AddRingLegend(GameObject& hud, GameManager& gm)
+{
+    GameObject& legend = kit::AddPanel(hud, { .name = "ringLegend", .at = { 0, -520 }, .size = { 900, 300 }, .radius = 36 });
+    const struct {
+        const char* name {};
+        Color colour {};
+        const char* key {};
+        const char* text {};
+    } rings[] = { { "FaceSeen", gm.faceDetectedColor, "game_legend_face_seen", "Face seen" },
+                  { "Recognised", gm.emotionOnColor, "game_legend_recognised", "Emotion recognised" },
+                  { "Correct", gm.correctColor, "game_legend_correct", "Right answer" } };
+    for (int i = 0; i < 3; ++i) {
+        GameObject& row = kit::Place(legend, { rings[i].name, { 0, 90 - i * 90.0f }, { 820, 80 } });
+        Color ring = rings[i].colour;
+        ring.a = 1;
+        kit::AddPanel(row, { .name = "Ring", .at = { -370, 0 }, .size = { 56, 56 }, .colour = ring, .radius = 28 });
+        kit::AddLabel(row, { .name = "Text", .text = rings[i].text, .key = rings[i].key, .at = { 50, 0 }, .size = { 700, 80 }, .fontSize = 44, .align = kit::TextAlign::Left });
+    }
+    legend.SetActive(false);
+    gm.ringLegend = legend.GetRef();
+}
+
+/// Prompt panel: the sentence for the adult to read, filled by the prompt panel's builder.
+void AddPrompt(GameObject& hud, GameManager& gm)
+{
+    // 900 wide: its pulse (up to 1.15 times) stays within the screen's edges.
+    GameObject& prompt = kit::Place(hud, { ObjectNames::PromptScreen, { 0, -520 }, { 900, 380 } });
+    gm.promptScreen = prompt.GetRef();
+    BuildPromptPanel(prompt);
+    // Shown with the round's first prompt.
+    prompt.SetActive(false);
+}
+
+/// The gem panel's three answers to "what did your child do well?".
+void AddFeedbackChoices(GameObject& gemPanel, GameManager& gm)
+{
+    const char* texts[3] = { "Made the face", "Picked the right face", "Kept trying" };
+    const char* keys[3] = { "game_feedback_made_face", "game_feedback_right_face", "game_feedback_kept_trying" };
+    platform::Ref<Button>* fields[3] = { &gm.feedbackPrompt1, &gm.feedbackPrompt2, &gm.feedbackPrompt3 };
+    for (int i = 0; i < 3; ++i) {
+        Button& choice = kit::AddButton(gemPanel, { .name = "Feedback" + std::to_string(i + 1), .text = texts[i], .at = { 0, 370 - i * 155.0f }, .size = { 820, 130 }, .style = ButtonStyle::Outlined, .shape = ButtonShape::Pill });
+        // A quiet wash, outlined in the highlight once chosen.
+        auto& panel = *choice.Object().GetComponent<platform::Panel>();
+        panel.background = Theme::SurfaceTint;
+        panel.border = Theme::Accent;
+        panel.borderWidth = 0;
+        // The highlight of the chosen answer comes on before the others lock.
+        kit::Bind(choice, { Call("Highlight", panel.GetRef<platform::Panel>(), [](platform::Panel& p) { p.borderWidth = 10; }),
+                            Call("clickOnFeedback", gm, &GameManager::clickOnFeedback) });
+        kit::Localize(choice, keys[i]);
+        *fields[i] = choice.GetRef<Button>();
+    }
+}
+
+/// The three gems to award, each closing the panel.
+void AddGemChoices(GameObject& gemPanel, GameManager& gm)
+{
+    for (int type = 1; type <= 3; ++type) {
+        GameObject& award = kit::AddPanel(gemPanel, { .name = "ClickOnGemButton" + std::to_string(type), .at = { (type - 2) * 300.0f, -280 }, .size = { 250, 250 }, .colour = Color::Rgb(240, 245, 250), .radius = 40 });
+        AddPicture(award, "Icon", "game/gem_type" + std::to_string(type) + ".svg", {}, { 190, 190 });
+        kit::Bind(award.AddComponent<Button>(), { Call("ClickOnGemButton", gm, [type](GameManager& g) { g.ClickOnGemButton(type); }),
+                                                  Call("CloseGemScreen", gm, &GameManager::CloseGemScreen) });
+    }
+}
+
+/// Gem panel: what the child did well, then the gem to award.
+void AddGemPanel(GameObject& hud, GameManager& gm)
+{
+    GameObject& gemPanel = kit::AddPanel(hud, { .name = "gemScreen", .at = { 0, -5 }, .size = { 1000, 1430 }, .radius = kCardRadius });
+    gm.gemScreen = gemPanel.GetRef();
+    kit::AddLabel(gemPanel, { .name = "Title", .text = "Award gems", .key = "game_gems_title", .at = { 0, 610 }, .size = { 900, 110 }, .fontSize = 72, .weight = Weight::Bold });
+    kit::AddLabel(gemPanel, { .name = "Question", .text = "What did your child do well?", .key = "game_gems_question", .at = { 0, 505 }, .size = { 900, 90 }, .fontSize = 48, .colour = Theme::TextMuted });
+    AddFeedbackChoices(gemPanel, gm);
+    Label& award = kit::AddLabel(gemPanel, { .name = "Award", .text = "Tap a gem to award " + std::to_string(gm.gemsEarnedBonus) + " gems", .at = { 0, -90 }, .size = { 900, 90 }, .fontSize = 48, .colour = Theme::TextMuted });
+    award.Object().AddComponent<AwardText>().gems = gm.gemsEarnedBonus;
+    AddGemChoices(gemPanel, gm);
+    kit::AddButton(gemPanel, { .name = "CloseGemScreen", .text = "Back to the round", .key = "game_gems_back_button", .at = { 0, -580 }, .size = { 700, 130 }, .style = ButtonStyle::Outlined, .shape = ButtonShape::Pill, .onClick = { Call("CloseGemScreen", gm, &GameManager::CloseGemScreen) } });
+    gemPanel.SetActive(false);
+}
+
+/// Bottom bar: next round (with its padlock while locked) and gems.
+void AddBottomBar(GameObject& hud, GameManager& gm)
+{
+    GameObject& bottom = kit::Place(hud, { ObjectNames::VerticalLayout, { 0, -850 }, { 1080, 220 } });
+    GameObject& next = kit::AddImage(bottom, { .name = ShowPromptScreen::NEXT_ROUND_BUTTON_NAME, .sprite = "game/next_round_wait.svg", .at = { -140, 0 }, .size = { 680, 170 }, .aspect = kit::Aspect::Stretch })
+                           .Object();
+    auto& nextChooser = next.AddComponent<platform::ImageChooser>();
+    nextChooser.images = { "game/next_round_plain.svg", "game/next_round_ready.svg", "game/next_round_wait.svg" };
+    nextChooser.index = 2;
+    auto& nextButton = kit::Bind(next.AddComponent<Button>(), { Call("ClickOnNextRoundButton", gm, &GameManager::ClickOnNextRoundButton) });
+    nextButton.interactable = false;
+    Label& nextText = kit::AddLabel(next, { .name = "nextRoundBtnText", .text = "SKIP ROUND", .at = { 30, 4 }, .size = { 560, 150 }, .fontSize = 52, .colour = Theme::OnPrimary, .weight = Weight::Bold });
+    // Locked reads as locked by its padlock (and the renderer's greys), never by fading the text.
+    GameObject& padlock = AddPicture(next, "Lock", "game/lock.svg", { -285, 4 }, { 64, 64 }).Object();
+    next.AddComponent<ShowWhileLocked>().marker = padlock.GetRef();
+    next.SetActive(false);
+    gm.nextRoundButtonObject = next.GetRef();
+    gm.nextRoundButton = nextButton.GetRef<Button>();
+    gm.nextRoundBtnText = nextText.GetRef<Label>();
+    gm.nextRoundButtonLoader = nextChooser.GetRef<platform::ImageChooser>();
+
+    GameObject& gems = kit::AddPanel(bottom, { .name = ShowPromptScreen::GEMS_BUTTON_NAME, .at = { 360, 0 }, .size = { 280, 170 }, .colour = Theme::Accent, .radius = 85 });
+    // The word under the icon has the button's whole width: some languages' word is long.
+    AddPicture(gems, "Icon", "game/gem_counter.svg", { 0, 30 }, { 80, 80 });
+    kit::AddLabel(gems, { .name = "Text", .text = "Gems", .key = "game_gems_button", .at = { 0, -48 }, .size = { 250, 56 }, .fontSize = 38, .weight = Weight::Bold });
+    auto& gemsButton = kit::Bind(gems.AddComponent<Button>(), { Call("ChangeToGemScreen", gm, &GameManager::ChangeToGemScreen) });
+    gemsButton.interactable = false;
+    gems.SetActive(false);
+    gm.gemsButtonObject = gems.GetRef();
+    gm.gemsButton = gemsButton.GetRef<Button>();
+}
+
+// The titles of the panels below have room for two lines: some languages need them.
+
+/// Welcome panel: starts the game once the glass is connected.
+void AddWelcomePanel(GameObject& hud, GameManager& gm, Button& quit)
+{
+    GameObject& welcome = kit::AddPanel(hud, { .name = ObjectNames::WelcomeScreen, .size = kit::kCanvas, .colour = Theme::Background });
+    auto& intro = welcome.AddComponent<IntialScreen>();
+    GameObject& card = kit::AddPanel(welcome, { .name = "Card", .at = { 0, 20 }, .size = { 960, 1420 }, .radius = kCardRadius });
+    AddPicture(card, "Picture", "game/emotion_happy.svg", { 0, 420 }, { 360, 360 });
+    kit::AddLabel(card, { .name = "Title", .text = "Let's play Kelvo!", .key = "game_welcome_title", .at = { 0, 160 }, .size = { 900, 170 }, .fontSize = 68, .weight = Weight::Bold });
+    kit::AddLabel(card, { .name = "Text",
+                          .text = "Your child makes the face shown here, then picks the matching face on the glass. "
+                                  "Tap Start when your child is ready.",
+                          .key = "game_welcome_text",
+                          .at = { 0, -75 },
+                          .size = { 860, 290 },
+                          .fontSize = 48,
+                          .colour = Theme::TextMuted });
+    Button& start = kit::AddButton(card, { .name = "continueButton", .text = "Start", .key = "game_start_button", .at = { 0, -335 }, .size = { 640, 150 }, .shape = ButtonShape::Pill, .onClick = { Call("beginGame", intro, &IntialScreen::beginGame) } });
+    start.interactable = false;
+    intro.continueButton = start.GetRef<Button>();
+    intro.quitButton = quit.GetRef<Button>();
+    // Why Start is locked, while it is.
+    Label& waiting = kit::AddLabel(card, { .name = "waitingText", .text = "Waiting for the glass...", .key = "game_waiting_for_glass", .at = { 0, -455 }, .size = { 860, 70 }, .fontSize = 42, .colour = Theme::TextMuted });
+    intro.waitingText = waiting.Object().GetRef();
+    // The welcome panel covers the quit button: its own way back.
+    kit::AddButton(card, { .name = "BackButton", .text = "Back", .key = "game_back_button", .at = { 0, -590 }, .size = { 480, 130 }, .style = ButtonStyle::Outlined, .shape = ButtonShape::Pill, .onClick = { Call("LeaveGame", LeaveGame) } });
+    gm.welcomeScreen = welcome.GetRef();
+}
+
+/// Quit panel.
+void AddQuitPanel(GameObject& hud, GameManager& gm)
+{
+    GameObject& card = AddCover(hud, "quitScreen", 760);
+    kit::AddLabel(card, { .name = "Title", .text = "End this game?", .key = "game_quit_title", .at = { 0, 245 }, .size = { 860, 150 }, .fontSize = 64, .weight = Weight::Bold });
+    kit::AddLabel(card, { .name = "Text", .text = "The glass will stop the game too.", .key = "game_quit_text", .at = { 0, 95 }, .size = { 860, 110 }, .fontSize = 48, .colour = Theme::TextMuted });
+    kit::AddButton(card, { .name = "EndGame", .text = "End game", .key = "game_end_game_button", .at = { 0, -90 }, .size = { 700, 140 }, .shape = ButtonShape::Pill, .colour = Theme::Danger, .onClick = { Call("EndGame", gm, &GameManager::EndGame), Call("LeaveGame", LeaveGame) } });
+    kit::AddButton(card, { .name = "CancelQuit", .text = "Keep playing", .key = "game_keep_playing_button", .at = { 0, -270 }, .size = { 700, 140 }, .style = ButtonStyle::Outlined, .shape = ButtonShape::Pill, .onClick = { Call("CancelQuit", gm, &GameManager::CancelQuit) } });
+    gm.quitScreen = CoverOf(card).GetRef();
+}
+
+/// Continue panel of the clock; the panel.
+GameObject& AddContinuePanel(GameObject& hud, GameTimer& timer)
+{
+    GameObject& card = AddCover(hud, "ContScreen", 820);
+    GameObject& panel = CoverOf(card);
+    kit::AddLabel(card, { .name = "Title", .text = "Time is up!", .key = "game_time_up_title", .at = { 0, 275 }, .size = { 860, 150 }, .fontSize = 64, .weight = Weight::Bold });
+    kit::AddLabel(card, { .name = "Text", .text = "Play one more minute?", .key = "game_time_up_text", .at = { 0, 125 }, .size = { 860, 100 }, .fontSize = 52, .colour = Theme::TextMuted });
+    kit::AddButton(card, { .name = "ContinueScript", .text = "One more minute", .key = "game_one_more_minute_button", .at = { 0, -70 }, .size = { 720, 150 }, .shape = ButtonShape::Pill, .onClick = { Call("ContinueScript", ContinueScreenHandler::ContinueScript), HideOnTap(panel) } });
+    kit::AddButton(card, { .name = "EndGameScript", .text = "End game", .key = "game_end_game_button", .at = { 0, -260 }, .size = { 720, 150 }, .style = ButtonStyle::Outlined, .shape = ButtonShape::Pill, .colour = Theme::Danger, .onClick = { Call("EndGameScript", ContinueScreenHandler::EndGameScript), HideOnTap(panel) } });
+    panel.AddComponent<ContinueScreenHandler>();
+    timer.ContScreen = panel.GetRef();
+    return panel;
+}
+
+/// Summary; its title comes with the game's figures: a game without answers is not called great.
+void AddSummary(GameObject& hud, GameManager& gm)
+{
+    GameObject& card = AddCover(hud, "gameSummaryScreen", 1240);
+    const auto figure = [&card](const char* name, const char* text, float y, float fontSize) {
+        kit::AddLabel(card, { .name = name, .text = text, .at = { 0, y }, .size = { 860, 100 }, .fontSize = fontSize });
+    };
+    kit::AddLabel(card, { .name = ObjectNames::SummaryTitle, .text = "Great game!", .at = { 0, 490 }, .size = { 860, 170 }, .fontSize = 72, .weight = Weight::Bold });
+    figure(ObjectNames::TotalTime, "Total Time: 0:00", 340, 60);
+    figure(ObjectNames::TotalGems, "Total Gems: 0", 220, 60);
+    AddCounter(card, ObjectNames::CorrectCounter, "game/check_correct.svg", { -170, 80 });
+    AddCounter(card, ObjectNames::IncorrectCounter, "game/check_incorrect.svg", { 170, 80 });
+    kit::AddLabel(card, { .name = ObjectNames::Accuracy, .text = "Accuracy: 0%", .at = { 0, -60 }, .size = { 860, 110 }, .fontSize = 64, .colour = Theme::Primary, .weight = Weight::Bold });
+    kit::AddButton(card, { .name = "ReInitializeGame", .text = "Play again", .key = "game_play_again_button", .at = { 0, -280 }, .size = { 720, 150 }, .shape = ButtonShape::Pill, .onClick = { Call("ReInitializeGame", gm, &GameManager::ReInitializeGame) } });
+    kit::AddButton(card, { .name = "LeaveGame", .text = "Done", .key = "game_done_button", .at = { 0, -460 }, .size = { 720, 140 }, .style = ButtonStyle::Outlined, .shape = ButtonShape::Pill, .onClick = { Call("LeaveGame", LeaveGame) } });
+    gm.gameSummaryScreen = CoverOf(card).GetRef();
+}
+
+/// The link-lost panel's words: what happened, and what to try or that the glass is back.
+void AddLinkLostTexts(GameObject& card, GameManager& gm)
+{
+    Label& lostText = kit::AddLabel(card, { .name = "connectionLostText", .text = "Oops Connection Lost!", .at = { 0, 240 }, .size = { 900, 120 }, .fontSize = 60, .weight = Weight::Bold });
+    gm.connectionLostText = lostText.GetRef<Label>();
+    Label& lostHint = kit::AddLabel(card, { .name = "Text", .text = "Is the glass on and close by?", .key = "game_link_lost_hint", .at = { 0, 130 }, .size = { 860, 100 }, .fontSize = 48, .colour = Theme::TextMuted });
+    gm.linkLostHint = lostHint.Object().GetRef();
+    Label& backHint = kit::AddLabel(card, { .name = "BackText", .text = "The glass is back. Tap Continue to play on.", .key = "game_link_back_hint", .at = { 0, 120 }, .size = { 860, 130 }, .fontSize = 48, .colour = Theme::TextMuted });
+    backHint.Object().SetActive(false);
+    gm.linkBackHint = backHint.Object().GetRef();
+}
+
+/// Link-lost panel: the glass went away; wait for it, make the phone visible, or end the game.
+/// Once the glass is back it says so, with a success mark and a way on. The panel.
+GameObject& AddLinkLostPanel(GameObject& hud, GameManager& gm)
+{
+    GameObject& card = AddCover(hud, "bluetoothLostObject", 1200);
+    GameObject& icon = AddPicture(card, "Icon", "game/link_lost.svg", { 0, 430 }, { 220, 220 }).Object();
+    auto& iconChooser = icon.AddComponent<platform::ImageChooser>();
+    iconChooser.images = { "game/link_lost.svg", "game/link_ok.svg" };
+    gm.linkStateIcon = iconChooser.GetRef<platform::ImageChooser>();
+    AddLinkLostTexts(card, gm);
+    Button& pair = kit::AddButton(card, { .name = "pairingButtonObject", .text = "Tap to Pair", .at = { 0, -50 }, .size = { 720, 150 }, .shape = ButtonShape::Pill, .onClick = { Call("ClickToPair", gm, &GameManager::ClickToPair) } });
+    gm.pairingButtonObject = pair.Object().GetRef();
+    // In the pairing button's place once the glass is back.
+    Button& reconnect = kit::AddButton(card, { .name = "reconnectButton", .text = "Continue", .key = "game_reconnect_button", .at = { 0, -50 }, .size = { 720, 150 }, .shape = ButtonShape::Pill, .colour = kSuccess, .onClick = { Call("ContinueAfterReconnect", gm, &GameManager::ContinueAfterReconnect) } });
+    reconnect.Object().SetActive(false);
+    gm.reconnectButton = reconnect.Object().GetRef();
+    Button& visible = kit::AddButton(card, { .name = "ClickToConnect", .text = "Make phone visible", .key = "game_make_visible_button", .at = { 0, -410 }, .size = { 720, 140 }, .style = ButtonStyle::Outlined, .shape = ButtonShape::Pill, .fontSize = 44, // two lines of it fit
+                                             .onClick = { Call("ClickToConnect", gm, &GameManager::ClickToConnect) } });
+    gm.makeVisibleButton = visible.Object().GetRef();
+    kit::AddButton(card, { .name = "EndGameAfterLinkLost", .text = "End game", .key = "game_end_game_button", .at = { 0, -230 }, .size = { 720, 140 }, .style = ButtonStyle::Outlined, .shape = ButtonShape::Pill, .colour = Theme::Danger, .onClick = { Call("EndGameAfterLinkLost", gm, &GameManager::EndGameAfterLinkLost) } });
+    gm.bluetoothLostObject = CoverOf(card).GetRef();
+    return CoverOf(card);
+}
+
+/// The back key goes back one step: out of the welcome panel or a finished game, out of a
+/// panel, or to the quit panel during a round.
+void GoBackOneStep(GameManager& gm, const platform::ObjectRef& cont, const platform::ObjectRef& lost)
+{
+    auto shown = [](const platform::ObjectRef& object) { return object && object->ActiveInHierarchy(); };
+    if (shown(gm.welcomeScreen) || shown(gm.gameSummaryScreen))
+        LeaveGame();
+    else if (shown(gm.quitScreen))
+        gm.CancelQuit();
+    else if (shown(gm.gemScreen))
+        gm.CloseGemScreen();
+    else if (shown(cont) || shown(lost))
+        return; // these panels ask for an answer
+    else if (auto* button = gm.quitButton ? gm.quitButton->GetComponent<Button>() : nullptr)
+        button->Click();
 }
 
 } // namespace
@@ -202,352 +493,30 @@ void BuildKelvoGame()
     gm.faceDetectedColor.a = 0.9f;
     gm.emotionOnColor.a = 0.9f;
 
-    GameObject& hud = Place(engine.CreateObject("HUD"), 0, 0, 1080, 1920);
+    GameObject& hud = engine.CreateObject("HUD");
+    hud.GetLayout().size = kit::kCanvas;
     gm.HUD = hud.GetRef();
 
     // 0: the page, never hidden.
-    AddBox(hud, "Backdrop", 0, 0, 1080, 1920).AddComponent<platform::Panel>(kPage, 0);
-
-    // Top bar: quit, clock, heart rate, counters.
-    GameObject& top = AddBox(hud, ObjectNames::PersistentObjects, 0, 840, 1080, 240);
-    top.AddComponent<platform::Panel>(kBar, 0);
-    Button& quit = Localize(AddButton(
-                                top, "quitButton", "Quit", -375, 45, 290, 130, false, "Quit",
-                                [&gm] { gm.Quit(); }, kDanger),
-                            "game_quit_button");
-    quit.Object().GetComponentInChildren<Label>()->fontSize = 44; // room for a longer word
-    quit.interactable = false;
-    gm.quitButton = quit.Object().GetRef();
-    GameObject& clock = AddBox(top, "gameTimerObject", 20, 50, 320, 120);
-    clock.AddComponent<platform::Panel>(Color::Rgb(38, 50, 56), 60);
-    auto& timer = clock.AddComponent<GameTimer>();
-    Label& clockText = AddLabel(clock, "gameTimerText", "5:00", 0, 0, 300, 110, 72, kOnAccent, true);
-    timer.gameTimerText = clockText.GetRef<Label>();
-    gm.gameTimerObject = clock.GetRef();
-    GameObject& hr = AddBox(top, "hrDisplay", 380, 50, 240, 110);
-    AddPicture(hr, "Icon", "game/heart.svg", -70, 0, 80, 80);
-    AddLabel(hr, "Text", "--", 40, 0, 140, 100, 60, kInk, true);
-    hr.SetActive(false);
-    gm.hrDisplay = hr.GetRef();
-    gm.gemCounter = AddCounter(top, "gemCounter", "game/gem_counter.svg", -300, -65).GetRef();
-    gm.correctCounter = AddCounter(top, "correctCounter", "game/check_correct.svg", 0, -65).GetRef();
-    gm.incorrectCounter = AddCounter(top, "incorrectCounter", "game/check_incorrect.svg", 300, -65).GetRef();
-
-    // Make-a-face panel: the target picture inside the face indicator, the instruction, the
-    // waiting sign and the answer mark.
-    GameObject& makeFace = AddBox(hud, ObjectNames::MakeFaceScreen, 0, 215, 1080, 990);
-    gm.makeFaceScreen = makeFace.GetRef();
-    GameObject& faceLayout = AddBox(makeFace, ObjectNames::VerticalLayout, 0, 0, 1080, 990);
-    AddBox(makeFace, ObjectNames::HorizontalLayout, 0, 0, 0, 0);
-    GameObject& background = AddBox(faceLayout, "background", 0, 0, 980, 990);
-    background.AddComponent<platform::Image>().color = Color { 1, 1, 1, 1 };
-    gm.background = background.GetRef();
-    auto& cursor = AddPicture(faceLayout, "cursor", "game/face_indicator.svg", 0, 170, 560, 560);
-    cursor.color = Color { 1, 1, 1, 0 };
-    cursor.Object().SetActive(false);
-    gm.cursor = cursor.Object().GetRef();
-    auto& emoticon = AddPicture(faceLayout, "emoticonObject", "game/emotion_happy.svg", 0, 170, 440, 440);
-    // Below the face indicator's ring, not under it.
-    AddLabel(emoticon.Object(), ObjectNames::Word, "HAPPY", 0, -345, 700, 100, 84, kInk, true);
-    gm.emoticonObject = emoticon.Object().GetRef();
-    GameObject& makeAFace = AddBox(faceLayout, "makeAFace", 0, -390, 940, 120);
-    auto& makeAFaceLabel = Localize(makeAFace.AddComponent<Label>("Ask your child to make this face", 50),
-                                    "game_make_a_face_text");
-    makeAFaceLabel.color = kInk;
-    makeAFaceLabel.bold = true;
-    makeAFace.SetActive(false);
-    gm.makeAFace = makeAFace.GetRef();
-    GameObject& awaiting = AddBox(faceLayout, "awaitingResponseObject", 0, -390, 940, 120);
-    AddPicture(awaiting, "Icon", "game/hourglass.svg", -380, 0, 100, 100);
-    Localize(AddLabel(awaiting, "Text", "Waiting for the answer", 50, 0, 780, 110, 52, kInk, true),
-             "game_awaiting_answer_text");
-    awaiting.SetActive(false);
-    gm.awaitingResponseObject = awaiting.GetRef();
-    GameObject& check = AddBox(faceLayout, "checkmarkObject", 330, 380, 140, 140);
-    check.AddComponent<platform::Image>("game/check_correct.svg").blocksTouches = false;
-    auto& checkChooser = check.AddComponent<platform::ImageChooser>();
-    checkChooser.images = { "game/check_incorrect.svg", "game/check_correct.svg" };
-    check.SetActive(false);
-    gm.checkmarkObject = check.GetRef();
-    gm.checkMarkLoader = checkChooser.GetRef<platform::ImageChooser>();
-    auto& faceScreen = makeFace.AddComponent<MakeAFaceScreen>();
-    for (const char* word : { "happy", "sad", "surprised", "angry", "fear", "contempt", "disgust" })
-        faceScreen.publicEmoticonList.push_back({ word, std::string("game/emotion_") + word + ".svg" });
-    faceScreen.emoticonObject = emoticon.Object().GetRef();
-    makeFace.SetActive(false);
-
-    // Incorrect-answer panel: the asked-for face beside the one the child picked.
-    GameObject& incorrect = AddCard(hud, ObjectNames::IncorrectScreen, 0, 215, 1000, 990);
-    gm.incorrectScreen = incorrect.GetRef();
-    auto& incorrectScreen = incorrect.AddComponent<ChidIncorrectScreen>();
-    GameObject& asked = AddCard(incorrect, "childCorrectObject", -245, 0, 460, 720, Color::Rgb(232, 245, 233));
-    Localize(AddLabel(asked, "Caption", "Asked for", 0, 250, 420, 110, 44, Color::Rgb(46, 125, 50), true),
-             "game_asked_for_caption");
-    auto& askedPicture = AddPicture(asked, ObjectNames::CorrectEmotion, "game/emotion_happy.svg", 0, 20, 340, 340);
-    AddLabel(askedPicture.Object(), ObjectNames::Word, "HAPPY", 0, -230, 440, 90, 48, kInk, true);
-    GameObject& picked = AddCard(incorrect, "childIncorrectObject", 245, 0, 460, 720, Color::Rgb(255, 235, 238));
-    Localize(AddLabel(picked, "Caption", "Child picked", 0, 250, 420, 110, 44, Color::Rgb(198, 40, 40), true),
-             "game_child_picked_caption");
-    auto& pickedPicture = AddPicture(picked, ObjectNames::IncorrectEmotion, "game/emotion_sad.svg", 0, 20, 340, 340);
-    AddLabel(pickedPicture.Object(), ObjectNames::Word, "SAD", 0, -230, 440, 90, 48, kInk, true);
-    gm.childCorrectObject = asked.GetRef();
-    gm.childIncorrectObject = picked.GetRef();
-    incorrectScreen.correctEmotionObject = asked.GetRef();
-    incorrectScreen.incorrectEmotionObject = picked.GetRef();
-    incorrect.SetActive(false);
-
-    // What the face indicator's colours mean, the first time it shows; the prompt takes its place.
-    GameObject& legend = AddCard(hud, "ringLegend", 0, -520, 900, 300, kCard, 36);
-    const struct {
-        const char* name;
-        Color colour;
-        const char* key;
-        const char* text;
-    } rings[] = { { "FaceSeen", gm.faceDetectedColor, "game_legend_face_seen", "Face seen" },
-                  { "Recognised", gm.emotionOnColor, "game_legend_recognised", "Emotion recognised" },
-                  { "Correct", gm.correctColor, "game_legend_correct", "Right answer" } };
-    for (int i = 0; i < 3; ++i) {
-        GameObject& row = AddBox(legend, rings[i].name, 0, 90 - i * 90.0f, 820, 80);
-        Color ring = rings[i].colour;
-        ring.a = 1;
-        AddBox(row, "Ring", -370, 0, 56, 56).AddComponent<platform::Panel>(ring, 28);
-        Localize(AddLabel(row, "Text", rings[i].text, 50, 0, 700, 80, 44, kInk), rings[i].key).align =
-            platform::TextAlign::Left;
-    }
-    legend.SetActive(false);
-    gm.ringLegend = legend.GetRef();
-
-    // Prompt panel: the sentence for the adult to read, filled by the prompt panel's builder.
-    // 900 wide: its pulse (up to 1.15 times) stays within the screen's edges.
-    GameObject& prompt = AddBox(hud, ObjectNames::PromptScreen, 0, -520, 900, 380);
-    gm.promptScreen = prompt.GetRef();
-#ifdef VELQUIN_HAS_PROMPT_PANEL
-    BuildPromptPanel(prompt);
-#endif
-    // Shown with the round's first prompt.
-    prompt.SetActive(false);
-
-    // Gem panel: what the child did well, then the gem to award.
-    GameObject& gemPanel = AddCard(hud, "gemScreen", 0, -5, 1000, 1430);
-    gm.gemScreen = gemPanel.GetRef();
-    Localize(AddLabel(gemPanel, "Title", "Award gems", 0, 610, 900, 110, 72, kInk, true), "game_gems_title");
-    Localize(AddLabel(gemPanel, "Question", "What did your child do well?", 0, 505, 900, 90, 48, kSoftInk),
-             "game_gems_question");
-    Button* choices[3] = {};
-    const char* choiceTexts[3] = { "Made the face", "Picked the right face", "Kept trying" };
-    const char* choiceKeys[3] = { "game_feedback_made_face", "game_feedback_right_face", "game_feedback_kept_trying" };
-    for (int i = 0; i < 3; ++i) {
-        const std::string name = "Feedback" + std::to_string(i + 1);
-        Button& choice = AddButton(gemPanel, name, choiceTexts[i], 0, 370 - i * 155.0f, 820, 130, false,
-                                   "clickOnFeedback", [&gm] { gm.clickOnFeedback(); });
-        auto* panel = choice.Object().GetComponent<platform::Panel>();
-        panel->background = Theme::SurfaceTint;
-        panel->border = kHighlight;
-        panel->borderWidth = 0;
-        // The highlight of the chosen answer comes on before the others lock.
-        platform::Ref<platform::Panel> outline = panel->GetRef<platform::Panel>();
-        choice.onClick.Clear();
-        choice.onClick.Add("Highlight", [outline] {
-            if (outline)
-                outline->borderWidth = 10;
-        });
-        choice.onClick.Add("clickOnFeedback", [&gm] { gm.clickOnFeedback(); });
-        Localize(choice, choiceKeys[i]);
-        choices[i] = &choice;
-    }
-    gm.feedbackPrompt1 = choices[0]->GetRef<Button>();
-    gm.feedbackPrompt2 = choices[1]->GetRef<Button>();
-    gm.feedbackPrompt3 = choices[2]->GetRef<Button>();
-    const std::string awardText = "Tap a gem to award " + std::to_string(gm.gemsEarnedBonus) + " gems";
-    Label& award = AddLabel(gemPanel, "Award", awardText, 0, -90, 900, 90, 48, kSoftInk);
-    award.Object().AddComponent<AwardText>().gems = gm.gemsEarnedBonus;
-    for (int type = 1; type <= 3; ++type) {
-        GameObject& award = AddCard(gemPanel, "ClickOnGemButton" + std::to_string(type), (type - 2) * 300.0f, -280,
-                                    250, 250, Color::Rgb(240, 245, 250), 40);
-        AddPicture(award, "Icon", "game/gem_type" + std::to_string(type) + ".svg", 0, 0, 190, 190);
-        auto& button = award.AddComponent<Button>();
-        button.onClick.Add("ClickOnGemButton", [&gm, type] { gm.ClickOnGemButton(type); });
-        button.onClick.Add("CloseGemScreen", [&gm] { gm.CloseGemScreen(); });
-    }
-    Localize(AddButton(gemPanel, "CloseGemScreen", "Back to the round", 0, -580, 700, 130, false, "CloseGemScreen",
-                       [&gm] { gm.CloseGemScreen(); }),
-             "game_gems_back_button");
-    gemPanel.SetActive(false);
-
-    // Bottom bar: next round and gems.
-    GameObject& bottom = AddBox(hud, ObjectNames::VerticalLayout, 0, -850, 1080, 220);
-    GameObject& next = AddBox(bottom, "nextRoundButtonObject", -140, 0, 680, 170);
-    next.AddComponent<platform::Image>("game/next_round_wait.svg").preserveAspect = false;
-    auto& nextChooser = next.AddComponent<platform::ImageChooser>();
-    nextChooser.images = { "game/next_round_plain.svg", "game/next_round_ready.svg", "game/next_round_wait.svg" };
-    nextChooser.index = 2;
-    auto& nextButton = next.AddComponent<Button>();
-    nextButton.interactable = false;
-    nextButton.onClick.Add("ClickOnNextRoundButton", [&gm] { gm.ClickOnNextRoundButton(); });
-    Label& nextText = AddLabel(next, "nextRoundBtnText", "SKIP ROUND", 30, 4, 560, 150, 52, kOnAccent, true);
-    // Locked reads as locked by its padlock (and the renderer's greys), never by fading the text.
-    GameObject& padlock = AddBox(next, "Lock", -285, 4, 64, 64);
-    padlock.AddComponent<platform::Image>("game/lock.svg").blocksTouches = false;
-    next.AddComponent<ShowWhileLocked>().marker = padlock.GetRef();
-    next.SetActive(false);
-    gm.nextRoundButtonObject = next.GetRef();
-    gm.nextRoundButton = nextButton.GetRef<Button>();
-    gm.nextRoundBtnText = nextText.GetRef<Label>();
-    gm.nextRoundButtonLoader = nextChooser.GetRef<platform::ImageChooser>();
-    GameObject& gemsObject = AddBox(bottom, "gemsButtonObject", 360, 0, 280, 170);
-    gemsObject.AddComponent<platform::Panel>(kHighlight, 85);
-    // The word under the icon has the button's whole width: some languages' word is long.
-    AddPicture(gemsObject, "Icon", "game/gem_counter.svg", 0, 30, 80, 80);
-    Localize(AddLabel(gemsObject, "Text", "Gems", 0, -48, 250, 56, 38, kInk, true), "game_gems_button");
-    auto& gemsButton = gemsObject.AddComponent<Button>();
-    gemsButton.interactable = false;
-    gemsButton.onClick.Add("ChangeToGemScreen", [&gm] { gm.ChangeToGemScreen(); });
-    gemsObject.SetActive(false);
-    gm.gemsButtonObject = gemsObject.GetRef();
-    gm.gemsButton = gemsButton.GetRef<Button>();
-    AddBox(hud, ObjectNames::HorizontalLayout, 0, 0, 0, 0);
-
-    // The titles of the panels below have room for two lines: some languages need them.
-
-    // Welcome panel: starts the game once the glass is connected.
-    GameObject& welcome = AddBox(hud, ObjectNames::WelcomeScreen, 0, 0, 1080, 1920);
-    welcome.AddComponent<platform::Panel>(kPage, 0);
-    auto& intro = welcome.AddComponent<IntialScreen>();
-    GameObject& welcomeCard = AddCard(welcome, "Card", 0, 20, 960, 1420);
-    AddPicture(welcomeCard, "Picture", "game/emotion_happy.svg", 0, 420, 360, 360);
-    Localize(AddLabel(welcomeCard, "Title", "Let's play Kelvo!", 0, 160, 900, 170, 68, kInk, true),
-             "game_welcome_title");
-    Localize(AddLabel(welcomeCard, "Text",
-                      "Your child makes the face shown here, then picks the matching face on the glass. "
-                      "Tap Start when your child is ready.",
-                      0, -75, 860, 290, 48, kSoftInk),
-             "game_welcome_text");
-    Button& start = Localize(AddButton(welcomeCard, "continueButton", "Start", 0, -335, 640, 150, true, "beginGame",
-                                       [&intro] { intro.beginGame(); }),
-                             "game_start_button");
-    start.interactable = false;
-    intro.continueButton = start.GetRef<Button>();
-    intro.quitButton = quit.GetRef<Button>();
-    // Why Start is locked, while it is.
-    Label& waiting = Localize(AddLabel(welcomeCard, "waitingText", "Waiting for the glass...", 0, -455, 860, 70, 42,
-                                       kSoftInk),
-                              "game_waiting_for_glass");
-    intro.waitingText = waiting.Object().GetRef();
-    // The welcome panel covers the quit button: its own way back.
-    Localize(AddButton(welcomeCard, "BackButton", "Back", 0, -590, 480, 130, false, "LeaveGame", [] { LeaveGame(); }),
-             "game_back_button");
-    gm.welcomeScreen = welcome.GetRef();
-
-    // Quit panel.
-    GameObject* card = nullptr;
-    GameObject& quitPanel = AddCover(hud, "quitScreen", 760, card);
-    Localize(AddLabel(*card, "Title", "End this game?", 0, 245, 860, 150, 64, kInk, true), "game_quit_title");
-    Localize(AddLabel(*card, "Text", "The glass will stop the game too.", 0, 95, 860, 110, 48, kSoftInk),
-             "game_quit_text");
-    Button& endGame = Localize(AddButton(
-                                   *card, "EndGame", "End game", 0, -90, 700, 140, true, "EndGame",
-                                   [&gm] { gm.EndGame(); }, kDanger),
-                               "game_end_game_button");
-    endGame.onClick.Add("LeaveGame", [] { LeaveGame(); });
-    Localize(AddButton(*card, "CancelQuit", "Keep playing", 0, -270, 700, 140, false, "CancelQuit",
-                       [&gm] { gm.CancelQuit(); }),
-             "game_keep_playing_button");
-    gm.quitScreen = quitPanel.GetRef();
-
-    // Continue panel of the clock.
-    GameObject& contPanel = AddCover(hud, "ContScreen", 820, card);
-    Localize(AddLabel(*card, "Title", "Time is up!", 0, 275, 860, 150, 64, kInk, true), "game_time_up_title");
-    Localize(AddLabel(*card, "Text", "Play one more minute?", 0, 125, 860, 100, 52, kSoftInk), "game_time_up_text");
-    Button& more = Localize(AddButton(*card, "ContinueScript", "One more minute", 0, -70, 720, 150, true,
-                                      "ContinueScript", [] { ContinueScreenHandler::ContinueScript(); }),
-                            "game_one_more_minute_button");
-    more.onClick.Add("Hide", HideOnTap(contPanel));
-    Button& stop = Localize(AddButton(
-                                *card, "EndGameScript", "End game", 0, -260, 720, 150, false, "EndGameScript",
-                                [] { ContinueScreenHandler::EndGameScript(); }, kDanger),
-                            "game_end_game_button");
-    stop.onClick.Add("Hide", HideOnTap(contPanel));
-    contPanel.AddComponent<ContinueScreenHandler>();
-    timer.ContScreen = contPanel.GetRef();
-
-    // Summary.
-    GameObject& summary = AddCover(hud, "gameSummaryScreen", 1240, card);
-    // Its text comes with the game's figures: a game without answers is not called great.
-    AddLabel(*card, ObjectNames::SummaryTitle, "Great game!", 0, 490, 860, 170, 72, kInk, true);
-    AddLabel(*card, ObjectNames::TotalTime, "Total Time: 0:00", 0, 340, 860, 100, 60, kInk);
-    AddLabel(*card, ObjectNames::TotalGems, "Total Gems: 0", 0, 220, 860, 100, 60, kInk);
-    GameObject& summaryCorrect = AddCounter(*card, ObjectNames::CorrectCounter, "game/check_correct.svg", -170, 80);
-    GameObject& summaryIncorrect = AddCounter(*card, ObjectNames::IncorrectCounter, "game/check_incorrect.svg", 170, 80);
-    (void)summaryCorrect;
-    (void)summaryIncorrect;
-    AddLabel(*card, ObjectNames::Accuracy, "Accuracy: 0%", 0, -60, 860, 110, 64, kAccent, true);
-    Localize(AddButton(*card, "ReInitializeGame", "Play again", 0, -280, 720, 150, true, "ReInitializeGame",
-                       [&gm] { gm.ReInitializeGame(); }),
-             "game_play_again_button");
-    Localize(AddButton(*card, "LeaveGame", "Done", 0, -460, 720, 140, false, "LeaveGame", [] { LeaveGame(); }),
-             "game_done_button");
-    gm.gameSummaryScreen = summary.GetRef();
-
-    // Link-lost panel: the glass went away; wait for it, make the phone visible, or end the
-    // game. Once the glass is back it says so, with a success mark and a way on.
-    GameObject& lost = AddCover(hud, "bluetoothLostObject", 1200, card);
-    GameObject& lostIcon = AddBox(*card, "Icon", 0, 430, 220, 220);
-    lostIcon.AddComponent<platform::Image>("game/link_lost.svg").blocksTouches = false;
-    auto& lostIconChooser = lostIcon.AddComponent<platform::ImageChooser>();
-    lostIconChooser.images = { "game/link_lost.svg", "game/link_ok.svg" };
-    gm.linkStateIcon = lostIconChooser.GetRef<platform::ImageChooser>();
-    Label& lostText = AddLabel(*card, "connectionLostText", "Oops Connection Lost!", 0, 240, 900, 120, 60, kInk, true);
-    Label& lostHint = Localize(AddLabel(*card, "Text", "Is the glass on and close by?", 0, 130, 860, 100, 48, kSoftInk),
-                               "game_link_lost_hint");
-    gm.linkLostHint = lostHint.Object().GetRef();
-    Label& backHint = Localize(AddLabel(*card, "BackText", "The glass is back. Tap Continue to play on.", 0, 120, 860,
-                                        130, 48, kSoftInk),
-                               "game_link_back_hint");
-    backHint.Object().SetActive(false);
-    gm.linkBackHint = backHint.Object().GetRef();
-    Button& pair = AddButton(*card, "pairingButtonObject", "Tap to Pair", 0, -50, 720, 150, true, "ClickToPair",
-                             [&gm] { gm.ClickToPair(); });
-    gm.pairingButtonObject = pair.Object().GetRef();
-    // In the pairing button's place once the glass is back.
-    Button& reconnect = Localize(AddButton(
-                                     *card, "reconnectButton", "Continue", 0, -50, 720, 150, true,
-                                     "ContinueAfterReconnect", [&gm] { gm.ContinueAfterReconnect(); },
-                                     kSuccess),
-                                 "game_reconnect_button");
-    reconnect.Object().SetActive(false);
-    gm.reconnectButton = reconnect.Object().GetRef();
-    Button& visible = Localize(AddButton(*card, "ClickToConnect", "Make phone visible", 0, -410, 720, 140, false,
-                                         "ClickToConnect", [&gm] { gm.ClickToConnect(); }),
-                               "game_make_visible_button");
-    visible.Object().GetComponentInChildren<Label>()->fontSize = 44; // two lines of it fit
-    gm.makeVisibleButton = visible.Object().GetRef();
-    Localize(AddButton(
-                 *card, "EndGameAfterLinkLost", "End game", 0, -230, 720, 140, false, "EndGameAfterLinkLost",
-                 [&gm] { gm.EndGameAfterLinkLost(); }, kDanger),
-             "game_end_game_button");
-    gm.connectionLostText = lostText.GetRef<Label>();
-    gm.bluetoothLostObject = lost.GetRef();
-
-    Label& exitText = Localize(AddLabel(hud, "exitTextForIos", "Press the Home button to leave the game.", 0, -700,
-                                        900, 80, 40, kSoftInk),
-                               "game_exit_ios_text");
+    kit::AddPanel(hud, { .name = "Backdrop", .size = kit::kCanvas, .colour = Theme::Background });
+    GameTimer* timer = nullptr;
+    Button& quit = AddTopBar(hud, gm, timer);
+    AddMakeFacePanel(hud, gm);
+    AddIncorrectPanel(hud, gm);
+    AddRingLegend(hud, gm);
+    AddPrompt(hud, gm);
+    AddGemPanel(hud, gm);
+    AddBottomBar(hud, gm);
+    kit::Place(hud, { ObjectNames::HorizontalLayout, {}, {} });
+    AddWelcomePanel(hud, gm, quit);
+    AddQuitPanel(hud, gm);
+    GameObject& cont = AddContinuePanel(hud, *timer);
+    AddSummary(hud, gm);
+    GameObject& lost = AddLinkLostPanel(hud, gm);
+    Label& exitText = kit::AddLabel(hud, { .name = "exitTextForIos", .text = "Press the Home button to leave the game.", .key = "game_exit_ios_text", .at = { 0, -700 }, .size = { 900, 80 }, .fontSize = 40, .colour = Theme::TextMuted });
     gm.exitTextForIos = exitText.Object().GetRef();
 
-    // The back key goes back one step: out of the welcome panel or a finished game, out of a
-    // panel, or to the quit panel during a round.
-    engine.SetBackAction(root, [&gm, contRef = contPanel.GetRef(), lostRef = lost.GetRef()] {
-        auto shown = [](const platform::ObjectRef& object) { return object && object->ActiveInHierarchy(); };
-        if (shown(gm.welcomeScreen) || shown(gm.gameSummaryScreen))
-            LeaveGame();
-        else if (shown(gm.quitScreen))
-            gm.CancelQuit();
-        else if (shown(gm.gemScreen))
-            gm.CloseGemScreen();
-        else if (shown(contRef) || shown(lostRef))
-            return; // these panels ask for an answer
-        else if (auto* button = gm.quitButton ? gm.quitButton->GetComponent<Button>() : nullptr)
-            button->Click();
-    });
+    kit::BindBack(root, Call("Back", gm, [cont = cont.GetRef(), lost = lost.GetRef()](GameManager& g) { GoBackOneStep(g, cont, lost); }));
 }
 
 } // namespace velquin

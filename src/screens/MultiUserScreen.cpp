@@ -2,41 +2,58 @@
 // buttons (blue, green, purple in turn), and sign-out at the bottom.
 #include "account/AddUsers.h"
 #include "account/ButtonHandlers.h"
-#include "platform/engine/Engine.h"
+#include "foundation/ObjectNames.h"
 #include "screens/AccountScreens.h"
 #include "screens/AccountWidgets.h"
+#include "screens/ScreenKit.h"
 #include "screens/SharedManagers.h"
 #include "screens/Theme.h"
 
 namespace velquin {
 
 using namespace account_widgets;
+using kit::Call;
 using platform::Color;
 using platform::GameObject;
 using platform::TextAlign;
 
+namespace {
+
+/// Signing out asks first, from the screen it was asked on.
+void AskToSignOut(ButtonHandlers& nav)
+{
+    nav.GetCurrentScene();
+    nav.toConfirmation();
+}
+
+} // namespace
+
 void BuildMultiUser()
 {
     AddSharedManagers();
-    GameObject& canvas = platform::Engine::Get().CreateObject("Canvas");
-    canvas.GetLayout().size = { 1080, 1920 };
-    canvas.AddComponent<platform::Panel>(Theme::Background);
+    GameObject& canvas = kit::AddScreen(ObjectNames::Canvas);
     AddBrandHeader(canvas);
-
-    Localize(Theme::AddLabel(canvas, "Title", "Who is playing today?", { 0, 680 }, { 960, 150 }, Theme::TitleSize,
-                             Theme::Text, TextAlign::Left, true),
-             "multiuser_title_text");
-    platform::TextInput& search = AddTextField(canvas, "search", "multiuser_search_label", "Find a child",
-                                               "", 470, 960);
-    search.maxLength = 64;
+    kit::AddLabel(canvas, { .name = "Title",
+                            .text = "Who is playing today?",
+                            .key = "multiuser_title_text",
+                            .at = { 0, 680 },
+                            .size = { 960, 150 },
+                            .fontSize = Theme::TitleSize,
+                            .align = TextAlign::Left,
+                            .weight = kit::Weight::Bold });
+    platform::TextInput& search = AddTextField(canvas, { .name = "search",
+                                                         .caption = "Find a child",
+                                                         .key = "multiuser_search_label",
+                                                         .y = 470,
+                                                         .width = 960,
+                                                         .maxLength = 64 });
 
     // The list: room for six buttons; more scroll under a finger.
-    GameObject& list = Theme::Place(canvas, "container", { 0, -170 }, { 960, 1000 });
+    GameObject& list = kit::Place(canvas, { "container", { 0, -170 }, { 960, 1000 } });
     list.AddComponent<platform::ScrollList>().spacing = 20;
 
     auto& picker = canvas.AddComponent<AddUsers>();
-    auto& handlers = canvas.AddComponent<ButtonHandlers>();
-    const platform::Ref<ButtonHandlers> nav = handlers.GetRef<ButtonHandlers>();
+    auto& nav = canvas.AddComponent<ButtonHandlers>();
     // White captions on each of the three hues at more than 4.5:1.
     const Color white = Theme::OnPrimary;
     picker.BlueUserButton = { .background = Color::Rgb(37, 99, 175), .text = white, .size = { 960, 150 } };
@@ -45,17 +62,15 @@ void BuildMultiUser()
     picker.container = list.GetRef();
     picker.search = search.Object().GetRef();
 
-    const auto signOut = [nav] {
-        if (auto* n = nav.Get()) {
-            n->GetCurrentScene();
-            n->toConfirmation();
-        }
-    };
-    Bind(Localize(Theme::SecondaryButton(canvas, "SignOut", "Sign out", { 0, -800 }, { 960, kTouchHeight }),
-                  "multiuser_sign_out_button"),
-         "toConfirmation", signOut);
+    kit::AddButton(canvas, { .name = "SignOut",
+                             .text = "Sign out",
+                             .key = "multiuser_sign_out_button",
+                             .at = { 0, -800 },
+                             .size = { 960, kTouchHeight },
+                             .style = kit::ButtonStyle::Outlined,
+                             .onClick = { Call("toConfirmation", nav, AskToSignOut) } });
     // The phone's back key: the only way back from here is signing out, so it asks the same question.
-    platform::Engine::Get().SetBackAction(canvas, signOut);
+    kit::BindBack(canvas, Call("toConfirmation", nav, AskToSignOut));
 }
 
 } // namespace velquin

@@ -8,10 +8,8 @@
 #include "link/IntegratedBluetoothServer.h"
 #include "link/LoaderScene.h"
 #include "link/ParentAppMessageHandler.h"
-#include "localization/LocalizationManager.h"
-#include "localization/LocalizedText.h"
 #include "platform/engine/Engine.h"
-#include "platform/engine/Widgets.h"
+#include "screens/ScreenKit.h"
 #include "screens/SharedManagers.h"
 #include "screens/Theme.h"
 
@@ -19,36 +17,114 @@ namespace velquin {
 
 namespace {
 
+using kit::Call;
+using kit::Weight;
 using platform::GameObject;
 using platform::TextAlign;
-
-/// Looks `key` up again whenever the widget is enabled: on a first screen the store has not
-/// loaded its texts yet while the screen is built.
-template <class Widget>
-Widget& Localize(Widget& widget, const std::string& key)
-{
-    widget.Object().template AddComponent<LocalizedText>(key);
-    return widget;
-}
-
-/// Gives `button` its one click action, named after the handler it calls.
-platform::Button& Bind(platform::Button& button, const std::string& handler, std::function<void()> action)
-{
-    button.onClick.Add(handler, std::move(action));
-    return button;
-}
 
 /// One numbered step of the how-to panel.
 void AddStep(GameObject& parent, int number, const std::string& key, const std::string& text, float y)
 {
-    GameObject& row = Theme::Place(parent, "Step" + std::to_string(number), { 0, y }, { 860, 176 });
-    GameObject& badge = Theme::Place(row, "Number", { -392, 40 }, { 72, 72 });
-    badge.AddComponent<platform::Panel>(Theme::Primary, 36);
-    Theme::AddLabel(badge, "Text", std::to_string(number), {}, { 72, 72 }, 40, Theme::OnPrimary, TextAlign::Center,
-                    true);
-    Localize(Theme::AddLabel(row, "Text", LocalizationManager::Localized(key, text), { 52, 0 }, { 740, 176 },
-                             Theme::BodySize, Theme::Text, TextAlign::Left),
-             key);
+    GameObject& row = kit::Place(parent, { "Step" + std::to_string(number), { 0, y }, { 860, 176 } });
+    GameObject& badge = kit::AddPanel(
+        row, { .name = "Number", .at = { -392, 40 }, .size = { 72, 72 }, .colour = Theme::Primary, .radius = 36 });
+    kit::AddLabel(badge, { .name = "Text",
+                           .text = std::to_string(number),
+                           .size = { 72, 72 },
+                           .colour = Theme::OnPrimary,
+                           .weight = Weight::Bold });
+    kit::AddLabel(row, { .name = "Text", .text = text, .key = key, .at = { 52, 0 }, .size = { 740, 176 }, .align = TextAlign::Left });
+}
+
+/// The searching panel: status line, what to do, and the connect button or the busy image.
+void AddSearchingPanel(GameObject& root, IntegratedBluetoothServer& server)
+{
+    GameObject& searching = kit::AddCard(root, { .name = "searchingScreen", .at = { 0, -20 }, .size = { 960, 820 } });
+    // Empty until the first frame shows the status (a script waiting for READY then finds the
+    // connect button live).
+    platform::Label& status = kit::AddLabel(searching, { .name = "readyText",
+                                                         .at = { 0, 300 },
+                                                         .size = { 880, 120 },
+                                                         .fontSize = 84,
+                                                         .colour = Theme::Primary,
+                                                         .weight = Weight::Bold });
+    kit::AddLabel(searching, { .name = "Instructions",
+                               .text = "Put the glass on the child and switch on the Kelvo game. Then press "
+                                       "Connect and keep this phone close to the glass.",
+                               .key = "pairmobile_instructions_text",
+                               .at = { 0, 90 },
+                               .size = { 840, 300 },
+                               .colour = Theme::TextMuted });
+    GameObject& busy = kit::AddImage(searching, { .name = "busyImage", .sprite = "pairing/busy", .at = { 0, -190 }, .size = { 220, 220 } })
+                           .Object();
+    platform::Button& connect =
+        kit::AddButton(searching, { .name = "connectButton",
+                                    .text = "CONNECT",
+                                    .key = "pairmobile_connect_button",
+                                    .at = { 0, -190 },
+                                    .size = { 640, 150 },
+                                    .onClick = { Call("HandleConnectButton", server, &IntegratedBluetoothServer::HandleConnectButton) } });
+    server.readyText = status.Object().GetRef();
+    server.connectButton = connect.Object().GetRef();
+    server.busyImage = busy.GetRef();
+    server.searchingScreen = searching.GetRef();
+}
+
+/// The how-to panel, shown in place of the searching panel when the glass takes long.
+void AddHowToPanel(GameObject& root, IntegratedBluetoothServer& server)
+{
+    GameObject& howTo = kit::AddCard(root, { .name = "suggestionScreen", .at = { 0, -160 }, .size = { 980, 1120 } });
+    kit::AddLabel(howTo, { .name = "Title",
+                           .text = "Still looking for the glass",
+                           .key = "pairmobile_howto_title",
+                           .at = { 0, 500 },
+                           .size = { 900, 90 },
+                           .fontSize = Theme::HeadingSize,
+                           .weight = Weight::Bold });
+    kit::AddImage(howTo, { .name = "PhoneNearGlass", .sprite = "pairing/phone-near-glass", .at = { 0, 400 }, .size = { 150, 100 } });
+    AddStep(howTo, 1, "pairmobile_howto_step1",
+            "Make sure the Kelvo game is running on the glass: open it from the glass's menu.", 262);
+    AddStep(howTo, 2, "pairmobile_howto_step2",
+            "Keep this phone within an arm's length of the glass, with nothing in between.", 80);
+    AddStep(howTo, 3, "pairmobile_howto_step3", "Check that Bluetooth is switched on in this phone's settings.", -102);
+    AddStep(howTo, 4, "pairmobile_howto_step4",
+            "Still nothing? Close the Kelvo game on the glass and open it again. This phone keeps looking.", -290);
+    kit::AddButton(howTo, { .name = "ExitBluetoothHowToScreen",
+                            .text = "KEEP SEARCHING",
+                            .key = "pairmobile_howto_close_button",
+                            .at = { 0, -480 },
+                            .size = { 640, 130 },
+                            .onClick = { Call("ExitBluetoothHowToScreen", server,
+                                              &IntegratedBluetoothServer::ExitBluetoothHowToScreen) } });
+    server.suggestionScreen = howTo.GetRef();
+}
+
+void LoadAppChooser()
+{
+    platform::Screens::Load(Utils::V2CorvaneIntroScene);
+}
+
+/// The way back, the back key and the debug line.
+void AddControls(GameObject& root, IntegratedBluetoothServer& server)
+{
+    // Until the navigation actions are bound: back to the chooser.
+    platform::Button& quit = kit::AddButton(root, { .name = "quitButton",
+                                                    .text = "BACK",
+                                                    .key = "pairmobile_quit_button",
+                                                    .at = { 0, -800 },
+                                                    .size = { 480, 130 },
+                                                    .style = kit::ButtonStyle::Outlined,
+                                                    .onClick = { Call("LoadAppChooser", LoadAppChooser) } });
+    // The back key does what the quit button does, while it may.
+    kit::BindBack(root, Call("quitButton", quit, &platform::Button::Click));
+    platform::Label& debug = kit::AddLabel(root, { .name = "debugMessage",
+                                                   .at = { 0, -910 },
+                                                   .size = { 1040, 70 },
+                                                   .fontSize = 28,
+                                                   .colour = Theme::TextMuted });
+    debug.Object().SetActive(false);
+    server.quitButton = quit.Object().GetRef();
+    server.debugMessage = debug.Object().GetRef();
 }
 
 } // namespace
@@ -57,110 +133,40 @@ void BuildPairMobileWithGlass()
 {
     // First, so that the labels below find the texts.
     AddSharedManagers();
-    auto& engine = platform::Engine::Get();
     // The link's persistent handler: brings the classic link up and opens the game screen once
     // a glass is connected (a later copy removes itself).
     ParentAppMessageHandler::CreateLinkObject();
 
-    GameObject& root = engine.CreateObject(Utils::ParentPairingScene);
-    root.GetLayout().size = { 1080, 1920 };
-    root.AddComponent<platform::Panel>(Theme::Background);
-
-    Localize(Theme::AddLabel(root, "Title", LocalizationManager::Localized("pairmobile_title_text", "Connect the Kelvo glass"),
-                             { 0, 820 }, { 960, 100 }, Theme::TitleSize, Theme::Text, TextAlign::Center, true),
-             "pairmobile_title_text");
-    Theme::Place(root, "GlassPicture", { 0, 570 }, { 640, 320 }).AddComponent<platform::Image>("pairing/glass");
-
-    // The searching panel: status line, what to do, and the connect button or the busy image.
-    GameObject& searching = Theme::Card(root, "searchingScreen", { 0, -20 }, { 960, 820 });
-    // Empty until the first frame shows the status (a script waiting for READY then finds the
-    // connect button live).
-    platform::Label& status = Theme::AddLabel(searching, "readyText", "", { 0, 300 }, { 880, 120 }, 84,
-                                              Theme::Primary, TextAlign::Center, true);
-    Localize(Theme::AddLabel(searching, "Instructions",
-                             LocalizationManager::Localized("pairmobile_instructions_text",
-                                                            "Put the glass on the child and switch on the Kelvo game. Then press "
-                                                            "Connect and keep this phone close to the glass."),
-                             { 0, 90 }, { 840, 300 }, Theme::BodySize, Theme::TextMuted, TextAlign::Center),
-             "pairmobile_instructions_text");
-    GameObject& busy = Theme::Place(searching, "busyImage", { 0, -190 }, { 220, 220 });
-    busy.AddComponent<platform::Image>("pairing/busy");
-    // The how-to panel, shown in place of the searching panel when the glass takes long.
-    GameObject& howTo = Theme::Card(root, "suggestionScreen", { 0, -160 }, { 980, 1120 });
-    Localize(Theme::AddLabel(howTo, "Title",
-                             LocalizationManager::Localized("pairmobile_howto_title", "Still looking for the glass"), { 0, 500 },
-                             { 900, 90 }, Theme::HeadingSize, Theme::Text, TextAlign::Center, true),
-             "pairmobile_howto_title");
-    Theme::Place(howTo, "PhoneNearGlass", { 0, 400 }, { 150, 100 })
-        .AddComponent<platform::Image>("pairing/phone-near-glass");
-    AddStep(howTo, 1, "pairmobile_howto_step1",
-            "Make sure the Kelvo game is running on the glass: open it from the glass's menu.", 262);
-    AddStep(howTo, 2, "pairmobile_howto_step2",
-            "Keep this phone within an arm's length of the glass, with nothing in between.", 80);
-    AddStep(howTo, 3, "pairmobile_howto_step3", "Check that Bluetooth is switched on in this phone's settings.", -102);
-    AddStep(howTo, 4, "pairmobile_howto_step4",
-            "Still nothing? Close the Kelvo game on the glass and open it again. This phone keeps looking.", -290);
-
-    // The controller; its fields are the widgets above and below.
+    GameObject& root = kit::AddScreen(Utils::ParentPairingScene);
+    kit::AddLabel(root, { .name = "Title",
+                          .text = "Connect the Kelvo glass",
+                          .key = "pairmobile_title_text",
+                          .at = { 0, 820 },
+                          .size = { 960, 100 },
+                          .fontSize = Theme::TitleSize,
+                          .weight = Weight::Bold });
+    kit::AddImage(root, { .name = "GlassPicture", .sprite = "pairing/glass", .at = { 0, 570 }, .size = { 640, 320 } });
+    // The controller; its fields are the widgets of the panels.
     auto& server = root.AddComponent<IntegratedBluetoothServer>();
-    const platform::Ref<IntegratedBluetoothServer> self = server.GetRef<IntegratedBluetoothServer>();
-
-    platform::Button& connect =
-        Bind(Localize(Theme::PrimaryButton(searching, "connectButton",
-                                           LocalizationManager::Localized("pairmobile_connect_button", "CONNECT"), { 0, -190 },
-                                           { 640, 150 }),
-                      "pairmobile_connect_button"),
-             "HandleConnectButton", [self] {
-                 if (auto* s = self.Get())
-                     s->HandleConnectButton();
-             });
-    Bind(Localize(Theme::PrimaryButton(howTo, "ExitBluetoothHowToScreen",
-                                       LocalizationManager::Localized("pairmobile_howto_close_button", "KEEP SEARCHING"),
-                                       { 0, -480 }, { 640, 130 }),
-                  "pairmobile_howto_close_button"),
-         "ExitBluetoothHowToScreen", [self] {
-             if (auto* s = self.Get())
-                 s->ExitBluetoothHowToScreen();
-         });
-    platform::Button& quit =
-        Bind(Localize(Theme::SecondaryButton(root, "quitButton", LocalizationManager::Localized("pairmobile_quit_button", "BACK"),
-                                             { 0, -800 }, { 480, 130 }),
-                      "pairmobile_quit_button"),
-             "LoadAppChooser", [] {
-                 // Until the navigation actions are bound: back to the chooser.
-                 platform::Screens::Load(Utils::V2CorvaneIntroScene);
-             });
-    // The back key does what the quit button does, while it may.
-    engine.SetBackAction(root, [quitRef = quit.GetRef<platform::Button>()] {
-        if (auto* button = quitRef.Get())
-            button->Click();
-    });
-    platform::Label& debug = Theme::AddLabel(root, "debugMessage", "", { 0, -910 }, { 1040, 70 }, 28,
-                                             Theme::TextMuted, TextAlign::Center);
-    debug.Object().SetActive(false);
-
-    server.readyText = status.Object().GetRef();
-    server.connectButton = connect.Object().GetRef();
-    server.busyImage = busy.GetRef();
-    server.quitButton = quit.Object().GetRef();
-    server.debugMessage = debug.Object().GetRef();
-    server.suggestionScreen = howTo.GetRef();
-    server.searchingScreen = searching.GetRef();
+    AddSearchingPanel(root, server);
+    AddHowToPanel(root, server);
+    AddControls(root, server);
 }
 
 void BuildPairingLoader()
 {
     // First, as on the pairing screen.
     AddSharedManagers();
-    auto& engine = platform::Engine::Get();
-    GameObject& root = engine.CreateObject(kPairingLoaderScreen);
-    root.GetLayout().size = { 1080, 1920 };
-    root.AddComponent<platform::Panel>(Theme::Background);
-    GameObject& hud = Theme::Place(root, "HUD", {}, { 900, 600 });
-    Theme::Place(hud, "Busy", { 0, 120 }, { 220, 220 }).AddComponent<platform::Image>("pairing/busy");
-    Localize(Theme::AddLabel(hud, "Text", LocalizationManager::Localized("pairmobile_loading_text", "Getting ready to connect..."),
-                             { 0, -90 }, { 860, 100 }, Theme::HeadingSize - 4, Theme::TextMuted, TextAlign::Center),
-             "pairmobile_loading_text");
+    GameObject& root = kit::AddScreen(kPairingLoaderScreen);
+    GameObject& hud = kit::Place(root, { "HUD", {}, { 900, 600 } });
+    kit::AddImage(hud, { .name = "Busy", .sprite = "pairing/busy", .at = { 0, 120 }, .size = { 220, 220 } });
+    kit::AddLabel(hud, { .name = "Text",
+                         .text = "Getting ready to connect...",
+                         .key = "pairmobile_loading_text",
+                         .at = { 0, -90 },
+                         .size = { 860, 100 },
+                         .fontSize = Theme::HeadingSize - 4,
+                         .colour = Theme::TextMuted });
     hud.SetActive(false);
     auto& loader = root.AddComponent<LoaderScene>();
     loader.HUD = hud.GetRef();

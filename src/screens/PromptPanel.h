@@ -11,7 +11,7 @@ class GameObject;
 
 /// Fills `promptScreen` with the prompt label "promptText" sized to the panel (a panel without a
 /// size gets 1000 x 420), attaches ShowPromptScreen with its fields, and makes sure a prompt
-/// manager lives (a persistent "PromptManager" object, created only when none is registered).
+/// manager lives (EnsurePromptManager).
 void BuildPromptPanel(platform::GameObject& promptScreen);
 
 } // namespace velquin

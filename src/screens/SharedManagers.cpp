@@ -1,6 +1,7 @@
 #include "screens/SharedManagers.h"
 
 #include "account/PersistentVariables.h"
+#include "foundation/ObjectNames.h"
 #include "game/PromptManager.h"
 #include "localization/LocalizationManager.h"
 #include "platform/engine/Engine.h"
@@ -11,6 +12,7 @@
 namespace velquin {
 
 namespace {
+
 // The gem field and the tilt it reads ride on the persistent object, which switches the field
 // off on the sign-in screen; navigation empties its list of live gems.
 void AddGemPlayground(PersistentVariables& persistent)
@@ -22,6 +24,19 @@ void AddGemPlayground(PersistentVariables& persistent)
     object.AddComponent<AccelerometerSensor>();
     PersistentVariables::SetClearGemsHook(Gems::ClearLiveGems);
 }
+
+enum class Lifetime { WholeRun,
+                      Screen };
+
+void CreatePromptManager(Lifetime lifetime)
+{
+    platform::Engine& engine = platform::Engine::Get();
+    platform::GameObject& holder = engine.CreateObject(ObjectNames::PromptManager);
+    if (lifetime == Lifetime::WholeRun)
+        engine.MarkPersistent(holder);
+    holder.AddComponent<PromptManager>();
+}
+
 } // namespace
 
 void AddSharedManagers()
@@ -36,10 +51,16 @@ void AddSharedManagers()
 
     // Only the first prompt manager survives the screen; a later copy stays idle and goes with
     // its screen.
-    platform::GameObject& prompts = engine.CreateObject("PromptManager");
-    if (!PromptManager::instance)
-        engine.MarkPersistent(prompts);
-    prompts.AddComponent<PromptManager>();
+    CreatePromptManager(PromptManager::instance ? Lifetime::Screen : Lifetime::WholeRun);
+}
+
+void EnsurePromptManager()
+{
+    // The screen's copy has not woken yet while the screen is built: it counts as there.
+    const platform::GameObject* waking = platform::Engine::Get().FindAny(ObjectNames::PromptManager);
+    if (PromptManager::instance || (waking && !waking->IsDestroyed() && waking->GetComponent<PromptManager>()))
+        return;
+    CreatePromptManager(Lifetime::WholeRun);
 }
 
 } // namespace velquin

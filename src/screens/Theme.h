@@ -1,14 +1,9 @@
 // The shared look of every screen: a calm palette (deep teal primary, a warm accent, an off-white
-// background, dark slate text), the type sizes, and a few builders for the pieces most screens
-// have (a card, a primary and a secondary button with their label, a label). Builders only
-// create and style objects; names, bindings and components stay with the screen's builder.
+// background, dark slate text), the type sizes and the shapes. The screen kit (ScreenKit.h)
+// builds the pieces in this look; names, bindings and components stay with the screen's builder.
 #pragma once
 
-#include <string>
-
-#include "platform/engine/GameObject.h"
 #include "platform/engine/Types.h"
-#include "platform/engine/Widgets.h"
 
 namespace velquin {
 
@@ -39,24 +34,6 @@ public:
     static constexpr float CardRadius = 36;
     static constexpr float ButtonRadius = 28;
     static constexpr float Margin = 60; ///< from the canvas edge
-
-    /// A child of `parent` at `position` (centre, relative to the parent) of `size`.
-    static platform::GameObject& Place(platform::GameObject& parent, std::string name, platform::Vec2 position,
-                                       platform::Vec2 size);
-    /// A label object; its text is wrapped at `size.x`.
-    static platform::Label& AddLabel(platform::GameObject& parent, std::string name, std::string text,
-                                     platform::Vec2 position, platform::Vec2 size, float fontSize = BodySize,
-                                     platform::Color color = Text, platform::TextAlign align = platform::TextAlign::Left,
-                                     bool bold = false);
-    /// A white card with a thin border; with a non-empty `title`, a bold heading ("Title") along its top.
-    static platform::GameObject& Card(platform::GameObject& parent, std::string name, platform::Vec2 position,
-                                      platform::Vec2 size, std::string title = {});
-    /// A filled teal button with its label child ("Text").
-    static platform::Button& PrimaryButton(platform::GameObject& parent, std::string name, std::string text,
-                                           platform::Vec2 position, platform::Vec2 size = { 880, 128 });
-    /// An outlined button with its label child ("Text").
-    static platform::Button& SecondaryButton(platform::GameObject& parent, std::string name, std::string text,
-                                             platform::Vec2 position, platform::Vec2 size = { 880, 128 });
 };
 
 } // namespace velquin

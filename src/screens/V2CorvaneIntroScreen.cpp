@@ -1,3 +1,5 @@
+// "V2-CorvaneIntro", the app chooser: the top bar (the way back, the product's mark, feedback),
+// the question, a card-shaped button per app, the playground and demo row, and the signed-in bar.
 #include "screens/V2CorvaneIntroScreen.h"
 
 #include <string>
@@ -6,11 +8,12 @@
 #include "account/LoginRequest.h"
 #include "account/PersistentVariables.h"
 #include "foundation/Ellipsis.h"
+#include "foundation/ObjectNames.h"
 #include "foundation/Shared.h"
 #include "foundation/Utils.h"
 #include "localization/LocalizationManager.h"
 #include "platform/engine/Engine.h"
-#include "screens/AccountWidgets.h"
+#include "screens/ScreenKit.h"
 #include "screens/SharedManagers.h"
 #include "screens/Theme.h"
 
@@ -18,7 +21,9 @@ namespace velquin {
 
 namespace {
 
-using namespace account_widgets;
+using kit::Action;
+using kit::Call;
+using kit::Weight;
 using platform::GameObject;
 using platform::Label;
 using platform::TextAlign;
@@ -29,99 +34,212 @@ constexpr float kHeadingSize = Theme::TitleSize - 6; // two lines of it fit abov
 constexpr const char* kNoUserName = "Parent account";
 constexpr int kBarNameCharacters = 18; // what the bar's line holds beside sign-out
 
-// One app: a card-shaped button with its icon, title, one-line description and a chevron. The
-// texts come from "chooser_<app>_title" and "chooser_<app>_description".
-platform::Button& AddAppButton(GameObject& canvas, const std::string& handler, float y, const std::string& icon,
-                               const std::string& app, const std::string& title, const std::string& description)
+struct AppCardDef {
+    std::string handler {}; ///< the card's name and the handler it calls
+    float y { 0 };
+    std::string icon {};
+    std::string app {}; ///< the texts are "chooser_<app>_title" and "chooser_<app>_description"
+    std::string title {};
+    std::string description {};
+    Action action {};
+};
+
+// One app: a card-shaped button with its icon, title, one-line description and a chevron.
+void AddAppButton(GameObject& canvas, const AppCardDef& def)
 {
-    GameObject& card = Theme::Place(canvas, handler, { 0, y }, { kCardWidth, kCardHeight });
-    auto& panel = card.AddComponent<platform::Panel>(Theme::Surface, Theme::CardRadius);
-    panel.border = Theme::Border;
-    panel.borderWidth = 2;
+    GameObject& card = kit::AddPanel(canvas, { .name = def.handler,
+                                               .at = { 0, def.y },
+                                               .size = { kCardWidth, kCardHeight },
+                                               .radius = Theme::CardRadius,
+                                               .border = Theme::Border,
+                                               .borderWidth = 2 });
     auto& button = card.AddComponent<platform::Button>();
-    button.onClick.Add("Trace", [handler] { Shared::AlwaysTrace("V2-CorvaneIntro: " + handler + " pressed"); });
+    kit::Bind(button, { Call("Trace", card.GetRef(),
+                             [handler = def.handler](GameObject&) {
+                                 Shared::AlwaysTrace("V2-CorvaneIntro: " + handler + " pressed");
+                             }),
+                        def.action });
 
     const float left = -kCardWidth / 2;
-    Theme::Place(card, "Icon", { left + 48 + 90, 0 }, { 180, 180 })
-        .AddComponent<platform::Image>(icon)
-        .blocksTouches = false;
+    kit::AddImage(card, { .name = "Icon",
+                          .sprite = def.icon,
+                          .at = { left + 48 + 90, 0 },
+                          .size = { 180, 180 },
+                          .touches = kit::Touches::PassThrough });
     const float textLeft = left + 48 + 180 + 44;
     const float textWidth = kCardWidth / 2 - 100 - textLeft;
     const float textX = textLeft + textWidth / 2;
-    Localize(Theme::AddLabel(card, "Title", title, { textX, 38 }, { textWidth, 70 }, Theme::HeadingSize, Theme::Text,
-                             TextAlign::Left, true),
-             "chooser_" + app + "_title");
-    Localize(Theme::AddLabel(card, "Description", description, { textX, -36 }, { textWidth, 60 },
-                             Theme::CaptionSize + 2, Theme::TextMuted, TextAlign::Left),
-             "chooser_" + app + "_description");
-    Theme::Place(card, "Chevron", { kCardWidth / 2 - 72, 0 }, { 40, 56 })
-        .AddComponent<platform::Image>("common/chevron")
-        .blocksTouches = false;
-    return button;
+    kit::AddLabel(card, { .name = "Title",
+                          .text = def.title,
+                          .key = "chooser_" + def.app + "_title",
+                          .at = { textX, 38 },
+                          .size = { textWidth, 70 },
+                          .fontSize = Theme::HeadingSize,
+                          .align = TextAlign::Left,
+                          .weight = Weight::Bold });
+    kit::AddLabel(card, { .name = "Description",
+                          .text = def.description,
+                          .key = "chooser_" + def.app + "_description",
+                          .at = { textX, -36 },
+                          .size = { textWidth, 60 },
+                          .fontSize = Theme::CaptionSize + 2,
+                          .colour = Theme::TextMuted,
+                          .align = TextAlign::Left });
+    kit::AddImage(card, { .name = "Chevron",
+                          .sprite = "common/chevron",
+                          .at = { kCardWidth / 2 - 72, 0 },
+                          .size = { 40, 56 },
+                          .touches = kit::Touches::PassThrough });
 }
 
 // A small outlined button of the top bar or the action row.
-platform::Button& AddSmallButton(GameObject& parent, const std::string& name, const std::string& key,
-                                 const std::string& text, platform::Vec2 position, platform::Vec2 size)
+platform::Button& AddSmallButton(GameObject& parent, kit::ButtonDef def)
 {
-    platform::Button& button = Localize(Theme::SecondaryButton(parent, name, text, position, size), key);
-    if (auto* label = button.Object().GetComponentInChildren<Label>())
-        label->fontSize = Theme::CaptionSize + 4;
-    return button;
+    def.style = kit::ButtonStyle::Outlined;
+    def.fontSize = Theme::CaptionSize + 4;
+    return kit::AddButton(parent, def);
+}
+
+/// The signed-in adult's name, or a translated stand-in for a missing one.
+void AddUserName(GameObject& bar, bool demo, platform::Vec2 at, platform::Vec2 size)
+{
+    // The adult: the signed-in record, or the user who plays outside multi-user mode.
+    std::optional<User> adult = PersistentVariables::adult;
+    if (!adult && PersistentVariables::mode != "multi")
+        adult = PersistentVariables::current_user;
+    const bool named = adult && !adult->displayName.empty();
+    // A name is the adult's own; only the stand-ins for a missing one are translated.
+    Label& userName = kit::AddLabel(bar, { .name = "UserNameText",
+                                           .text = named ? Ellipsized(adult->displayName, kBarNameCharacters)
+                                                         : std::string(kNoUserName),
+                                           .key = named ? "" : (demo ? "chooser_demo_user_name" : "chooser_no_user_name"),
+                                           .at = at,
+                                           .size = size,
+                                           .fontSize = Theme::BodySize + 2,
+                                           .align = TextAlign::Left,
+                                           .weight = Weight::Bold,
+                                           .fit = kit::TextFit::OneLine });
+    if (demo && !named)
+        userName.SetText("Demo mode");
 }
 
 // The signed-in bar: who is signed in and, in multi-user mode, the child who plays; sign-out.
-void AddSignedInBar(GameObject& canvas, const platform::Ref<ButtonHandlers>& nav)
+void AddSignedInBar(GameObject& canvas, ButtonHandlers& nav)
 {
     const std::string& mode = PersistentVariables::mode;
-    const bool bDemo = mode == "demo";
-    GameObject& bar = Theme::Place(canvas, "SignedInBar", { 0, -760 }, { kCardWidth, 220 });
-    bar.AddComponent<platform::Panel>(Theme::SurfaceTint, Theme::CardRadius);
-    Theme::Place(bar, "Avatar", { -kCardWidth / 2 + 40 + 50, 0 }, { 100, 100 })
-        .AddComponent<platform::Image>("common/avatar");
+    const bool demo = mode == "demo";
+    GameObject& bar = kit::AddPanel(canvas, { .name = "SignedInBar",
+                                              .at = { 0, -760 },
+                                              .size = { kCardWidth, 220 },
+                                              .colour = Theme::SurfaceTint,
+                                              .radius = Theme::CardRadius });
+    kit::AddImage(bar, { .name = "Avatar", .sprite = "common/avatar", .at = { -kCardWidth / 2 + 40 + 50, 0 }, .size = { 100, 100 } });
 
-    // The adult: the signed-in record, or the user who plays outside multi-user mode.
-    std::optional<User> adult = PersistentVariables::adult;
-    if (!adult && mode != "multi")
-        adult = PersistentVariables::current_user;
-    const bool bNamed = adult && !adult->displayName.empty();
-    const bool bSignedIn = LoginRequest::IsSomeoneLoggedIn && !bDemo;
-    const float signOutWidth = bSignedIn ? 290 : 0;
+    const bool signedIn = LoginRequest::IsSomeoneLoggedIn && !demo;
+    const float signOutWidth = signedIn ? 290 : 0;
     const float textLeft = -kCardWidth / 2 + 40 + 100 + 30;
-    const float textRight = kCardWidth / 2 - 30 - signOutWidth - (bSignedIn ? 20 : 0);
+    const float textRight = kCardWidth / 2 - 30 - signOutWidth - (signedIn ? 20 : 0);
     const float textWidth = textRight - textLeft;
     const float textX = textLeft + textWidth / 2;
-    const bool bChild = mode == "multi" && PersistentVariables::current_user;
-    const float top = bChild ? 58 : 28;
-    Localize(Theme::AddLabel(bar, "SignedInAsText", "Signed in as ", { textX, top }, { textWidth, 46 },
-                             Theme::CaptionSize, Theme::TextMuted, TextAlign::Left),
-             "signed_in_as_text");
-    const std::string name = bNamed ? Ellipsized(adult->displayName, kBarNameCharacters) : std::string(kNoUserName);
-    Label& userName = Theme::AddLabel(bar, "UserNameText", name, { textX, top - 50 }, { textWidth, 56 },
-                                      Theme::BodySize + 2, Theme::Text, TextAlign::Left, true);
-    userName.wrap = false;
-    // A name is the adult's own; only the stand-ins for a missing one are translated.
-    if (!bNamed)
-        Localize(userName, bDemo ? "chooser_demo_user_name" : "chooser_no_user_name");
-    if (bDemo && !bNamed)
-        userName.SetText("Demo mode");
-    if (bChild) {
-        const std::string child = Ellipsized(PersistentVariables::current_user->displayName, kBarNameCharacters - 6);
+    const bool child = mode == "multi" && PersistentVariables::current_user;
+    const float top = child ? 58 : 28;
+    kit::AddLabel(bar, { .name = "SignedInAsText",
+                         .text = "Signed in as ",
+                         .key = "signed_in_as_text",
+                         .at = { textX, top },
+                         .size = { textWidth, 46 },
+                         .fontSize = Theme::CaptionSize,
+                         .colour = Theme::TextMuted,
+                         .align = TextAlign::Left });
+    AddUserName(bar, demo, { textX, top - 50 }, { textWidth, 56 });
+    if (child) {
+        const std::string name = Ellipsized(PersistentVariables::current_user->displayName, kBarNameCharacters - 6);
         std::string playing = LocalizationManager::Localized("chooser_playing_text", "Playing: %s");
         if (auto at = playing.find("%s"); at != std::string::npos)
-            playing.replace(at, 2, child);
+            playing.replace(at, 2, name);
         else
-            playing += child;
-        Theme::AddLabel(bar, "PlayerText", playing, { textX, top - 108 }, { textWidth, 50 }, Theme::CaptionSize + 2,
-                        Theme::PrimaryDark, TextAlign::Left, true)
-            .wrap = false;
+            playing += name;
+        kit::AddLabel(bar, { .name = "PlayerText",
+                             .text = playing,
+                             .at = { textX, top - 108 },
+                             .size = { textWidth, 50 },
+                             .fontSize = Theme::CaptionSize + 2,
+                             .colour = Theme::PrimaryDark,
+                             .align = TextAlign::Left,
+                             .weight = Weight::Bold,
+                             .fit = kit::TextFit::OneLine });
     }
-    if (bSignedIn) {
-        platform::Button& signOut = AddSmallButton(bar, "SignOut", "chooser_sign_out_button", "Sign out",
-                                                   { kCardWidth / 2 - 30 - signOutWidth / 2, 0 }, { signOutWidth, 140 });
-        signOut.onClick.Add("GetCurrentScene", Call(nav, &ButtonHandlers::GetCurrentScene));
-        signOut.onClick.Add("toConfirmation", Call(nav, &ButtonHandlers::toConfirmation));
+    if (signedIn)
+        AddSmallButton(bar, { .name = "SignOut",
+                              .text = "Sign out",
+                              .key = "chooser_sign_out_button",
+                              .at = { kCardWidth / 2 - 30 - signOutWidth / 2, 0 },
+                              .size = { signOutWidth, 140 },
+                              .onClick = { Call("GetCurrentScene", nav, &ButtonHandlers::GetCurrentScene),
+                                           Call("toConfirmation", nav, &ButtonHandlers::toConfirmation) } });
+}
+
+// Top bar: the way back (leaving demo mode in demo mode), the product's mark, feedback.
+void AddTopBar(GameObject& canvas, ButtonHandlers& nav)
+{
+    const float barY = 840;
+    const std::string& mode = PersistentVariables::mode;
+    if (mode == "demo") {
+        kit::BindBack(canvas, Call("DemoBack", nav, &ButtonHandlers::DemoBack));
+        AddSmallButton(canvas, { .name = "DemoBack",
+                                 .text = "Leave demo",
+                                 .key = "chooser_leave_demo_button",
+                                 .at = { -540 + Theme::Margin + 180, barY },
+                                 .size = { 360, 140 },
+                                 .onClick = { Call("DemoBack", nav, &ButtonHandlers::DemoBack) } });
+    } else if (mode == "user" || mode == "multi") {
+        // Without an account mode the way back does nothing: no button for it.
+        kit::BindBack(canvas, Call("BackButton", nav, &ButtonHandlers::BackButton));
+        AddSmallButton(canvas, { .name = "BackButton",
+                                 .text = "Back",
+                                 .key = "chooser_back_button",
+                                 .at = { -540 + Theme::Margin + 120, barY },
+                                 .size = { 240, 140 },
+                                 .onClick = { Call("BackButton", nav, &ButtonHandlers::BackButton) } });
     }
+    kit::AddImage(canvas, { .name = "Logo", .sprite = "common/velquin_logo", .at = { -60, barY }, .size = { 80, 80 } });
+    kit::AddLabel(canvas, { .name = "AppName",
+                            .text = "Velquin",
+                            .at = { 90, barY },
+                            .size = { 200, 70 },
+                            .fontSize = 40,
+                            .colour = Theme::PrimaryDark,
+                            .align = TextAlign::Left,
+                            .weight = Weight::Bold });
+    AddSmallButton(canvas, { .name = "toFeedback",
+                             .text = "Feedback",
+                             .key = "chooser_feedback_button",
+                             .at = { 540 - Theme::Margin - 140, barY },
+                             .size = { 280, 140 },
+                             .onClick = { Call("toFeedback", nav, &ButtonHandlers::toFeedback) } });
+}
+
+// The playground (once the app has it) and the demo, side by side.
+void AddActionRow(GameObject& canvas, ButtonHandlers& nav)
+{
+    const bool demo = PersistentVariables::mode == "demo";
+    const bool playground = platform::Engine::HasScreen(Utils::PlayScene);
+    const float rowY = -520;
+    const float half = (kCardWidth - 30) / 2;
+    if (playground)
+        AddSmallButton(canvas, { .name = "toPlay",
+                                 .text = "Playground",
+                                 .key = "chooser_playground_button",
+                                 .at = { demo ? 0 : -half / 2 - 15, rowY },
+                                 .size = { demo ? kCardWidth : half, 140 },
+                                 .onClick = { Call("toPlay", nav, &ButtonHandlers::toPlay) } });
+    if (!demo)
+        AddSmallButton(canvas, { .name = "toDemo",
+                                 .text = "Try the demo",
+                                 .key = "chooser_demo_button",
+                                 .at = { playground ? half / 2 + 15 : 0, rowY },
+                                 .size = { playground ? half : kCardWidth, 140 },
+                                 .onClick = { Call("toDemo", nav, &ButtonHandlers::toDemo) } });
 }
 
 } // namespace
@@ -130,64 +248,49 @@ void BuildV2CorvaneIntro()
 {
     // First, so that the labels below find the texts.
     AddSharedManagers();
-    auto& engine = platform::Engine::Get();
-    GameObject& canvas = engine.CreateObject("Canvas");
-    canvas.GetLayout().size = { 1080, 1920 };
-    canvas.AddComponent<platform::Panel>(Theme::Background);
-    auto& handlers = canvas.AddComponent<ButtonHandlers>();
-    const platform::Ref<ButtonHandlers> nav = handlers.GetRef<ButtonHandlers>();
-    const bool bDemo = PersistentVariables::mode == "demo";
-
-    // Top bar: the way back (leaving demo mode in demo mode), the product's mark, feedback.
-    const float barY = 840;
-    const bool bBack = PersistentVariables::mode == "user" || PersistentVariables::mode == "multi";
-    if (bDemo) {
-        engine.SetBackAction(canvas, Call(nav, &ButtonHandlers::DemoBack));
-        AddSmallButton(canvas, "DemoBack", "chooser_leave_demo_button", "Leave demo", { -540 + Theme::Margin + 180, barY },
-                       { 360, 140 })
-            .onClick.Add("DemoBack", Call(nav, &ButtonHandlers::DemoBack));
-    } else if (bBack) {
-        // Without an account mode the way back does nothing: no button for it.
-        engine.SetBackAction(canvas, Call(nav, &ButtonHandlers::BackButton));
-        AddSmallButton(canvas, "BackButton", "chooser_back_button", "Back", { -540 + Theme::Margin + 120, barY },
-                       { 240, 140 })
-            .onClick.Add("BackButton", Call(nav, &ButtonHandlers::BackButton));
-    }
-    Theme::Place(canvas, "Logo", { -60, barY }, { 80, 80 }).AddComponent<platform::Image>("common/velquin_logo");
-    Theme::AddLabel(canvas, "AppName", "Velquin", { 90, barY }, { 200, 70 }, 40, Theme::PrimaryDark, TextAlign::Left,
-                    true);
-    AddSmallButton(canvas, "toFeedback", "chooser_feedback_button", "Feedback", { 540 - Theme::Margin - 140, barY },
-                   { 280, 140 })
-        .onClick.Add("toFeedback", Call(nav, &ButtonHandlers::toFeedback));
+    GameObject& canvas = kit::AddScreen(ObjectNames::Canvas);
+    auto& nav = canvas.AddComponent<ButtonHandlers>();
+    AddTopBar(canvas, nav);
 
     // The question this screen asks. The heading and the question each have room for two lines.
-    Localize(Theme::AddLabel(canvas, "Heading", "Choose an app", { 0, 680 }, { 960, 150 }, kHeadingSize, Theme::Text,
-                             TextAlign::Left, true),
-             "chooser_heading_text");
-    Localize(Theme::AddLabel(canvas, "Subheading", "What would you like to do with your child today?", { 0, 550 },
-                             { 960, 110 }, Theme::BodySize, Theme::TextMuted, TextAlign::Left),
-             "chooser_subheading_text");
+    kit::AddLabel(canvas, { .name = "Heading",
+                            .text = "Choose an app",
+                            .key = "chooser_heading_text",
+                            .at = { 0, 680 },
+                            .size = { 960, 150 },
+                            .fontSize = kHeadingSize,
+                            .align = TextAlign::Left,
+                            .weight = Weight::Bold });
+    kit::AddLabel(canvas, { .name = "Subheading",
+                            .text = "What would you like to do with your child today?",
+                            .key = "chooser_subheading_text",
+                            .at = { 0, 550 },
+                            .size = { 960, 110 },
+                            .colour = Theme::TextMuted,
+                            .align = TextAlign::Left });
 
-    AddAppButton(canvas, "HandleKelvo", 320, "chooser/kelvo", "kelvo", "Kelvo", "Emotion game on smart glasses")
-        .onClick.Add("HandleKelvo", Call(nav, &ButtonHandlers::HandleKelvo));
-    AddAppButton(canvas, "HandleOrvid", 20, "chooser/orvid", "orvid", "Orvid", "Watch a short preview of Orvid")
-        .onClick.Add("HandleOrvid", Call(nav, &ButtonHandlers::HandleOrvid));
-    AddAppButton(canvas, "HandleTamsel", -280, "chooser/tamsel", "tamsel", "Tamsel", "Watch a short preview of Tamsel")
-        .onClick.Add("HandleTamsel", Call(nav, &ButtonHandlers::HandleTamsel));
-
-    // The playground (once the app has it) and the demo, side by side.
-    const bool bPlayground = platform::Engine::HasScreen(Utils::PlayScene);
-    const float rowY = -520;
-    const float half = (kCardWidth - 30) / 2;
-    if (bPlayground)
-        AddSmallButton(canvas, "toPlay", "chooser_playground_button", "Playground",
-                       { bDemo ? 0 : -half / 2 - 15, rowY }, { bDemo ? kCardWidth : half, 140 })
-            .onClick.Add("toPlay", Call(nav, &ButtonHandlers::toPlay));
-    if (!bDemo)
-        AddSmallButton(canvas, "toDemo", "chooser_demo_button", "Try the demo",
-                       { bPlayground ? half / 2 + 15 : 0, rowY }, { bPlayground ? half : kCardWidth, 140 })
-            .onClick.Add("toDemo", Call(nav, &ButtonHandlers::toDemo));
-
+    AddAppButton(canvas, { .handler = "HandleKelvo",
+                           .y = 320,
+                           .icon = "chooser/kelvo",
+                           .app = "kelvo",
+                           .title = "Kelvo",
+                           .description = "Emotion game on smart glasses",
+                           .action = Call("HandleKelvo", nav, &ButtonHandlers::HandleKelvo) });
+    AddAppButton(canvas, { .handler = "HandleOrvid",
+                           .y = 20,
+                           .icon = "chooser/orvid",
+                           .app = "orvid",
+                           .title = "Orvid",
+                           .description = "Watch a short preview of Orvid",
+                           .action = Call("HandleOrvid", nav, &ButtonHandlers::HandleOrvid) });
+    AddAppButton(canvas, { .handler = "HandleTamsel",
+                           .y = -280,
+                           .icon = "chooser/tamsel",
+                           .app = "tamsel",
+                           .title = "Tamsel",
+                           .description = "Watch a short preview of Tamsel",
+                           .action = Call("HandleTamsel", nav, &ButtonHandlers::HandleTamsel) });
+    AddActionRow(canvas, nav);
     AddSignedInBar(canvas, nav);
 }
 

@@ -10,6 +10,7 @@
 
 #include "host/Renderer.h"
 #include "platform/engine/Widgets.h"
+#include "screens/ScreenKit.h"
 #include "screens/Theme.h"
 #include "support/TestEngine.h"
 #include "support/TestScreen.h"
@@ -22,43 +23,40 @@ using platform::TextAlign;
 
 void BuildGallery()
 {
-    GameObject& root = platform::Engine::Get().CreateObject("Gallery");
-    root.GetLayout().size = { 1080, 1920 };
-    root.AddComponent<platform::Panel>(Theme::Background);
-    GameObject& card = Theme::Card(root, "TextCard", { 0, 560 }, { 960, 680 }, "Text");
-    Theme::AddLabel(card, "Italic", "Say it <i>warmly</i>: \"You look <i>happy</i>!\"", { 0, 170 }, { 860, 60 });
-    Theme::AddLabel(card, "Bold", "Bold and <i>bold italic</i>", { 0, 100 }, { 860, 60 }, Theme::BodySize, Theme::Text,
-                    TextAlign::Left, true);
-    Theme::AddLabel(card, "Wrapped",
-                    "A long sentence that wraps at the width of its label, centred line by line, so that "
-                    "nothing runs off the card.",
-                    { 0, -20 }, { 860, 160 }, Theme::CaptionSize, Theme::TextMuted, TextAlign::Center);
-    Theme::AddLabel(card, "Chinese", "你好！今天感觉怎么样？ Mixed with Latin.", { 0, -150 }, { 860, 60 });
-    Theme::AddLabel(card, "Right", "Right aligned", { 0, -240 }, { 860, 60 }, Theme::CaptionSize, Theme::Primary,
-                    TextAlign::Right);
+    using kit::Weight;
+    GameObject& root = kit::AddScreen("Gallery");
+    GameObject& card = kit::AddCard(root, { .name = "TextCard", .title = "Text", .at = { 0, 560 }, .size = { 960, 680 } });
+    kit::AddLabel(card, { .name = "Italic", .text = "Say it <i>warmly</i>: \"You look <i>happy</i>!\"", .at = { 0, 170 }, .size = { 860, 60 }, .align = TextAlign::Left });
+    kit::AddLabel(card, { .name = "Bold", .text = "Bold and <i>bold italic</i>", .at = { 0, 100 }, .size = { 860, 60 }, .align = TextAlign::Left, .weight = Weight::Bold });
+    kit::AddLabel(card, { .name = "Wrapped",
+                          .text = "A long sentence that wraps at the width of its label, centred line by line, so that "
+                                  "nothing runs off the card.",
+                          .at = { 0, -20 },
+                          .size = { 860, 160 },
+                          .fontSize = Theme::CaptionSize,
+                          .colour = Theme::TextMuted });
+    kit::AddLabel(card, { .name = "Chinese", .text = "你好！今天感觉怎么样？ Mixed with Latin.", .at = { 0, -150 }, .size = { 860, 60 }, .align = TextAlign::Left });
+    kit::AddLabel(card, { .name = "Right", .text = "Right aligned", .at = { 0, -240 }, .size = { 860, 60 }, .fontSize = Theme::CaptionSize, .colour = Theme::Primary, .align = TextAlign::Right });
 
-    Theme::PrimaryButton(root, "Primary", "Continue", { 0, 80 });
-    Theme::SecondaryButton(root, "Secondary", "Not now", { 0, -70 });
-    GameObject& faded = Theme::Place(root, "Faded", { -250, -260 }, { 400, 140 });
-    faded.AddComponent<platform::Panel>(Theme::Indigo, 24);
+    kit::AddButton(root, { .name = "Primary", .text = "Continue", .at = { 0, 80 } });
+    kit::AddButton(root, { .name = "Secondary", .text = "Not now", .at = { 0, -70 }, .style = kit::ButtonStyle::Outlined });
+    GameObject& faded = kit::AddPanel(root, { .name = "Faded", .at = { -250, -260 }, .size = { 400, 140 }, .colour = Theme::Indigo, .radius = 24 });
     faded.SetOpacity(0.4f);
-    Theme::AddLabel(faded, "Text", "40% opacity", {}, { 360, 140 }, Theme::BodySize, Theme::OnPrimary,
-                    TextAlign::Center, true);
-    GameObject& turned = Theme::Place(root, "Turned", { 250, -260 }, { 300, 120 });
-    turned.AddComponent<platform::Panel>(Theme::Accent, 24);
+    kit::AddLabel(faded, { .name = "Text", .text = "40% opacity", .size = { 360, 140 }, .colour = Theme::OnPrimary, .weight = Weight::Bold });
+    GameObject& turned = kit::AddPanel(root, { .name = "Turned", .at = { 250, -260 }, .size = { 300, 120 }, .colour = Theme::Accent, .radius = 24 });
     turned.GetLayout().rotation = 12;
     turned.GetLayout().scale = { 1.2f, 1.2f, 1 };
-    Theme::AddLabel(turned, "Text", "turned", {}, { 280, 120 }, Theme::BodySize, Theme::OnPrimary, TextAlign::Center);
+    kit::AddLabel(turned, { .name = "Text", .text = "turned", .size = { 280, 120 }, .colour = Theme::OnPrimary });
 
-    auto& input = Theme::Place(root, "Name", { 0, -460 }, { 880, 110 }).AddComponent<platform::TextInput>();
+    auto& input = kit::Place(root, { "Name", { 0, -460 }, { 880, 110 } }).AddComponent<platform::TextInput>();
     input.placeholder = "Your name";
-    auto& password = Theme::Place(root, "Password", { 0, -600 }, { 880, 110 }).AddComponent<platform::TextInput>();
+    auto& password = kit::Place(root, { "Password", { 0, -600 }, { 880, 110 } }).AddComponent<platform::TextInput>();
     password.masked = true;
     password.text = "secret";
-    Theme::Place(root, "On", { -300, -760 }, { 200, 80 }).AddComponent<platform::Toggle>().isOn = true;
-    Theme::Place(root, "Off", { -60, -760 }, { 200, 80 }).AddComponent<platform::Toggle>();
-    Theme::Place(root, "Volume", { 200, -880 }, { 500, 60 }).AddComponent<platform::Slider>().value = 0.3f;
-    Theme::Place(root, "Swatch", { -330, -880 }, { 120, 60 }).AddComponent<platform::Image>(std::string {}, Theme::Accent);
+    kit::Place(root, { "On", { -300, -760 }, { 200, 80 } }).AddComponent<platform::Toggle>().isOn = true;
+    kit::Place(root, { "Off", { -60, -760 }, { 200, 80 } }).AddComponent<platform::Toggle>();
+    kit::Place(root, { "Volume", { 200, -880 }, { 500, 60 } }).AddComponent<platform::Slider>().value = 0.3f;
+    kit::AddImage(root, { .name = "Swatch", .at = { -330, -880 }, .size = { 120, 60 }, .tint = Theme::Accent });
 }
 const velquin::testing::TestScreen s_gallery("WidgetGallery", BuildGallery);
 

@@ -1,0 +1,178 @@
+#include "screens/ScreenKit.h"
+
+#include "localization/LocalizationManager.h"
+#include "localization/LocalizedText.h"
+#include "platform/engine/Engine.h"
+
+namespace velquin::kit {
+
+using platform::GameObject;
+
+namespace {
+
+platform::Label* OwnOrFirstLabel(GameObject& object)
+{
+    if (auto* label = object.GetComponent<platform::Label>())
+        return label;
+    for (const auto& child : object.Children())
+        if (auto* label = OwnOrFirstLabel(*child))
+            return label;
+    return nullptr;
+}
+
+/// What a button's shape and style make of it.
+struct ButtonLook {
+    Color face {};
+    Color caption {};
+    float radius;
+    float outline;
+    float inset; ///< the caption's box is this much narrower than the button
+    float fontSize;
+};
+
+ButtonLook LookOf(const ButtonDef& def)
+{
+    const bool pill = def.shape == ButtonShape::Pill;
+    ButtonLook look { .face = def.colour,
+                      .caption = Theme::OnPrimary,
+                      .radius = pill ? def.size.y / 2 : Theme::ButtonRadius,
+                      .outline = 0,
+                      .inset = pill ? 40.0f : 48.0f,
+                      .fontSize = pill ? 52.0f : Theme::ButtonSize };
+    switch (def.style) {
+    case ButtonStyle::Filled:
+        break;
+    case ButtonStyle::Outlined:
+        look.face = Theme::Surface;
+        look.caption = def.colour;
+        look.outline = pill ? 5.0f : 3.0f;
+        break;
+    case ButtonStyle::Link:
+        look.face = Theme::Background;
+        look.caption = def.colour;
+        look.inset = 32;
+        look.fontSize = Theme::BodySize;
+        break;
+    }
+    if (def.fontSize > 0)
+        look.fontSize = def.fontSize;
+    return look;
+}
+
+} // namespace
+
+Action Call(std::string handler, void (*function)())
+{
+    return { std::move(handler), [function] { function(); } };
+}
+
+platform::Button& Bind(platform::Button& button, const std::vector<Action>& actions)
+{
+    for (const Action& action : actions)
+        button.onClick.Add(action.handler, action.run);
+    return button;
+}
+
+void BindBack(GameObject& screen, Action action)
+{
+    platform::Engine::Get().SetBackAction(screen, std::move(action.run));
+}
+
+void Localize(GameObject& object, const std::string& key)
+{
+    if (platform::Label* label = OwnOrFirstLabel(object))
+        label->SetText(LocalizationManager::Localized(key, label->text));
+    object.AddComponent<LocalizedText>(key);
+}
+
+GameObject& Place(GameObject& parent, const BoxDef& def)
+{
+    GameObject& object = parent.CreateChild(def.name);
+    object.GetLayout().position = def.at;
+    object.GetLayout().size = def.size;
+    return object;
+}
+
+platform::Label& AddLabel(GameObject& parent, const LabelDef& def)
+{
+    GameObject& object = Place(parent, { def.name, def.at, def.size });
+    auto& label = object.AddComponent<platform::Label>(def.text, def.fontSize);
+    label.color = def.colour;
+    label.align = def.align;
+    label.bold = def.weight == Weight::Bold;
+    label.wrap = def.fit != TextFit::OneLine;
+    label.bestFit = def.fit == TextFit::Shrink;
+    if (!def.key.empty())
+        Localize(object, def.key);
+    return label;
+}
+
+platform::Image& AddImage(GameObject& parent, const ImageDef& def)
+{
+    auto& image = Place(parent, { def.name, def.at, def.size }).AddComponent<platform::Image>(def.sprite, def.tint);
+    image.blocksTouches = def.touches == Touches::Block;
+    image.preserveAspect = def.aspect == Aspect::Keep;
+    return image;
+}
+
+GameObject& AddPanel(GameObject& parent, const PanelDef& def)
+{
+    GameObject& object = Place(parent, { def.name, def.at, def.size });
+    auto& panel = object.AddComponent<platform::Panel>(def.colour, def.radius);
+    panel.border = def.border;
+    panel.borderWidth = def.borderWidth;
+    return object;
+}
+
+GameObject& AddCard(GameObject& parent, const CardDef& def)
+{
+    GameObject& card = AddPanel(parent, { .name = def.name,
+                                          .at = def.at,
+                                          .size = def.size,
+                                          .colour = Theme::Surface,
+                                          .radius = Theme::CardRadius,
+                                          .border = Theme::Border,
+                                          .borderWidth = 2 });
+    if (!def.title.empty())
+        AddLabel(card, { .name = "Title",
+                         .text = def.title,
+                         .key = def.key,
+                         .at = { 0, def.size.y / 2 - 70 },
+                         .size = { def.size.x - 96, 80 },
+                         .fontSize = Theme::HeadingSize,
+                         .align = TextAlign::Left,
+                         .weight = Weight::Bold });
+    return card;
+}
+
+platform::Button& AddButton(GameObject& parent, const ButtonDef& def)
+{
+    const ButtonLook look = LookOf(def);
+    GameObject& object = AddPanel(parent, { .name = def.name,
+                                            .at = def.at,
+                                            .size = def.size,
+                                            .colour = look.face,
+                                            .radius = look.radius,
+                                            .border = look.outline > 0 ? def.colour : Color { 0, 0, 0, 0 },
+                                            .borderWidth = look.outline });
+    auto& button = object.AddComponent<platform::Button>();
+    AddLabel(object, { .name = "Text",
+                       .text = def.text,
+                       .size = { def.size.x - look.inset, def.size.y },
+                       .fontSize = look.fontSize,
+                       .colour = look.caption,
+                       .weight = Weight::Bold });
+    if (!def.key.empty())
+        Localize(object, def.key);
+    return Bind(button, def.onClick);
+}
+
+GameObject& AddScreen(const std::string& name)
+{
+    GameObject& root = platform::Engine::Get().CreateObject(name);
+    root.GetLayout().size = kCanvas;
+    root.AddComponent<platform::Panel>(Theme::Background);
+    return root;
+}
+
+} // namespace velquin::kit
