@@ -9,6 +9,7 @@
 #include "foundation/ObjectNames.h"
 #include "foundation/Shared.h"
 #include "game/ChidIncorrectScreen.h"
+#include "game/GameEvents.h"
 #include "game/GameTimer.h"
 #include "game/MakeAFaceScreen.h"
 #include "game/SendEmotionToGlass.h"
@@ -118,6 +119,7 @@ void GameManager::Awake()
         switch (event) {
         case Messaging::GameEvent::CountersChanged:
             game->RefreshScore();
+            GameEvents::GemsChanged();
             break;
         case Messaging::GameEvent::SessionIdentified:
             ReportSessionUser();
@@ -238,6 +240,7 @@ void GameManager::MakeAFaceStep()
     scoreUpdated = false;
     promptShown = false;
     GlobalVariables::roundNumber += 1;
+    GameEvents::RoundOpened(GlobalVariables::correctEmotion);
 
     if (GAME_TIMELIMIT_ACTIVE)
         if (GameTimer* timer = Timer())
@@ -431,6 +434,7 @@ void GameManager::NextRound()
 
 void GameManager::SkipRound()
 {
+    GameEvents::RoundSkipped();
     SetGemsInteractable(false);
     SetQuitInteractable(false);
     Send(Shared::SkipRound);
@@ -485,6 +489,7 @@ void GameManager::EndGame()
     CancelInvoke("SendEmotion");
     StopPendingRound();
     Send(Shared::Quit);
+    GameEvents::GameEnded(GameEnding::ParentEnded);
 }
 
 void GameManager::StopPendingRound()

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "game/GameEvents.h"
 #include "link/ParentAppMessageHandler.h"
 #include "platform/engine/Component.h"
 #include "platform/engine/GameObject.h"
@@ -247,6 +248,8 @@ private:
     /// The game has ended (summary or quit); the link is no longer watched.
     bool m_bGameOver { false };
     bool m_bLegendShown { false };
+    /// How the summary about to be shown ended the game (the glass's ways set it first).
+    GameEnding m_ending { GameEnding::TimeUp };
     /// What opening the gem panel hid, shown again by its way back.
     std::vector<platform::ObjectRef> m_hiddenByGemScreen;
     /// This controller's registration with the link, from Awake to OnDestroy.

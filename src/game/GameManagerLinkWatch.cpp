@@ -165,6 +165,7 @@ void GameManager::EndGameAfterLinkLost()
     SetShown(bluetoothLostObject, false);
     m_bClockHeldByLink = false;
     Consume(Shared::Other);
+    m_ending = GameEnding::GlassEnded;
     ShowGameSummary();
 }
 

@@ -3,11 +3,13 @@
 #include <charconv>
 #include <cmath>
 #include <system_error>
+#include <utility>
 
 #include "foundation/GlobalVariables.h"
 #include "foundation/ObjectNames.h"
 #include "foundation/Shared.h"
 #include "foundation/Utils.h"
+#include "game/GameEvents.h"
 #include "game/GameManager.h"
 #include "game/GameTimer.h"
 #include "link/Messaging.h"
@@ -57,6 +59,7 @@ void GameManager::UpdateScore()
         GlobalVariables::numberIncorrect += 1;
         platform::SetLabelText(numberIncorrect, std::to_string(GlobalVariables::numberIncorrect));
     }
+    GameEvents::RoundAnswered(GlobalVariables::childWasCorrect);
 }
 
 void GameManager::RefreshScore()
@@ -156,6 +159,7 @@ void GameManager::ClickOnGemButton(int gemType)
                                                  std::to_string(GlobalVariables::totalGems));
     Messaging::SendBluetoothMessage(std::string(Shared::GemIs) + std::to_string(gemType) +
                                     std::to_string(gemsEarnedBonus));
+    GameEvents::GemsChanged();
     if (auto routine = Reporting::SendGemAwardEventReport(gemsEarnedBonus, std::to_string(gemType),
                                                           GlobalVariables::roundNumber, nullptr);
         routine.Valid())
@@ -185,6 +189,7 @@ void GameManager::ShowGameSummaryCore()
     if (gameSummaryScreen)
         Engine::Get().FadeIn(*gameSummaryScreen, 0.7);
     SetGameStats();
+    GameEvents::GameEnded(std::exchange(m_ending, GameEnding::TimeUp));
 }
 
 void GameManager::ShowGameSummary()
@@ -197,6 +202,7 @@ void GameManager::ShowGameSummary()
 
 void GameManager::ShowGameSummaryDisconnnected()
 {
+    m_ending = GameEnding::GlassEnded;
     ShowGameSummaryCore();
     Shared::OptionalTrace(m_bLocalTraceFlag, "ShowGameSummaryDisconnnected() Android");
 }

@@ -21,6 +21,7 @@
 #include "localization/LocalizationManager.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/Widgets.h"
+#include "screens/GameHistory.h"
 #include "screens/PromptPanel.h"
 #include "screens/ScreenKit.h"
 #include "screens/SharedManagers.h"
@@ -486,6 +487,7 @@ void BuildKelvoGame()
     auto& engine = platform::Engine::Get();
     GameObject& root = engine.CreateObject("GameManager");
     auto& gm = root.AddComponent<GameManager>();
+    AddGameHistory(root);
     // The shipped screen reacts to the glass only; simulated events are for development.
     gm.debug = false;
     gm.ParentAppDebugMessage = GameManager::Message::OTHER;
