@@ -75,6 +75,15 @@ void ChildProcess::Signal(int signal)
         ::kill(m_pid, signal);
 }
 
+void ChildProcess::Kill()
+{
+    if (m_pid <= 0)
+        return;
+    ::kill(m_pid, SIGKILL);
+    ::waitpid(m_pid, nullptr, 0);
+    m_pid = -1;
+}
+
 std::string ChildProcess::Output() const { return ReadFile(m_output); }
 
 namespace {

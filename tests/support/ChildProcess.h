@@ -42,6 +42,9 @@ public:
     /// Sends it `signal` (while it runs).
     void Signal(int signal);
 
+    /// Ends it at once (SIGKILL), as a crash or the phone's task killer would.
+    void Kill();
+
     /// Everything it printed so far.
     std::string Output() const;
 
