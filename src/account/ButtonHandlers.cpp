@@ -7,6 +7,7 @@
 #include "account/LoginRequest.h"
 #include "account/PersistentVariables.h"
 #include "foundation/Shared.h"
+#include "foundation/SignedInAdult.h"
 #include "foundation/Utils.h"
 #include "localization/LocalizationManager.h"
 #include "platform/engine/Engine.h"
@@ -224,8 +225,8 @@ void ButtonHandlers::LogOutTo(const std::string& login)
     PersistentVariables::mode.clear();
     platform::Preferences::Current().DeleteKey(ChooseInitialScene::TOKEN_KEY);
     // A signed-out adult's credential is not used any more: reports made after sign-out carry
-    // no token.
-    PersistentVariables::token.clear();
+    // no token, and the adult's stored ones wait until the adult signs in again.
+    SignedInAdult::SignOut();
     PersistentVariables::adult.reset();
     PersistentVariables::prev_scene = login;
     Open(login);

@@ -5,6 +5,7 @@
 #include "account/PersistentVariables.h"
 #include "account/UserList.h"
 #include "foundation/Shared.h"
+#include "foundation/SignedInAdult.h"
 #include "foundation/Utils.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/StaticReset.h"
@@ -49,7 +50,7 @@ void ChooseInitialScene::Route()
                          "); the stored sign-in is ignored and the adult signs in again.");
             return;
         }
-        PersistentVariables::token = storedToken;
+        SignedInAdult::SignIn(storedToken, adult->id);
         PersistentVariables::mode = "user";
         PersistentVariables::current_user = *adult;
         PersistentVariables::adult = *adult;
@@ -61,12 +62,13 @@ void ChooseInitialScene::Route()
                          "); the stored sign-in is ignored and the adult signs in again.");
             return;
         }
-        PersistentVariables::token = storedToken;
         PersistentVariables::mode = "multi";
         AddUsers::userList = std::move(*list);
-        // Only for the signed-in bar: the adult's record is stored with remember-me.
-        if (auto stored = User::FromJson(prefs.GetString(USER_AS_JSON_KEY, "")))
+        // The adult's record is stored with remember-me: it names the adult the reports are for.
+        auto stored = User::FromJson(prefs.GetString(USER_AS_JSON_KEY, ""));
+        if (stored)
             PersistentVariables::adult = *stored;
+        SignedInAdult::SignIn(storedToken, stored ? stored->id : 0);
         platform::Screens::Load(Utils::MultiUserScene);
     }
     LoginRequest::IsSomeoneLoggedIn = true;

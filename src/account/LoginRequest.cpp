@@ -9,6 +9,7 @@
 #include "account/PersistentVariables.h"
 #include "account/UserList.h"
 #include "foundation/Shared.h"
+#include "foundation/SignedInAdult.h"
 #include "foundation/Utils.h"
 #include "localization/LocalizationManager.h"
 #include "platform/app/App.h"
@@ -18,7 +19,6 @@
 #include "platform/net/Http.h"
 #include "platform/store/Preferences.h"
 #include "reporting/ReportResender.h"
-#include "reporting/ReportUtils.h"
 
 namespace velquin {
 
@@ -26,10 +26,19 @@ bool LoginRequest::IsSomeoneLoggedIn = false;
 bool LoginRequest::m_bLocalTraceFlag = false;
 
 namespace {
+bool s_bAskToSignInAgain = false;
+
 platform::StaticReset s_reset([] {
     LoginRequest::IsSomeoneLoggedIn = false;
     LoginRequest::m_bLocalTraceFlag = false;
+    s_bAskToSignInAgain = false;
 });
+
+/// Screens a dialog must not cut into: a game under way, and the dialog itself.
+bool ScreenAllowsDialog(const std::string& screen)
+{
+    return screen != Utils::KvGameScene && screen != Utils::ParentPairingScene && screen != Utils::ErrorDialogScene;
+}
 
 void OpenDialog(const std::string& text, ErrorMessage::ErrorType type, ErrorMessage::Scene target)
 {
@@ -50,6 +59,27 @@ bool IsLoopbackHost(const std::string& host)
 // again, now with the adult's token.
 void AfterSignIn() { ReportResender::OnSignedIn(); }
 } // namespace
+
+void LoginRequest::AskToSignInAgain()
+{
+    Shared::AlwaysTrace("The Corvane service no longer accepts the sign-in of this adult: the adult is asked to sign "
+                        "in again, and the adult's reports are kept until then.");
+    platform::Preferences::Current().DeleteKey(ChooseInitialScene::TOKEN_KEY);
+    IsSomeoneLoggedIn = false;
+    s_bAskToSignInAgain = true;
+    AskToSignInAgainWhenAllowed();
+}
+
+void LoginRequest::AskToSignInAgainWhenAllowed()
+{
+    if (!s_bAskToSignInAgain || !ScreenAllowsDialog(platform::Screens::ActiveName()))
+        return;
+    s_bAskToSignInAgain = false;
+    OpenDialog(LocalizationManager::Localized("signin_again_msg",
+                                              "Your sign-in has expired. Please sign in again, so that your reports "
+                                              "can be sent."),
+               ErrorMessage::ErrorType::NORMAL, ErrorMessage::Scene::LOGIN);
+}
 
 std::string LoginRequest::GetErrorMessage(bool isNetworkError)
 {
@@ -141,10 +171,10 @@ platform::Routine LoginRequest::ExecuteRequest()
     Shared::OptionalTrace(m_bLocalTraceFlag,
                           "LR.ExecuteRequest: GET " + root + USER_LIST_PATH + TOKEN_PLACEHOLDER);
     platform::HttpRequest usersRequest =
-        platform::Http::Current().Get(root + USER_LIST_PATH + ReportUtils::EncodePathSegment(answer->token));
+        platform::Http::Current().Get(root + USER_LIST_PATH + platform::PercentEncode(answer->token));
     const platform::HttpOutcome users = co_await usersRequest;
     if (users.Failed()) {
-        Shared::AlwaysTrace("The user list of the signed-in adult did not arrive: " + users.error);
+        Shared::AlwaysTrace("The user list of the signed-in adult did not arrive: " + Shared::Visible(users.error));
         co_return;
     }
     std::string listError;
@@ -155,7 +185,7 @@ platform::Routine LoginRequest::ExecuteRequest()
         co_return;
     }
     AddUsers::userList = std::move(*list);
-    PersistentVariables::token = answer->token;
+    SignedInAdult::SignIn(answer->token, answer->user.id);
     PersistentVariables::adult = answer->user;
     const int numUsers = static_cast<int>(AddUsers::userList.users.size());
     prefs.SetInt(ChooseInitialScene::NUM_USERS_KEY, numUsers);

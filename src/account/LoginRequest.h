@@ -40,6 +40,13 @@ public:
     /// development root (warned).
     static bool IsSignInRootAllowed(const std::string& root);
 
+    /// The service refused the adult's token (it expired): the remembered sign-in is forgotten
+    /// and the message dialog asks the adult to sign in again, at once or, during a game, once
+    /// the game's screens are left. The adult's reports are kept and go after the sign-in.
+    static void AskToSignInAgain();
+    /// Opens the dialog that AskToSignInAgain held back, when the screen shown allows it.
+    static void AskToSignInAgainWhenAllowed();
+
     /// The sign-in button's action: starts ExecuteRequest.
     void LoginButtonHandler();
     /// The sign-in routine.

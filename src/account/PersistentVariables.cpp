@@ -1,5 +1,6 @@
 #include "account/PersistentVariables.h"
 
+#include "account/LoginRequest.h"
 #include "foundation/Utils.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/StaticReset.h"
@@ -7,7 +8,7 @@
 
 namespace velquin {
 
-std::string PersistentVariables::token;
+std::string& PersistentVariables::token = SignedInAdult::token;
 std::optional<User> PersistentVariables::current_user;
 std::optional<User> PersistentVariables::adult;
 std::string PersistentVariables::mode;
@@ -18,7 +19,6 @@ namespace {
 std::function<void()> s_clearGems;
 
 platform::StaticReset s_reset([] {
-    PersistentVariables::token.clear();
     PersistentVariables::current_user.reset();
     PersistentVariables::adult.reset();
     PersistentVariables::mode.clear();
@@ -52,6 +52,7 @@ void PersistentVariables::Awake()
     }
     instance = GetRef<PersistentVariables>();
     platform::Engine::Get().MarkPersistent(Object());
+    m_tokenRefused = SignedInAdult::OnTokenRefused([] { LoginRequest::AskToSignInAgain(); });
 }
 
 void PersistentVariables::Start()
@@ -64,6 +65,7 @@ void PersistentVariables::Update()
 {
     if (auto* playground = gemPlayground.Get())
         playground->SetEnabled(platform::Screens::ActiveName() != Utils::LoginScene);
+    LoginRequest::AskToSignInAgainWhenAllowed();
 }
 
 } // namespace velquin

@@ -5,7 +5,8 @@
 //
 // The gem playground plugs in here without this class knowing it: it adds its component to the
 // persistent object and sets `gemPlayground` (see CreateObject), and it sets the hook that
-// ClearGems() calls. Until it does, both do nothing.
+// ClearGems() calls. Until it does, both do nothing. When the service refuses the adult's token,
+// the object has the adult asked to sign in again (LoginRequest::AskToSignInAgain).
 #pragma once
 
 #include <functional>
@@ -13,6 +14,7 @@
 #include <string>
 
 #include "account/User.h"
+#include "foundation/SignedInAdult.h"
 #include "platform/engine/Component.h"
 #include "platform/engine/GameObject.h"
 #include "platform/engine/Ref.h"
@@ -27,8 +29,9 @@ public:
     /// The first live persistent object; a later one removes itself.
     static platform::Ref<PersistentVariables> instance;
 
-    /// Access token of the signed-in adult; empty until a sign-in sets it. Never logged.
-    static std::string token;
+    /// Access token of the signed-in adult; empty until a sign-in sets it. Never logged. It is
+    /// SignedInAdult::token, where the layers below read it.
+    static std::string& token;
     /// The user who plays: the adult in mode "user", the chosen child in mode "multi".
     static std::optional<User> current_user;
     /// The signed-in adult (also in mode "multi", where current_user is the child), for the
@@ -53,11 +56,16 @@ public:
     /// The gem playground component on this object, once the playground added one.
     platform::Ref<platform::Component> gemPlayground;
 
+    /// The live object also listens for a token the service refused.
     void Awake() override;
     /// Sends the reports stored by earlier runs again (once per process).
     void Start() override;
-    /// Enables `gemPlayground` on every screen but "Login", disables it there.
+    /// Enables `gemPlayground` on every screen but "Login", disables it there; asks the adult to
+    /// sign in again once the screen allows it.
     void Update() override;
+
+private:
+    SignedInAdult::Listener m_tokenRefused;
 };
 
 } // namespace velquin

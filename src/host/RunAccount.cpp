@@ -7,6 +7,7 @@
 #include "foundation/GlobalVariables.h"
 #include "foundation/Utils.h"
 #include "platform/store/Files.h"
+#include "reporting/StoredReports.h"
 
 namespace velquin::host {
 
@@ -25,9 +26,7 @@ std::string RunAccount(const std::vector<std::string>& pictures)
             std::to_string(GlobalVariables::totalGems) + "\n";
     const fs::path failures = platform::Files::DataFolder() / "ReportingFailures";
     std::error_code ec;
-    std::size_t stored = 0;
-    for (fs::directory_iterator it(failures, ec), end; !ec && it != end; it.increment(ec))
-        ++stored;
+    const std::size_t stored = StoredReports::List().size();
     text += "  reports kept for resending: " + std::to_string(stored);
     if (stored > 0)
         text += " in " + failures.string();

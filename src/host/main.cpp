@@ -43,7 +43,9 @@
 #include "platform/sensors/SimulatedHeartRateTracker.h"
 #include "platform/store/Preferences.h"
 #include "platform/store/SqlitePreferences.h"
+#include "reporting/BackgroundWriter.h"
 #include "reporting/ReportResender.h"
+#include "reporting/StoredReports.h"
 #include "screens/RegisterScreens.h"
 
 namespace {
@@ -412,6 +414,12 @@ int Host::Run()
         std::cerr << "velquin: no screen named '" << o.startScreen << "'\n";
         return kExitUsage;
     }
+    // Two apps on one data folder would send each stored report twice.
+    if (!StoredReports::OwnFolder()) {
+        std::cerr << "velquin: another velquin is running on the data folder " << platform::App().dataFolder.string()
+                  << "; this one exits.\n";
+        return kExitStartFailed;
+    }
 
     host::Renderer::Config config;
     config.outputWidth = o.width;
@@ -519,9 +527,11 @@ int Host::Run()
         DrawAndSaveShots(engine);
     if (o.measureStartup)
         std::cout << "measure: rss-kb=" << ResidentKilobytes() << std::endl;
+    engine.NotifyQuit();
+    // After the quit stored the reports still in flight, so that the count includes them.
+    BackgroundWriter::Drain();
     if (m_hasScript)
         std::cout << host::RunAccount(m_savedShots) << std::flush;
-    engine.NotifyQuit();
     platform::Engine::Reset();
     // The media services draw with the renderer: they go before it.
     platform::Media::SetCurrent(nullptr);

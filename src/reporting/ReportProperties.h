@@ -1,8 +1,9 @@
-// One report: a Properties set with three reserved entries ("reportType", "originalTimestamp"
-// and, once stored, "path"), and the routines that send it to the Corvane service. A first
-// attempt that fails stores the report, and an error report about the failure, in the
-// "ReportingFailures" folder; a retry sends a stored report again and removes its file when it
-// gets through. Not the builders (Reporting) and not the resend policy (ReportResender).
+// One report: a Properties set with its reserved entries ("reportType", "originalTimestamp",
+// once stored "path", and "adult", the key of the adult it was made for), and the operations on
+// it by name. The work is done by duty: sending (ReportTransmission), storing after a failure
+// (ReportTracking, ErrorReports), the attempts in flight at a pause or quit (AttemptsInFlight),
+// the resend pass (ReportResendPass) and the folder (StoredReports). Not the builders
+// (Reporting) and not the resend policy (ReportResender).
 //
 // Reports live in shared_ptrs: a running transmission keeps its report alive.
 #pragma once
@@ -17,7 +18,6 @@
 
 #include "platform/engine/Routine.h"
 #include "platform/net/Http.h"
-#include "reporting/BackgroundWriter.h"
 #include "reporting/ErrorType.h"
 #include "reporting/Properties.h"
 
@@ -28,6 +28,9 @@ public:
     static constexpr std::string_view REPORT_TYPE { "reportType" };
     static constexpr std::string_view ORIGINAL_TIME_STAMP { "originalTimestamp" };
     static constexpr std::string_view PATH { "path" };
+    /// The key of the adult the report was made for (never a credential); absent or empty for a
+    /// report made while nobody was signed in. Never sent.
+    static constexpr std::string_view ADULT { "adult" };
     /// When true, no error reports are made or sent.
     static bool SUPPRESS_ERROR_REPORTS;
     /// A request on which no byte moves for this long fails as a network error, so that its
@@ -50,20 +53,16 @@ public:
                                      bool bFollowUpOnSendAttempt);
     /// A retry of this stored report (no callback).
     platform::Routine TransmitStoredReport();
-    /// After a failed or successful first attempt: traces it and, on failure, stores the error
-    /// report and the backup of this report.
+    /// After a failed or successful first attempt: traces it and, on failure, stores the backup
+    /// of this report and the error report.
     platform::Routine TrackReportStatus(std::string strReportType, platform::HttpOutcome www, std::int64_t nTimeStampTicks);
 
     /// Writes the error report about a failure at `nTimeStampTicks` to "<ticks>.Error".
     static platform::Routine SaveErrorReport(ErrorType errorType, Properties properties, std::int64_t nTimeStampTicks);
-    /// Tries every stored report once, in folder order. Run it through ReportResender, which
-    /// keeps two from running at once.
+    /// Tries every stored report that is due once, in folder order. Run it through
+    /// ReportResender, which keeps two from running at once.
     static platform::Routine AttemptResendFailuredReports();
-
-    /// Stores every first attempt whose request is still under way, as a failed attempt would
-    /// be (error report and backup), because the app quits (`bQuitting`) or is paused. When
-    /// quitting, attempts that failed and are still being stored get their files too. A stored
-    /// attempt that later gets through removes its files again.
+    /// Stores every first attempt whose request is still under way (AttemptsInFlight::StoreAll).
     static void StoreAttemptsInFlight(bool bQuitting);
 
     /// True when the request failed (its error text is not empty).
@@ -82,23 +81,6 @@ public:
     static std::string TimestampText(std::int64_t nTicks);
     /// The stored file of a report of `strType` made at `nTicks`: folder "/" ticks "." type.
     static std::string StoredReportPath(std::int64_t nTicks, std::string_view strType);
-
-private:
-    /// The error report's fields (after the caller's own), as SaveErrorReport adds them.
-    static void AddErrorReportFields(Properties& properties, ErrorType errorType, std::int64_t nTimeStampTicks);
-    /// Adds the reserved entries of the backup to this report; returns the backup's path.
-    std::string AddBackupEntries(const std::string& strReportType, std::int64_t nTimeStampTicks);
-    static void TraceBackup(bool saved, const std::string& strReportType, const std::string& path,
-                            const std::string& timestamp);
-    /// Adds the reserved entries to this report and saves it as the backup; true when saved.
-    bool SaveBackup(const std::string& strReportType, std::int64_t nTimeStampTicks);
-
-    static platform::Routine Transmit(std::shared_ptr<ReportProperties> self, std::int64_t nTimeStampTicks,
-                                      std::function<void(bool)> actionOnCompletion, bool bFollowUpOnSendAttempt);
-    /// Awaits the removal of a stored file that was sent again, then traces its end.
-    static platform::Routine FinishRemoval(std::string type, std::string path, BackgroundWriter::Job removal);
-    static platform::Routine Track(std::shared_ptr<ReportProperties> self, std::string strReportType,
-                                   platform::HttpOutcome www, std::int64_t nTimeStampTicks);
 };
 
 } // namespace velquin

@@ -1,90 +1,136 @@
 #include "reporting/ReportResender.h"
 
+#include <algorithm>
+#include <memory>
+
+#include "platform/app/Random.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/StaticReset.h"
-#include "reporting/BackgroundWriter.h"
-#include "reporting/ReportProperties.h"
+#include "reporting/ReportHost.h"
+#include "reporting/ReportResendPass.h"
+#include "reporting/StoredReports.h"
 
 namespace velquin {
 
-namespace {
-platform::Ref<ReportResender> s_instance;
-bool s_bStartedUp { false };
-platform::StaticReset s_reset([] {
-    s_instance = {};
-    s_bStartedUp = false;
-});
-} // namespace
+double ReportResender::s_nStartUpSpreadSeconds { ReportResender::START_UP_SPREAD_SECONDS };
+double ReportResender::s_nRecoverySpreadSeconds { ReportResender::RECOVERY_SPREAD_SECONDS };
 
-ReportResender& ReportResender::Instance()
+namespace {
+bool s_bStartedUp { false };
+bool s_bRunning { false };
+bool s_bAgain { false };
+bool s_bSoon { false };        ///< a pass waits its random time
+double s_nLaterAt { -1 };      ///< engine time of the pass a back-off asked for
+bool s_bNetworkDown { false }; ///< the last first attempt got no answer
+
+platform::StaticReset s_reset([] {
+    s_bStartedUp = false;
+    s_bRunning = false;
+    s_bAgain = false;
+    s_bSoon = false;
+    s_nLaterAt = -1;
+    s_bNetworkDown = false;
+    ReportResender::s_nStartUpSpreadSeconds = ReportResender::START_UP_SPREAD_SECONDS;
+    ReportResender::s_nRecoverySpreadSeconds = ReportResender::RECOVERY_SPREAD_SECONDS;
+});
+
+const char* const kSoon = "ResendSoon";
+const char* const kLater = "ResendLater";
+
+double Now() { return platform::Engine::Get().Time(); }
+
+platform::Routine Passes()
 {
-    if (!s_instance) {
-        auto& engine = platform::Engine::Get();
-        auto& object = engine.CreateObject("ReportResender");
-        engine.MarkPersistent(object);
-        s_instance = object.AddComponent<ReportResender>().GetRef<ReportResender>();
-    }
-    return *s_instance;
+    do {
+        s_bAgain = false;
+        co_await ReportResendPass::Run();
+    } while (s_bAgain);
+    s_bRunning = false;
 }
+
+platform::Routine AfterWait(double seconds, bool soon)
+{
+    // One frame at least: the start-up routing loads a remembered sign-in in the first one.
+    co_await platform::NextFrame();
+    if (seconds > 0)
+        co_await platform::Seconds(seconds);
+    if (soon)
+        s_bSoon = false;
+    else
+        s_nLaterAt = -1;
+    ReportResender::RequestResend();
+}
+} // namespace
 
 void ReportResender::ResendAtStartUp()
 {
     if (s_bStartedUp)
         return;
     s_bStartedUp = true;
-    RequestResend();
+    PassSoon(s_nStartUpSpreadSeconds);
 }
 
 void ReportResender::RequestResend()
 {
-    ReportResender& resender = Instance();
-    if (resender.m_bRunning) {
-        resender.m_bAgain = true;
+    if (s_bRunning) {
+        s_bAgain = true;
         return;
     }
-    resender.m_bRunning = true;
-    resender.StartRoutine("AttemptResendFailuredReports", resender.Run());
-}
-
-void ReportResender::OnFirstAttemptSucceeded()
-{
-    if (ReportProperties::CountSendableStoredReports() > 0)
-        RequestResend();
+    s_bRunning = true;
+    ReportHost::Instance().StartRoutine("AttemptResendFailuredReports", []() -> platform::Routine {
+        co_await Passes();
+        ScheduleLater();
+    }());
 }
 
 void ReportResender::OnSignedIn()
 {
-    if (ReportProperties::CountSendableStoredReports() > 0)
+    if (StoredReports::CountSendable() > 0)
         RequestResend();
 }
 
-void ReportResender::RunPersistent(platform::Routine routine) { Instance().StartRoutine(std::move(routine)); }
-
-void ReportResender::OnApplicationPause(bool paused)
+void ReportResender::OnFirstAttemptEnded(const TransmitResult& result)
 {
-    if (paused) {
-        // A paused app may be ended without notice: the stores under way reach the disk first.
-        BackgroundWriter::Drain();
-        ReportProperties::StoreAttemptsInFlight(false);
+    if (!result.attempted)
+        return;
+    if (result.retryAfterSeconds >= 0)
+        ReportResendPass::ServiceAsksToWait(result.retryAfterSeconds);
+    if (result.networkError) {
+        s_bNetworkDown = true;
+        return;
+    }
+    if (s_bNetworkDown) {
+        s_bNetworkDown = false;
+        if (StoredReports::CountSendable() > 0)
+            PassSoon(s_nRecoverySpreadSeconds);
     }
 }
 
-void ReportResender::OnApplicationQuit()
+bool ReportResender::IsResending() { return s_bRunning || s_bSoon; }
+
+void ReportResender::PassSoon(double maxSpreadSeconds)
 {
-    // Written before the check of which attempts still need their files, so none is written twice.
-    BackgroundWriter::Drain();
-    ReportProperties::StoreAttemptsInFlight(true);
+    if (s_bSoon)
+        return;
+    s_bSoon = true;
+    const double wait = maxSpreadSeconds > 0 ? platform::Random::Range(0.0f, static_cast<float>(maxSpreadSeconds)) : 0.0;
+    ReportHost::Run(kSoon, AfterWait(wait, true));
 }
 
-bool ReportResender::IsResending() { return s_instance && s_instance->m_bRunning; }
-
-platform::Routine ReportResender::Run()
+void ReportResender::ScheduleLater()
 {
-    do {
-        m_bAgain = false;
-        co_await ReportProperties::AttemptResendFailuredReports();
-    } while (m_bAgain);
-    m_bRunning = false;
+    // The earliest of the files' back-offs and the service's wait, if any file is left to try.
+    double at = ReportResendPass::NextDue();
+    const double service = ReportResendPass::ServiceWaitsUntil();
+    if (service > Now())
+        at = std::max(at, service);
+    if (at < 0 || StoredReports::CountSendable() == 0)
+        return;
+    if (s_nLaterAt >= 0 && s_nLaterAt <= at)
+        return;
+    ReportHost::Stop(kLater);
+    s_nLaterAt = at;
+    ReportHost::Run(kLater, AfterWait(std::max(0.0, at - Now()), false));
 }
 
 } // namespace velquin

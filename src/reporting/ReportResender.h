@@ -1,42 +1,40 @@
-// When stored reports are sent again: once at start-up, after a sign-in, and again whenever a
-// first attempt gets through while stored reports are left (the service is reachable again). The resend runs on a
-// persistent object of its own, so it survives screen changes, and never twice at once: a
-// request while one runs makes one more pass after it. The same object carries the builders'
-// first attempts, so a screen change cannot cut one off between sending and storing. Not the
-// resend itself (ReportProperties::AttemptResendFailuredReports).
+// When stored reports are sent again: at start-up (once the remembered sign-in is loaded),
+// after a sign-in, when the network comes back, and when a file's back-off or the service's
+// Retry-After ends. Passes never overlap: a request while one runs makes one more after it. After
+// an outage every phone would come back at once, so the passes that follow one wait a random
+// time first. Not the pass itself (ReportResendPass).
 #pragma once
 
-#include "platform/engine/Component.h"
-#include "platform/engine/Routine.h"
+#include "reporting/ReportTransmission.h"
 
 namespace velquin {
 
-class ReportResender : public platform::Component {
+class ReportResender {
 public:
-    /// The start-up resend; only the first call of the process starts one. The host calls it
-    /// once the first screen is loaded; the first report built calls it too.
-    static void ResendAtStartUp();
-    /// Starts a resend pass now, or one more after the pass that runs.
-    static void RequestResend();
-    /// A first attempt got through: resends when stored reports are left.
-    static void OnFirstAttemptSucceeded();
-    /// A sign-in succeeded: resends, since stored reports may now go out. The sign-in calls it.
-    static void OnSignedIn();
-    /// True while a pass runs.
-    static bool IsResending();
-    /// Starts `routine` on the persistent object, where no screen change stops it.
-    static void RunPersistent(platform::Routine routine);
+    /// The longest random wait before the start-up pass.
+    static constexpr double START_UP_SPREAD_SECONDS = 3.0;
+    /// The longest random wait before the pass when the network comes back.
+    static constexpr double RECOVERY_SPREAD_SECONDS = 60.0;
+    /// The spreads in use; tests shorten them.
+    static double s_nStartUpSpreadSeconds;
+    static double s_nRecoverySpreadSeconds;
 
-    /// Stores the first attempts still waiting for an answer, so that none is lost.
-    void OnApplicationPause(bool paused) override;
-    void OnApplicationQuit() override;
+    /// The start-up resend; only the first call of the process starts one. The host calls it
+    /// once the first screen is loaded; the persistent account object does too.
+    static void ResendAtStartUp();
+    /// Starts a pass now, or one more after the pass that runs.
+    static void RequestResend();
+    /// A sign-in succeeded: the stored reports of that adult may now go out.
+    static void OnSignedIn();
+    /// A first attempt ended: a network that failed and now answers starts a pass (after a
+    /// random wait), and a Retry-After is kept.
+    static void OnFirstAttemptEnded(const TransmitResult& result);
+    /// True while a pass runs, or waits its random time to start.
+    static bool IsResending();
 
 private:
-    static ReportResender& Instance();
-    platform::Routine Run();
-
-    bool m_bRunning { false };
-    bool m_bAgain { false };
+    static void PassSoon(double maxSpreadSeconds);
+    static void ScheduleLater();
 };
 
 } // namespace velquin

@@ -1,6 +1,7 @@
 #include "reporting/ReportUtils.h"
 
 #include "foundation/Shared.h"
+#include "platform/net/Http.h"
 #include "reporting/Properties.h"
 
 namespace velquin {
@@ -35,26 +36,7 @@ const APIRequestProperties* ReportUtils::APIRequestPropertiesForType(std::string
     return nullptr;
 }
 
-std::string ReportUtils::EncodePathSegment(std::string_view value)
-{
-    static constexpr char kHex[] = "0123456789ABCDEF";
-    std::string out;
-    out.reserve(value.size());
-    for (const char ch : value) {
-        const auto byte = static_cast<unsigned char>(ch);
-        const bool unreserved = (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z') ||
-                                (byte >= '0' && byte <= '9') || byte == '-' || byte == '.' ||
-                                byte == '_' || byte == '~';
-        if (unreserved) {
-            out += ch;
-        } else {
-            out += '%';
-            out += kHex[byte >> 4];
-            out += kHex[byte & 0x0F];
-        }
-    }
-    return out;
-}
+std::string ReportUtils::EncodePathSegment(std::string_view value) { return platform::PercentEncode(value); }
 
 std::string ReportUtils::PopulatePathParams(std::string_view templateUrl, const Properties* properties)
 {

@@ -26,8 +26,7 @@ public:
     /// percent-encoded as a path segment. Unknown placeholders stay; no set leaves it unchanged.
     static std::string PopulatePathParams(std::string_view templateUrl, const Properties* properties);
 
-    /// Percent-encodes `value` as one URL path segment (unreserved ASCII passes, every other byte
-    /// becomes "%" and two upper-case hex digits).
+    /// Percent-encodes `value` as one URL path segment (platform::PercentEncode).
     static std::string EncodePathSegment(std::string_view value);
 };
 

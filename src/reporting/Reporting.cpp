@@ -3,8 +3,10 @@
 #include "foundation/Shared.h"
 #include "foundation/Utils.h"
 #include "platform/app/App.h"
+#include "reporting/ReportHost.h"
 #include "reporting/ReportProperties.h"
 #include "reporting/ReportResender.h"
+#include "reporting/ReportTransmission.h"
 
 namespace velquin {
 
@@ -20,16 +22,35 @@ bool AddAll(ReportProperties& report,
     return true;
 }
 
-struct AttemptState {
-    bool finished { false };
-    std::optional<bool> result;
+/// A first attempt running on the persistent object, as the caller's routine awaits it.
+class FirstAttemptHandle {
+public:
+    struct State {
+        bool finished { false };
+        std::shared_ptr<TransmitResult> result { std::make_shared<TransmitResult>() };
+    };
+
+    FirstAttemptHandle() : m_state(std::make_shared<State>()) { }
+    const std::shared_ptr<State>& state() const { return m_state; }
+
+    bool await_ready() const noexcept { return m_state->finished; }
+    void await_suspend(platform::Routine::Handle handle) const
+    {
+        auto state = m_state;
+        handle.promise().WaitUntil([state] { return state->finished; });
+    }
+    void await_resume() const noexcept { }
+
+private:
+    std::shared_ptr<State> m_state;
 };
 
 platform::Routine RunAttempt(std::shared_ptr<ReportProperties> report, std::int64_t nTicks,
-                             std::shared_ptr<AttemptState> state)
+                             std::shared_ptr<FirstAttemptHandle::State> state)
 {
-    auto record = [state](bool ok) { state->result = ok; };
-    co_await report->TransmitReport(nTicks, record, true);
+    const std::function<void(bool)> noCallback;
+    co_await ReportTransmission::Transmit(std::move(report), nTicks, noCallback, true, state->result);
+    ReportResender::OnFirstAttemptEnded(*state->result);
     state->finished = true;
 }
 
@@ -38,21 +59,18 @@ platform::Routine RunAttempt(std::shared_ptr<ReportProperties> report, std::int6
 /// is gone; the callback runs in the caller's routine, only while it still waits.
 platform::Routine Relay(std::shared_ptr<ReportProperties> report, std::int64_t nTicks, ReportCallback callback)
 {
-    auto state = std::make_shared<AttemptState>();
-    ReportResender::RunPersistent(RunAttempt(std::move(report), nTicks, state));
-    if (!state->finished) {
-        auto finished = [state] { return state->finished; };
-        co_await platform::Until(finished);
-    }
-    if (callback && state->result)
-        callback(*state->result);
+    const FirstAttemptHandle attempt;
+    ReportHost::Run(RunAttempt(std::move(report), nTicks, attempt.state()));
+    co_await attempt;
+    // Refused before sending (no route): no callback, as for a report refused by its builder.
+    const TransmitResult& result = *attempt.state()->result;
+    if (callback && (result.attempted || result.waitsForAdult))
+        callback(result.safe);
 }
 
 platform::Routine FirstAttempt(const std::shared_ptr<ReportProperties>& report, std::int64_t nTicks,
                                ReportCallback callback)
 {
-    // The host runs the start-up resend; without it (tests), the first report of the process does.
-    ReportResender::ResendAtStartUp();
     return Relay(report, nTicks, std::move(callback));
 }
 

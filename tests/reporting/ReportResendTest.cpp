@@ -6,7 +6,9 @@
 #include "account/PersistentVariables.h"
 #include "foundation/Utils.h"
 #include "reporting/ReportFixture.h"
+#include "reporting/ReportResendPass.h"
 #include "reporting/Reporting.h"
+#include "support/ChildProcess.h"
 
 namespace velquin {
 namespace {
@@ -71,7 +73,8 @@ TEST(ReportResendTest, DamagedFilesAreWarnedSkippedAndKept)
         EXPECT_EQ(Slurp(dir / d.name), d.text) << d.name;
     }
     EXPECT_TRUE(fs::exists(dir / "7.Feedback"));
-    EXPECT_TRUE(fs::exists(dir / ".8.Feedback.123.tmp"));
+    // The leftover of an interrupted save is removed once the app holds the folder.
+    EXPECT_FALSE(fs::exists(dir / ".8.Feedback.123.tmp"));
     const auto& log = f.t.log();
     EXPECT_TRUE(log.Contains("\nFailed report at " + (dir / "1.Feedback").string() + " has no REPORT_TYPE property."));
     EXPECT_TRUE(log.Contains("\nFailed report at " + (dir / "2.Feedback").string() + " has no PATH property."));
@@ -81,9 +84,15 @@ TEST(ReportResendTest, DamagedFilesAreWarnedSkippedAndKept)
     EXPECT_TRUE(log.Contains("\n***** AttemptResendFailuredReports--of 8 resends attempted 0 remain unsent."))
         << log.Joined();
 
-    // Later passes say nothing more about them, and a success does not start a pass for them.
+    // Later passes say nothing more about them, and the network coming back does not start a
+    // pass for them.
     f.t.log().Clear();
-    ReportResender::OnFirstAttemptSucceeded();
+    TransmitResult down;
+    down.attempted = down.failed = down.networkError = true;
+    ReportResender::OnFirstAttemptEnded(down);
+    TransmitResult back;
+    back.attempted = true;
+    ReportResender::OnFirstAttemptEnded(back);
     EXPECT_FALSE(ReportResender::IsResending());
     for (int pass = 0; pass < 2; ++pass) {
         ReportResender::RequestResend();
@@ -182,7 +191,9 @@ TEST(ReportResendTest, EmptyFolderCountsNothing)
     EXPECT_TRUE(f.t.log().Contains("\nCreated: " + f.failures()));
 }
 
-TEST(ReportResendTest, StartUpAndRecoveryResendOneAtATime)
+// The start-up pass waits a random moment; a service that answers 503 with Retry-After ends
+// the pass at once, and nothing goes out before the time it asked for.
+TEST(ReportResendTest, StartUpResendHonoursRetryAfterAndRunsOneAtATime)
 {
     ReportFixture f;
     fs::create_directories(f.failures());
@@ -190,8 +201,9 @@ TEST(ReportResendTest, StartUpAndRecoveryResendOneAtATime)
         const std::string path = f.failures() + "/" + std::to_string(i) + ".Feedback";
         WriteRaw(path, StoredLine(path, "Feedback", "email$~#!@e" + std::to_string(i) + "$~#!@"));
     }
-    // The service is down at start-up: the persistent object's start-up resend leaves them.
-    f.server.Serve("POST", "/api/mobile/contact", { 503, "down" });
+    Reply busy(503, "down");
+    busy.headers = { { "Retry-After", "4" } };
+    f.server.Serve("POST", "/api/mobile/contact", busy);
     auto& object = f.t.engine().CreateObject("PersistentVariables");
     object.AddComponent<PersistentVariables>();
     auto& second = f.t.engine().CreateObject("PersistentVariables");
@@ -199,40 +211,118 @@ TEST(ReportResendTest, StartUpAndRecoveryResendOneAtATime)
     f.t.Frame();
     EXPECT_TRUE(ReportResender::IsResending());
     ReportResender::ResendAtStartUp(); // once per process
-    ReportResender::RequestResend();   // while one runs: one more pass after it, never two at once
     ASSERT_TRUE(FramesUntil([] { return !ReportResender::IsResending(); }));
-    EXPECT_EQ(f.server.RequestCount(), 6u);
-    EXPECT_EQ(f.StoredNames().size(), 3u);
+    EXPECT_EQ(f.server.RequestCount(), 1u);
+    ReportResender::RequestResend(); // while the service waits: nothing goes out
+    ASSERT_TRUE(FramesUntil([] { return !ReportResender::IsResending(); }));
+    EXPECT_EQ(f.server.RequestCount(), 1u);
     EXPECT_EQ(f.t.log().Count("AttemptResendFailuredReports--of 3 resends attempted 3 remain unsent."), 2u);
 
-    // The service is back: the first report that gets through sends the stored ones too.
+    // Once the time is up a pass of its own sends them, one at a time.
     f.server.Serve("POST", "/api/mobile/contact", { 200, "ok" });
-    ASSERT_TRUE(f.RunToEnd(Reporting::SendFeedbackReport("x", "y", "z", {})));
+    ASSERT_TRUE(f.t.RunUntil([] { return ReportResender::IsResending(); }, 8.0));
+    EXPECT_GE(f.t.engine().Time(), 4.0);
+    ASSERT_TRUE(FramesUntil([] { return !ReportResender::IsResending(); }));
     EXPECT_TRUE(f.StoredNames().empty());
-    EXPECT_EQ(f.server.RequestCount(), 10u);
+    EXPECT_EQ(f.server.RequestCount(), 4u);
     EXPECT_TRUE(f.t.log().Contains("AttemptResendFailuredReports--of 3 resends attempted 0 remain unsent."));
 }
 
-TEST(ReportResendTest, AFailedReportIsResentByTheNextSuccess)
+// A success no longer resends everything: stored reports go again when the network comes back
+// (after a random wait), and a file that failed waits its own, growing, time.
+TEST(ReportResendTest, StoredReportsGoWhenTheNetworkIsBack)
 {
     ReportFixture f;
+    ReportResender::s_nRecoverySpreadSeconds = 2.0;
     f.server.Serve("POST", "/api/gameplay/emotiongame/gems", { 500, "x" });
     f.server.Serve("POST", "/api/errorreport", { 200, "ok" });
     f.server.Serve("PUT", "/api/device/g/currentUser/1", { 200, "ok" });
     ASSERT_TRUE(f.RunToEnd(Reporting::SendGemAwardEventReport(1, "1", 1, {})));
     ASSERT_EQ(f.StoredNames().size(), 2u);
+    ASSERT_TRUE(f.RunToEnd(Reporting::SendGlassDeviceUser("g", 1)));
+    EXPECT_EQ(f.StoredNames().size(), 2u) << "a success alone starts no pass";
+
+    // The network goes: a report finds no service; it comes back: the next success sends all.
+    Shared::SetCorvaneServerRoot("http://127.0.0.1:" + std::to_string(testing::ChildProcess::FreePort()) + "/");
+    ASSERT_TRUE(f.RunToEnd(Reporting::SendGlassDeviceUser("g", 1)));
+    Shared::SetCorvaneServerRoot(f.server.Url("/"));
     f.server.Serve("POST", "/api/gameplay/emotiongame/gems", { 200, "ok" });
+    const std::size_t before = f.server.RequestCount();
     ASSERT_TRUE(f.RunToEnd(Reporting::SendGlassDeviceUser("g", 1)));
     EXPECT_TRUE(f.StoredNames().empty());
     const auto requests = f.server.Requests();
-    ASSERT_EQ(requests.size(), 4u);
-    EXPECT_EQ(requests[2].path, "/api/errorreport");
-    EXPECT_EQ(requests[2].Form("reportName"), "GemAwardEvent");
-    EXPECT_EQ(requests[2].Form("gameId"), "kelvo");
-    EXPECT_EQ(requests[3].path, "/api/gameplay/emotiongame/gems");
+    // The success, then the three stored files: the gem report, the device report and the one
+    // error file that both failures share (the test clock gives every report the same time).
+    ASSERT_EQ(requests.size(), before + 4u);
     for (const auto& request : requests)
         for (const auto& [name, value] : request.form)
-            EXPECT_TRUE(name != "path" && name != "reportType" && name != "originalTimestamp") << name;
+            EXPECT_TRUE(name != "path" && name != "reportType" && name != "originalTimestamp" && name != "adult")
+                << name;
+}
+
+// Each file backs off on its own: a 500 makes it wait at least half the base delay before its
+// next try, and twice as long after the next failure; a pass before then leaves it alone.
+TEST(ReportResendTest, AFailingFileWaitsLongerEachTime)
+{
+    ReportFixture f;
+    fs::create_directories(f.failures());
+    const std::string path = f.failures() + "/1.Feedback";
+    WriteRaw(path, StoredLine(path, "Feedback", "email$~#!@e$~#!@"));
+    f.server.Serve("POST", "/api/mobile/contact", { 500, "no" });
+    const double base = ReportResendPass::BASE_DELAY_SECONDS;
+    for (int attempt = 1; attempt <= 3; ++attempt) {
+        SCOPED_TRACE(attempt);
+        ReportResender::RequestResend();
+        ASSERT_TRUE(FramesUntil([] { return !ReportResender::IsResending(); }));
+        EXPECT_EQ(f.server.RequestCount(), static_cast<std::size_t>(attempt));
+        EXPECT_EQ(ReportResendPass::Attempts(path), attempt);
+        const double wait = base * (1 << (attempt - 1));
+        f.t.Run(wait * 0.5 - 1.0);
+        ReportResender::RequestResend(); // too early: not tried
+        ASSERT_TRUE(FramesUntil([] { return !ReportResender::IsResending(); }));
+        EXPECT_EQ(f.server.RequestCount(), static_cast<std::size_t>(attempt));
+        // The pass that the back-off scheduled tries it again within one and a half times.
+        ASSERT_TRUE(f.t.RunUntil([] { return ReportResender::IsResending(); }, wait + 2.0, 0.25));
+        ASSERT_TRUE(FramesUntil([] { return !ReportResender::IsResending(); }));
+    }
+    EXPECT_TRUE(fs::exists(path));
+}
+
+// A report the service refuses for good (a 4xx other than 401, 408 and 429) is tried once, set
+// aside in a folder of its own with one warning, and never sent again; the others stay.
+TEST(ReportResendTest, ReportsRefusedForGoodAreSetAsideOnce)
+{
+    struct Case {
+        int status;
+        bool setAside;
+    };
+    for (const Case c : { Case { 400, true }, Case { 404, true }, Case { 422, true }, Case { 401, false },
+                          Case { 408, false }, Case { 429, false }, Case { 500, false } }) {
+        SCOPED_TRACE(c.status);
+        ReportFixture f;
+        fs::create_directories(f.failures());
+        for (int i = 1; i <= 20; ++i) {
+            const std::string path = f.failures() + "/" + std::to_string(i) + ".Feedback";
+            WriteRaw(path, StoredLine(path, "Feedback", "email$~#!@e$~#!@"));
+        }
+        f.server.Serve("POST", "/api/mobile/contact", { c.status, "refused" });
+        for (int pass = 0; pass < 3; ++pass) {
+            ReportResender::RequestResend();
+            ASSERT_TRUE(FramesUntil([] { return !ReportResender::IsResending(); }));
+        }
+        const fs::path refused = f.t.dataFolder() / "ReportingRefused";
+        if (c.setAside) {
+            EXPECT_EQ(f.server.RequestCount(), 20u);
+            EXPECT_TRUE(f.StoredNames().empty());
+            EXPECT_TRUE(fs::exists(refused / "7.Feedback"));
+            EXPECT_EQ(f.t.log().Count("The service refused the stored report " + f.failures() + "/7.Feedback"), 1u);
+        } else {
+            // 429 ends the pass at its first file; the others each file once a pass, at most.
+            EXPECT_LE(f.server.RequestCount(), 20u);
+            EXPECT_EQ(f.StoredNames().size(), 20u);
+            EXPECT_FALSE(f.t.log().Contains("The service refused the stored report"));
+        }
+    }
 }
 
 TEST(ReportResendTest, LeavingTheScreenMidAttemptLosesNoReport)

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "account/PersistentVariables.h"
+#include "foundation/SignedInAdult.h"
 #include "foundation/Utils.h"
 #include "reporting/ReportFixture.h"
 #include "reporting/Reporting.h"
@@ -170,11 +171,12 @@ TEST(ReportTransmissionTest, FailedFirstAttemptStoresReportAndErrorReport)
                                                      "round$~#!@4$~#!@path$~#!@" +
                                  backup + "$~#!@reportType$~#!@GemAwardEvent$~#!@"
                                           "originalTimestamp$~#!@" +
-                                 ts + "$~#!@\n");
+                                 ts + "$~#!@adult$~#!@" + SignedInAdult::Key() + "$~#!@\n");
     const auto error = LoadStored(f.Stored("Error"));
     EXPECT_EQ(error->GetPropertyKeys(),
               (std::vector<std::string> { "originalTimestamp", "reportName", "timestamp", "errorMessage", "wwwText",
-                                          "reportType", "path", "errorType", "userId", "sessionId", "deviceId", "gameId" }));
+                                          "reportType", "path", "errorType", "userId", "sessionId", "deviceId", "gameId",
+                                          "adult" }));
     EXPECT_EQ(error->GetPropertyValue("reportName"), "GemAwardEvent");
     EXPECT_EQ(error->GetPropertyValue("wwwText"), "boom");
     EXPECT_EQ(error->GetPropertyValue("errorType"), "ReportTransmission");
@@ -424,7 +426,9 @@ TEST(ReportTransmissionTest, StallTotalAndSizeLimitsAreSet)
     EXPECT_EQ(http->options[0].connectTimeoutSeconds, 60.0);
     EXPECT_EQ(http->options[0].timeoutSeconds, 120.0);
     EXPECT_EQ(http->options[0].maxResponseBytes, 4u * 1024u * 1024u);
-    EXPECT_TRUE(http->options[0].headers.empty());
+    // The one extra header names the report as its stored file would, the same on every attempt.
+    EXPECT_EQ(http->options[0].headers,
+              (platform::HttpFields { { "Idempotency-Key", std::to_string(ReportFixture::kTicks) + ".SetSessionUser" } }));
 }
 
 } // namespace

@@ -82,11 +82,20 @@ size_t OnHeader(char* data, size_t size, size_t count, void* user)
 
 long Milliseconds(double seconds) { return static_cast<long>(std::ceil(seconds * 1000.0)); }
 
-std::string EffectiveUrl(CURL* easy)
+/// The address of a transfer as the log may show it: a query can hold a token, so it is
+/// written as "?<token>".
+std::string WithoutQuery(std::string text)
+{
+    if (const auto query = text.find_first_of("?#"); query != std::string::npos)
+        text = text.substr(0, query) + "?<token>";
+    return text;
+}
+
+std::string UrlForLog(CURL* easy)
 {
     char* url = nullptr;
     curl_easy_getinfo(easy, CURLINFO_EFFECTIVE_URL, &url);
-    return url ? url : "";
+    return WithoutQuery(url ? url : "");
 }
 
 } // namespace
@@ -133,28 +142,6 @@ HttpRequest CurlHttp::Put(const std::string& url, const std::string& body, const
 HttpRequest CurlHttp::Delete(const std::string& url, const HttpOptions& options)
 {
     return Start(Method::Delete, url, nullptr, {}, options);
-}
-
-std::string CurlHttp::EncodeForm(const HttpFields& fields)
-{
-    CURL* easy = curl_easy_init();
-    std::string out;
-    auto append = [&](const std::string& text) {
-        char* escaped = curl_easy_escape(easy, text.data(), static_cast<int>(text.size()));
-        if (escaped) {
-            out += escaped;
-            curl_free(escaped);
-        }
-    };
-    for (const auto& [name, value] : fields) {
-        if (!out.empty())
-            out += '&';
-        append(name);
-        out += '=';
-        append(value);
-    }
-    curl_easy_cleanup(easy);
-    return out;
 }
 
 namespace {
@@ -355,14 +342,14 @@ void CurlHttp::Finish(void* easy, int result)
         outcome.networkError = true;
         outcome.error = "answer larger than " + std::to_string(transfer->maxBytes) + " bytes: cut off";
         transfer->body.clear();
-        GetLog().Write("\nDEVELOPER WARNING: HTTP: the answer from " + EffectiveUrl(easy) + " is larger than " +
+        GetLog().Write("\nDEVELOPER WARNING: HTTP: the answer from " + UrlForLog(easy) + " is larger than " +
                        std::to_string(transfer->maxBytes) + " bytes; the request failed.");
     } else if (char* target = nullptr; code == CURLE_OK && status >= 300 && status < 400 &&
                                        curl_easy_getinfo(easy, CURLINFO_REDIRECT_URL, &target) == CURLE_OK && target) {
         outcome.status = status;
         outcome.networkError = true;
-        outcome.error = "redirect refused (HTTP " + std::to_string(status) + " to " + target + ")";
-        GetLog().Write("\nDEVELOPER WARNING: HTTP: " + EffectiveUrl(easy) +
+        outcome.error = "redirect refused (HTTP " + std::to_string(status) + " to " + WithoutQuery(target) + ")";
+        GetLog().Write("\nDEVELOPER WARNING: HTTP: " + UrlForLog(easy) +
                        " answered with a redirect, which is not followed; the request failed.");
     } else if (code != CURLE_OK) {
         outcome.networkError = true;

@@ -49,9 +49,6 @@ public:
     /// Transfers in flight.
     std::size_t Pending() const { return m_transfers.size(); }
 
-    /// `fields` as an application/x-www-form-urlencoded body, names and values percent-encoded.
-    static std::string EncodeForm(const HttpFields& fields);
-
     struct Transfer; ///< one transfer in flight (defined in the .cpp for libcurl's callbacks)
 
 private:

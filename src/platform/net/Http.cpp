@@ -60,6 +60,45 @@ Http& Http::Current()
 
 void Http::SetCurrent(std::shared_ptr<Http> client) { Override() = std::move(client); }
 
+HttpRequest Http::PutForm(const std::string& url, const HttpFields& fields, const HttpOptions& options)
+{
+    return Put(url, EncodeForm(fields), "application/x-www-form-urlencoded", options);
+}
+
+std::string PercentEncode(std::string_view value)
+{
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(value.size());
+    for (const char ch : value) {
+        const auto byte = static_cast<unsigned char>(ch);
+        const bool unreserved = (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z') ||
+                                (byte >= '0' && byte <= '9') || byte == '-' || byte == '.' || byte == '_' ||
+                                byte == '~';
+        if (unreserved) {
+            out += ch;
+        } else {
+            out += '%';
+            out += kHex[byte >> 4];
+            out += kHex[byte & 0x0F];
+        }
+    }
+    return out;
+}
+
+std::string EncodeForm(const HttpFields& fields)
+{
+    std::string out;
+    for (const auto& [name, value] : fields) {
+        if (!out.empty())
+            out += '&';
+        out += PercentEncode(name);
+        out += '=';
+        out += PercentEncode(value);
+    }
+    return out;
+}
+
 HttpRequest FinishedRequest(HttpOutcome outcome)
 {
     auto state = std::make_shared<HttpRequestState>();

@@ -112,6 +112,8 @@ public:
                             const HttpOptions& options = {}) = 0;
     /// DELETE `url`.
     virtual HttpRequest Delete(const std::string& url, const HttpOptions& options = {}) = 0;
+    /// PUT `fields` as an application/x-www-form-urlencoded body (through Put).
+    HttpRequest PutForm(const std::string& url, const HttpFields& fields, const HttpOptions& options = {});
 
     /// The process's client: the libcurl client unless a test set another.
     static Http& Current();
@@ -122,5 +124,11 @@ public:
 
 /// An already finished request with `outcome`, for clients that fail before sending.
 HttpRequest FinishedRequest(HttpOutcome outcome);
+
+/// `value` percent-encoded: ASCII letters, digits and "-", ".", "_", "~" pass, every other byte
+/// becomes "%" and two upper-case hex digits. The one encoder of form bodies and path segments.
+std::string PercentEncode(std::string_view value);
+/// `fields` as an application/x-www-form-urlencoded body, names and values percent-encoded.
+std::string EncodeForm(const HttpFields& fields);
 
 } // namespace velquin::platform

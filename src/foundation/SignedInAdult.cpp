@@ -1,0 +1,106 @@
+#include "foundation/SignedInAdult.h"
+
+#include <sodium.h>
+#include <utility>
+
+#include "platform/engine/StaticReset.h"
+
+namespace velquin {
+
+std::string SignedInAdult::token;
+std::int32_t SignedInAdult::adultId { 0 };
+
+namespace {
+std::function<void()> s_refused;
+std::uint64_t s_listenerId { 0 };
+std::uint64_t s_nextListenerId { 0 };
+
+platform::StaticReset s_reset([] {
+    SignedInAdult::token.clear();
+    SignedInAdult::adultId = 0;
+    s_refused = nullptr;
+    s_listenerId = 0;
+});
+
+std::string TokenHash(const std::string& text)
+{
+    static const bool s_ready = sodium_init() >= 0;
+    (void)s_ready;
+    unsigned char digest[8];
+    crypto_generichash(digest, sizeof digest, reinterpret_cast<const unsigned char*>(text.data()), text.size(),
+                       nullptr, 0);
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string out;
+    for (const unsigned char byte : digest) {
+        out += kHex[byte >> 4];
+        out += kHex[byte & 0x0F];
+    }
+    return out;
+}
+} // namespace
+
+std::string SignedInAdult::Key()
+{
+    if (token.empty())
+        return {};
+    if (adultId != 0)
+        return "user:" + std::to_string(adultId);
+    return "session:" + TokenHash(token);
+}
+
+std::optional<std::string> SignedInAdult::TokenFor(std::string_view adultKey)
+{
+    if (adultKey.empty() || token.empty() || adultKey != Key())
+        return std::nullopt;
+    return token;
+}
+
+void SignedInAdult::SignIn(std::string newToken, std::int32_t id)
+{
+    token = std::move(newToken);
+    adultId = id;
+}
+
+void SignedInAdult::SignOut()
+{
+    token.clear();
+    adultId = 0;
+}
+
+void SignedInAdult::RefuseToken(std::string_view adultKey)
+{
+    if (adultKey.empty() || token.empty() || adultKey != Key())
+        return;
+    token.clear();
+    if (s_refused) {
+        const auto refused = s_refused; // the listener may register again
+        refused();
+    }
+}
+
+SignedInAdult::Listener SignedInAdult::OnTokenRefused(std::function<void()> refused)
+{
+    s_refused = std::move(refused);
+    s_listenerId = ++s_nextListenerId;
+    return Listener(s_listenerId);
+}
+
+SignedInAdult::Listener::~Listener()
+{
+    if (m_id != 0 && m_id == s_listenerId) {
+        s_refused = nullptr;
+        s_listenerId = 0;
+    }
+}
+
+SignedInAdult::Listener::Listener(Listener&& other) noexcept : m_id(std::exchange(other.m_id, 0)) { }
+
+SignedInAdult::Listener& SignedInAdult::Listener::operator=(Listener&& other) noexcept
+{
+    if (this != &other) {
+        Listener dropped(std::exchange(m_id, std::exchange(other.m_id, 0)));
+    }
+    return *this;
+}
+
+} // namespace velquin
