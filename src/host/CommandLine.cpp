@@ -86,6 +86,13 @@ void AddOptions(CLI::App& app, HostOptions& o)
     app.add_option("--heart-rate", o.heartRate, "a steady rate for the android profile's heart-rate tracker")
         ->option_text("BPM")
         ->check(NumberFrom(1, 400, "beats per minute"));
+    app.add_option_function<double>(
+           "--font-scale", [&o](double v) { o.fontScale = v; }, "text size (default: the desktop's text scaling)")
+        ->option_text("F")
+        ->check(NumberFrom(platform::AccessibilityFacts::kMinFontScale, platform::AccessibilityFacts::kMaxFontScale, "a text scale"));
+    app.add_flag_function(
+        "--reduce-motion,!--full-motion", [&o](std::int64_t count) { o.reduceMotion = count > 0; },
+        "things stand still, fades are instant (default: the desktop's animations setting)");
 }
 
 void Configure(CLI::App& app, HostOptions& o)

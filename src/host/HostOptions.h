@@ -31,11 +31,13 @@ struct HostOptions {
     double seconds { -1 }; ///< quit once this much app time has passed (after one frame at least); negative: never
     double fixedDt { 0 };  ///< 0: real time at 60 Hz
     std::string uiScript;
-    std::string screenshot;        ///< PNG written at exit
-    bool measureStartup { false }; ///< print the first-frame and memory figures
-    bool debugOverlay { false };   ///< turn the glass-event simulator on once its handler exists
-    std::string deviceModel;       ///< empty: the desktop's model
-    double heartRate { -1 };       ///< beats per minute of the simulated tracker; negative: a wandering rate
+    std::string screenshot;           ///< PNG written at exit
+    bool measureStartup { false };    ///< print the first-frame and memory figures
+    bool debugOverlay { false };      ///< turn the glass-event simulator on once its handler exists
+    std::string deviceModel;          ///< empty: the desktop's model
+    double heartRate { -1 };          ///< beats per minute of the simulated tracker; negative: a wandering rate
+    std::optional<double> fontScale;  ///< text size, 1 to 2; unset: the desktop's text scaling
+    std::optional<bool> reduceMotion; ///< unset: the desktop's (animations off)
 };
 
 /// The options the host was started with (defaults before ParseCommandLine succeeded). Defined

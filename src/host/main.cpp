@@ -30,6 +30,7 @@
 #include "host/UiScript.h"
 #include "link/ParentAppMessageHandler.h"
 #include "platform/app/App.h"
+#include "platform/app/DesktopAccessibility.h"
 #include "platform/app/Display.h"
 #include "platform/app/Log.h"
 #include "platform/app/Random.h"
@@ -91,6 +92,10 @@ void FillAppFacts(const host::HostOptions& o)
     app.editor = o.editor;
     app.debugBuild = o.debugBuild;
     app.systemLanguage = platform::HostSystemLanguageName(o.language);
+    std::string accessibility;
+    app.accessibility = platform::ResolveAccessibility(platform::ReadDesktopAccessibility(), o.fontScale, o.reduceMotion,
+                                                       &accessibility);
+    Shared::AlwaysTrace(accessibility);
     if (!o.deviceModel.empty())
         app.deviceModel = o.deviceModel;
     if (!o.serverRoot.empty())

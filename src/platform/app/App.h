@@ -17,6 +17,15 @@ enum class PlatformProfile { Android,
                              Ios,
                              Linux };
 
+/// What the adult has asked of reading and motion, as a phone's accessibility settings say it:
+/// the desktop's by default, the command line's when given. Every screen reads it here.
+struct AccessibilityFacts {
+    static constexpr float kMinFontScale = 1.0f;
+    static constexpr float kMaxFontScale = 2.0f;
+    float fontScale { 1.0f };    ///< text size, kMinFontScale to kMaxFontScale
+    bool reduceMotion { false }; ///< things stand still instead of drifting, pulsing and fading
+};
+
 struct AppFacts {
     PlatformProfile platform { PlatformProfile::Android };
     bool editor { false };     ///< running inside the development editor (--editor)
@@ -33,6 +42,7 @@ struct AppFacts {
     std::filesystem::path resourceFolder { VELQUIN_PACKED_RESOURCES };
     /// Local date and time in 100-nanosecond ticks since 0001-01-01 00:00:00.
     std::function<std::int64_t()> localTicks;
+    AccessibilityFacts accessibility;
 };
 
 /// The process's facts. Defaults: the Android profile, the machine's local clock.
