@@ -9,6 +9,7 @@
 #include "foundation/Shared.h"
 #include "game/GameManager.h"
 #include "game/PromptManager.h"
+#include "platform/app/App.h"
 #include "platform/app/Random.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/StaticReset.h"
@@ -221,7 +222,8 @@ platform::Routine ShowPromptScreen::AnimatePrompt()
             t += PULSE_SECS / STEPS_PER_PULSE;
             co_await UntilTime(t);
             platform::GameObject* panel = staticPrompt.Get();
-            if (!panel || !s_pulseBase)
+            // With reduced motion the panel stays still; the buttons still unlock after the pulse's time.
+            if (!panel || !s_pulseBase || platform::App().accessibility.reduceMotion)
                 continue;
             // Each step's scale is set from the base, so the pulse ends exactly where it began.
             const int nRise = nStep <= kHalf ? nStep : STEPS_PER_PULSE - nStep;

@@ -1,5 +1,6 @@
 #include "playground/DemoPulse.h"
 
+#include "platform/app/App.h"
 #include "platform/app/Random.h"
 #include "platform/engine/Engine.h"
 
@@ -17,7 +18,8 @@ void DemoPulse::Start()
 void DemoPulse::Update()
 {
     platform::GameObject* button = demoButton.Get();
-    if (!button)
+    // With reduced motion the hint stays at rest.
+    if (!button || platform::App().accessibility.reduceMotion)
         return;
     const double now = platform::Engine::Get().Time();
     auto& scale = button->GetLayout().scale;

@@ -6,6 +6,7 @@
 
 #include "foundation/Shared.h"
 #include "foundation/Utils.h"
+#include "platform/app/App.h"
 #include "platform/app/Random.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/Input.h"
@@ -144,6 +145,17 @@ void Gems::RandomSize(GameObject& gem)
                                                      : platform::Random::Range(1.25f, maxSize);
     const auto& scale = gem.GetLayout().scale;
     SetSize(gem, s, { scale.x, scale.y });
+}
+
+void Gems::PlaceStill(GameObject& gem)
+{
+    // Sized as a drifting gem is, somewhere on the screen, its body and motion left waiting.
+    const float s = platform::Random::Value() < 0.9f ? platform::Random::Range(minSize, 1.25f)
+                                                     : platform::Random::Range(1.25f, maxSize);
+    const auto& scale = gem.GetLayout().scale;
+    SetSize(gem, s, { scale.x, scale.y });
+    gem.GetLayout().position = { platform::Random::Range(-0.45f * xOffScreen, 0.45f * xOffScreen),
+                                 platform::Random::Range(-0.45f * yOffScreen, 0.45f * yOffScreen) };
 }
 
 void Gems::RandomLocation(GameObject& gem)
@@ -304,8 +316,10 @@ void Gems::HandleTouches()
 
 void Gems::SpawnGems()
 {
+    // With reduced motion the whole field is there at once and stands still.
+    const bool still = platform::App().accessibility.reduceMotion;
     // A screen without a canvas shows no gems.
-    if (!canvas || Now() - initTime <= timeInbetweenGemCreation || numGems >= maxGemsAutoCreated)
+    if (!canvas || (!still && Now() - initTime <= timeInbetweenGemCreation) || numGems >= maxGemsAutoCreated)
         return;
     ++numGems;
     ObjectRef created = InstantiatePrefab();
@@ -315,8 +329,12 @@ void Gems::SpawnGems()
         --numGems;
         return;
     }
-    RandomSize(*gem);
-    RandomLocation(*gem);
+    if (still) {
+        PlaceStill(*gem);
+    } else {
+        RandomSize(*gem);
+        RandomLocation(*gem);
+    }
     gemList.push_back(created);
     if (!OnPlayground())
         if (auto* image = gem->GetComponent<platform::Image>())

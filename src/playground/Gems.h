@@ -77,6 +77,8 @@ public:
     static void RandomSize(platform::GameObject& gem);
     /// Places a new gem just off a random edge, aimed across the screen.
     static void RandomLocation(platform::GameObject& gem);
+    /// A gem of the still field (reduced motion): a random size and place on the screen, not moving.
+    static void PlaceStill(platform::GameObject& gem);
     /// Queues `gem` for destruction at the end of the field's frame and lowers the count,
     /// once per gem.
     static void LeaveField(platform::GameObject& gem);

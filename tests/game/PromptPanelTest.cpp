@@ -285,5 +285,24 @@ TEST_F(PromptPanelTest, ThePulseRestoresTheScaleAndUnlocksOnlyWhatItShould)
     }
 }
 
+// With reduced motion the panel stays at its scale the whole time; the buttons still unlock when
+// the pulse would have ended, so the round keeps its pace.
+TEST_F(PromptPanelTest, WithReducedMotionThePanelStandsStillAndTheButtonsUnlockOnTime)
+{
+    DropTheManager();
+    GameManager::SHOULD_COOLDOWN_NEXT_ROUND = false;
+    t.app().accessibility.reduceMotion = true;
+    ShowPromptScreen::ShowPrompts();
+    const double start = t.engine().Time();
+    while (t.engine().Time() - start < 4.75) {
+        t.Frame();
+        ASSERT_EQ(Scale(), kStartScale);
+        ASSERT_FALSE(Gems().interactable);
+    }
+    t.Run(0.125);
+    EXPECT_TRUE(Gems().interactable);
+    EXPECT_TRUE(NextRound().interactable);
+}
+
 } // namespace
 } // namespace velquin

@@ -123,5 +123,22 @@ TEST_F(AccessibilitySettingsProcessTest, AScaleOutsideOneToTwoIsRefused)
     }
 }
 
+// The chooser's gem field drifts; with reduced motion two pictures seconds apart are the same.
+TEST_F(AccessibilitySettingsProcessTest, TheChooserWithReducedMotionDrawsTheSamePictureTwice)
+{
+    for (const char* motion : { "--reduce-motion", "--full-motion" }) {
+        SCOPED_TRACE(motion);
+        const fs::path first = dir / (std::string(motion) + "-1.png"), second = dir / (std::string(motion) + "-2.png");
+        std::ofstream(dir / "still.ui") << "wait 1\nscreenshot " << first.string() << "\nwait 2\nscreenshot "
+                                        << second.string() << "\nquit\n";
+        const std::string out = Run({}, { motion, "--fixed-dt", "0.016", "--seconds", "10", "--start-screen", "V2-CorvaneIntro",
+                                          "--ui-script", (dir / "still.ui").string() });
+        ASSERT_EQ(status, 0) << out;
+        const std::string a = testing::ReadFile(first), b = testing::ReadFile(second);
+        ASSERT_GT(a.size(), 1000u);
+        EXPECT_EQ(a == b, std::string(motion) == "--reduce-motion");
+    }
+}
+
 } // namespace
 } // namespace velquin

@@ -350,6 +350,24 @@ TEST_F(EngineTest, FadesEndExactlyAtFullAndZeroAndAFadedOutObjectStaysShown)
     EXPECT_TRUE(panel.ActiveSelf());
 }
 
+TEST_F(EngineTest, WithReducedMotionFadesAndCrossFadesLandAtOnce)
+{
+    t.app().accessibility.reduceMotion = true;
+    auto& panel = t.engine().CreateObject("panel");
+    auto& image = panel.AddComponent<Image>();
+    image.color = { 1, 1, 1, 0 };
+    panel.SetActive(false);
+    t.engine().FadeIn(panel, 0.5);
+    t.engine().CrossFadeColor(image, { 0, 0.5f, 1, 1 }, 1.0);
+    t.Frame();
+    EXPECT_EQ(panel.Opacity(), 1.0f);
+    EXPECT_EQ(image.color, (Color { 0, 0.5f, 1, 1 }));
+    EXPECT_FALSE(t.engine().IsFading(panel));
+    t.engine().FadeOut(panel, 0.3);
+    t.Frame();
+    EXPECT_EQ(panel.Opacity(), 0.0f);
+}
+
 TEST_F(EngineTest, ColourCrossFadeIncludesAlphaAndANewFadeReplacesTheOld)
 {
     auto& image = t.engine().CreateObject("cursor").AddComponent<Image>();

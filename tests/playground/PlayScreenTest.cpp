@@ -5,8 +5,10 @@
 #include <algorithm>
 #include <string>
 
+#include "foundation/ObjectNames.h"
 #include "foundation/Utils.h"
 #include "playground/DemoPulse.h"
+#include "playground/Gems.h"
 #include "playground/OptionsScreen.h"
 #include "playground/PlaygroundFixture.h"
 #include "playground/ResizingDemo.h"
@@ -147,6 +149,34 @@ TEST_F(PlayScreenTest, TheHintPulsesGentlyAndRestsAtItsSize)
     EXPECT_LE(largest, DemoPulse::PULSE_MAX + DemoPulse::PULSE_STEP + 1e-4f);
     EXPECT_NEAR(firstPulse, DemoPulse::FIRST_WAIT, 0.05);
     EXPECT_GT(restingFrames, 64 * 20);
+}
+
+// With reduced motion the hint never grows and the gem field is all there at once and still.
+TEST_F(PlayScreenTest, WithReducedMotionTheHintRestsAndTheGemsStandStill)
+{
+    t.app().accessibility.reduceMotion = true;
+    t.LoadScreen(Utils::PlayScene);
+    auto gems = [&] {
+        std::vector<std::pair<std::string, platform::Vec2>> found;
+        for (const auto& child : t.Get(ObjectNames::Canvas).Children())
+            if (child->Name().rfind(Gems::GEM_NAME_PREFIX, 0) == 0 && !child->IsDestroyed())
+                found.emplace_back(child->Name(), child->GetLayout().position);
+        return found;
+    };
+    t.Run(1.0);
+    const auto before = gems();
+    EXPECT_GE(before.size(), 2u);
+    for (int frame = 0; frame < 64 * 12; ++frame) {
+        t.Frame();
+        ASSERT_EQ(t.Get("HintPulse").GetLayout().scale.x, 1.0f);
+    }
+    const auto after = gems();
+    ASSERT_EQ(after.size(), before.size());
+    for (std::size_t i = 0; i < before.size(); ++i) {
+        EXPECT_EQ(after[i].first, before[i].first);
+        EXPECT_EQ(after[i].second.x, before[i].second.x);
+        EXPECT_EQ(after[i].second.y, before[i].second.y);
+    }
 }
 
 TEST_F(PlayScreenTest, SevenQuickTapsOnTheLogoOpenTheTuningPanel)

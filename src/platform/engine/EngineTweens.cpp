@@ -1,11 +1,17 @@
 // The engine's tweens: fades of an object's opacity and colour cross-fades of an image.
 #include <algorithm>
 
+#include "platform/app/App.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/EngineRecords.h"
 #include "platform/engine/Widgets.h"
 
 namespace velquin::platform {
+
+namespace {
+/// With reduced motion a fade is instant: it lands on its end at the next tween pass.
+double Length(double seconds) { return App().accessibility.reduceMotion ? 0.0 : seconds; }
+} // namespace
 
 void Engine::FadeIn(GameObject& object, double seconds)
 {
@@ -18,7 +24,7 @@ void Engine::FadeIn(GameObject& object, double seconds)
     tween.fromOpacity = 0.0f;
     tween.toOpacity = 1.0f;
     tween.start = m_time;
-    tween.duration = seconds;
+    tween.duration = Length(seconds);
     m_tweens.push_back(std::move(tween));
 }
 
@@ -31,7 +37,7 @@ void Engine::FadeOut(GameObject& object, double seconds)
     tween.fromOpacity = object.Opacity();
     tween.toOpacity = 0.0f;
     tween.start = m_time;
-    tween.duration = seconds;
+    tween.duration = Length(seconds);
     m_tweens.push_back(std::move(tween));
 }
 
@@ -45,7 +51,7 @@ void Engine::CrossFadeColor(Image& image, Color target, double seconds)
     tween.fromColour = image.color;
     tween.toColour = target;
     tween.start = m_time;
-    tween.duration = seconds;
+    tween.duration = Length(seconds);
     m_tweens.push_back(std::move(tween));
 }
 
