@@ -53,7 +53,7 @@ bool LockedControl(const GameObject& object)
 template <class... Widget>
 bool ShowsAny(const GameObject& object)
 {
-    const auto shows = [&object](const auto* widget) { return widget && widget->Enabled(); };
+    const auto shows = [](const auto* widget) { return widget && widget->Enabled(); };
     return (shows(object.GetComponent<Widget>()) || ...);
 }
 

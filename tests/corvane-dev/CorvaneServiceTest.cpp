@@ -87,7 +87,7 @@ TEST_F(CorvaneServiceTest, SignInAnswersTheAdultAndAFreshTokenOnlyForTheRightPas
     const auto& user = answer.at("user");
     EXPECT_EQ(user.at("id"), 1001);
     EXPECT_EQ(user.at("username"), "dev-parent");
-    EXPECT_EQ(user.at("children"), json({ 2001, 2002, 2003 }));
+    EXPECT_EQ(user.at("children"), nlohmann::ordered_json({ 2001, 2002, 2003 }));
     std::vector<std::string> keys;
     for (const auto& item : user.items())
         keys.push_back(item.key());
