@@ -1,6 +1,7 @@
 // corvane-dev under load, started in-process on a free loopback port with its database in a
 // temporary folder: 1,000 prompt-event posts over one kept-alive connection (httplib's client),
-// and the app's resend of 1,000 stored reports to it (the figure of bench_report_resend, against
+// a refused sign-in of a known and of an unknown name, the page at 1,000 to 16,000 reports, and
+// the app's resend of 1,000 stored reports to it (the figure of bench_report_resend, against
 // the real routes and store instead of a counting server).
 //
 //   build/default/bench_corvane_dev
@@ -39,7 +40,7 @@ public:
 
 /// The service on 127.0.0.1, no accounts (reports without a token are kept without an adult).
 struct LocalService {
-    LocalService()
+    explicit LocalService(const std::string& seed = {})
     {
         folder = fs::temp_directory_path() / ("corvane-dev-bench-" + std::to_string(::getpid()));
         fs::remove_all(folder);
@@ -47,6 +48,7 @@ struct LocalService {
         corvane::ServiceOptions options;
         options.dbPath = (folder / "corvane.sqlite").string();
         options.logRequests = false;
+        options.seedPath = seed;
         service = std::make_unique<corvane::CorvaneService>(options);
         port = service->Start("127.0.0.1", 0);
     }
@@ -125,6 +127,58 @@ void BM_AppResend1000_CorvaneDev(benchmark::State& state)
     platform::Engine::Reset();
 }
 BENCHMARK(BM_AppResend1000_CorvaneDev)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+/// A sign-in with the right name and a wrong password, then with a name nobody has: the two
+/// must take about as long, or the time tells which names exist.
+void BM_CorvaneDevSignInRefused(benchmark::State& state)
+{
+    LocalService local(CORVANE_DEV_SEED);
+    httplib::Client client("127.0.0.1", local.port);
+    client.set_keep_alive(true);
+    const std::string body = state.range(0) ? "username=dev-parent&password=wrong" : "username=nobody-at-all&password=wrong";
+    for (auto _ : state) {
+        auto res = client.Post("/api/auth/token", body, "application/x-www-form-urlencoded");
+        if (!res || res->status != 401) {
+            state.SkipWithError("the sign-in was not refused");
+            return;
+        }
+    }
+    state.SetLabel(state.range(0) ? "known user" : "unknown user");
+}
+BENCHMARK(BM_CorvaneDevSignInRefused)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+
+/// The development page with this many reports in 16-report sessions and a glass assignment for
+/// each session.
+void BM_CorvaneDevPage(benchmark::State& state)
+{
+    LocalService local;
+    const auto reports = static_cast<int>(state.range(0));
+    for (int i = 0; i < reports; ++i) {
+        corvane::StoredReport r;
+        r.method = "POST";
+        r.arrivedAt = 1'800'000'000 + i;
+        if (i % 16 == 0) {
+            r.type = "SetDeviceUser";
+            r.route = r.path = "api/device";
+            r.fields = { { "deviceId", "glass-" + std::to_string(i % 3) }, { "userId", std::to_string(2001 + i % 3) } };
+        } else {
+            r.type = "PromptEvent";
+            r.route = r.path = "api/gameplay/emotiongame/prompts";
+            r.fields = { { "sessionId", "session-" + std::to_string(i / 16) }, { "userId", std::to_string(2001 + (i / 16) % 3) }, { "promptText", "Look, a happy face!" } };
+        }
+        local.service->Store().AddReport(r);
+    }
+    httplib::Client client("127.0.0.1", local.port);
+    client.set_read_timeout(60);
+    for (auto _ : state) {
+        auto res = client.Get("/");
+        if (!res || res->status != 200) {
+            state.SkipWithError("the page did not answer");
+            return;
+        }
+    }
+}
+BENCHMARK(BM_CorvaneDevPage)->Arg(1000)->Arg(4000)->Arg(16000)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 } // namespace
 

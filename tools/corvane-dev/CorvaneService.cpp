@@ -8,11 +8,10 @@
 #include <sstream>
 #include <thread>
 
-#include <httplib.h>
-
 #include "Credentials.h"
 #include "DevPage.h"
 #include "FormBody.h"
+#include "HttpServer.h"
 
 namespace corvane {
 
@@ -20,7 +19,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-/// A report route of the app: its type, method, path template and the pattern httplib matches.
+/// A report route of the app: its type, method, path template and the pattern its path must match.
 struct ReportRoute {
     const char* type;
     const char* method;
@@ -43,10 +42,10 @@ constexpr ReportRoute kReportRoutes[] = {
       "/api/device/(.+)/currentUser/([^/]+)" },
 };
 
-void Refuse(httplib::Response& res, int status, const std::string& reason)
+void Refuse(HttpResponse& res, int status, const std::string& reason)
 {
     res.status = status;
-    res.set_content(reason + "\n", "text/plain; charset=utf-8");
+    res.Set(reason + "\n", "text/plain; charset=utf-8");
 }
 
 bool IsInt32(const std::string& text)
@@ -57,9 +56,60 @@ bool IsInt32(const std::string& text)
     return !text.empty() && ec == std::errc {} && ptr == end;
 }
 
-bool IsFormBody(const httplib::Request& req)
+/// True when `text` is well-formed UTF-8 (no overlong form, no surrogate, nothing above U+10FFFF).
+bool IsUtf8(const std::string& text)
 {
-    return req.get_header_value("Content-Type").rfind("application/x-www-form-urlencoded", 0) == 0;
+    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+    const auto* end = p + text.size();
+    while (p < end) {
+        const unsigned char c = *p;
+        std::size_t more = 0;
+        unsigned char low = 0x80, high = 0xBF;
+        if (c < 0x80)
+            more = 0;
+        else if (c >= 0xC2 && c <= 0xDF)
+            more = 1;
+        else if (c >= 0xE0 && c <= 0xEF) {
+            more = 2;
+            low = c == 0xE0 ? 0xA0 : 0x80;
+            high = c == 0xED ? 0x9F : 0xBF;
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            more = 3;
+            low = c == 0xF0 ? 0x90 : 0x80;
+            high = c == 0xF4 ? 0x8F : 0xBF;
+        } else
+            return false;
+        if (static_cast<std::size_t>(end - p) <= more && more > 0)
+            return false;
+        for (std::size_t i = 1; i <= more; ++i) {
+            const unsigned char next = p[i];
+            if (next < (i == 1 ? low : 0x80) || next > (i == 1 ? high : 0xBF))
+                return false;
+        }
+        p += more + 1;
+    }
+    return true;
+}
+
+/// `text` for a log line: control characters and bytes above 0x7E as \xHH.
+std::string Printable(const std::string& text)
+{
+    std::string out;
+    for (const unsigned char c : text) {
+        if (c >= 0x20 && c < 0x7F)
+            out += static_cast<char>(c);
+        else {
+            char hex[5];
+            std::snprintf(hex, sizeof hex, "\\x%02X", c);
+            out += hex;
+        }
+    }
+    return out;
+}
+
+bool IsFormBody(const HttpRequest& req)
+{
+    return req.Header("Content-Type").rfind("application/x-www-form-urlencoded", 0) == 0;
 }
 
 /// The first field `name` of `fields`, or nothing.
@@ -72,11 +122,11 @@ std::optional<std::string> FieldOf(const Fields& fields, const std::string& name
 }
 
 /// The "since" query field (0 when absent); nothing, after answering 400, when it is no number.
-std::optional<std::int64_t> SinceOf(const httplib::Request& req, httplib::Response& res)
+std::optional<std::int64_t> SinceOf(const HttpRequest& req, HttpResponse& res)
 {
     std::int64_t since = 0;
-    if (req.has_param("since")) {
-        const std::string text = req.get_param_value("since");
+    if (req.HasParam("since")) {
+        const std::string text = req.Param("since");
         const auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), since);
         if (text.empty() || ec != std::errc {} || ptr != text.data() + text.size()) {
             Refuse(res, 400, "since must be a report id");
@@ -141,7 +191,13 @@ CorvaneService::CorvaneService(ServiceOptions options) : m_options(std::move(opt
         }
         m_store->Seed(seed);
     }
-    m_server = std::make_unique<httplib::Server>();
+    // Verified against for an unknown name, so that a sign-in takes as long whether the name exists.
+    m_unknownUserHash = Credentials::HashPassword(Credentials::NewToken());
+    HttpLimits limits;
+    limits.maxBody = kMaxBody;
+    limits.idleTime = m_options.idleTime;
+    limits.requestTime = m_options.requestTime;
+    m_server = std::make_unique<HttpServer>(limits);
     Routes();
 }
 
@@ -154,19 +210,14 @@ std::int64_t CorvaneService::Now() const
     return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
 }
 
-int CorvaneService::Bind(const std::string& host, int port)
-{
-    if (port == 0)
-        return m_server->bind_to_any_port(host);
-    return m_server->bind_to_port(host, port) ? port : -1;
-}
+int CorvaneService::Bind(const std::string& host, int port) { return m_server->Bind(host, port); }
 
-bool CorvaneService::Serve() { return m_server->listen_after_bind(); }
+bool CorvaneService::Serve() { return m_server->Serve(); }
 
 void CorvaneService::Stop()
 {
     if (m_server)
-        m_server->stop();
+        m_server->Stop();
     if (m_thread && m_thread->joinable())
         m_thread->join();
     m_thread.reset();
@@ -182,24 +233,8 @@ int CorvaneService::Start(const std::string& host, int port)
 
 void CorvaneService::Routes()
 {
-    httplib::Server& s = *m_server;
-    s.set_tcp_nodelay(true);
-    s.set_payload_max_length(kMaxBody);
-    s.set_keep_alive_max_count(1000000);
-    s.set_keep_alive_timeout(5);
-    s.set_exception_handler([](const httplib::Request&, httplib::Response& res, std::exception_ptr error) {
-        std::string why = "unknown";
-        try {
-            std::rethrow_exception(error);
-        } catch (const std::exception& e) {
-            why = e.what();
-        } catch (...) {
-        }
-        Refuse(res, 500, "internal error: " + why);
-    });
-    s.set_error_handler([](const httplib::Request&, httplib::Response& res) {
-        if (!res.body.empty())
-            return;
+    HttpServer& s = *m_server;
+    s.SetErrorHandler([](HttpResponse& res) {
         if (res.status == 413)
             Refuse(res, 413, "the body is larger than 1 MiB");
         else if (res.status == 404)
@@ -208,45 +243,41 @@ void CorvaneService::Routes()
             Refuse(res, res.status, "bad request");
     });
     if (m_options.logRequests)
-        s.set_logger([](const httplib::Request& req, const httplib::Response& res) {
+        s.SetLogger([](const HttpRequest& req, const HttpResponse& res) {
             // The path only: the user-list call carries its token in the query.
-            std::printf("corvane-dev: %s %s %d\n", req.method.c_str(), req.path.c_str(), res.status);
+            std::printf("corvane-dev: %s %s %d\n", Printable(req.method).c_str(), Printable(req.path).c_str(),
+                        res.status);
             std::fflush(stdout);
         });
 
-    s.Post("/api/auth/token", [this](const httplib::Request& req, httplib::Response& res) { SignIn(req, res); });
-    s.Get("/api/supervisor/user", [this](const httplib::Request& req, httplib::Response& res) { Supervised(req, res); });
-    s.Post("/api/auth/forgot", [this](const httplib::Request& req, httplib::Response& res) { Forgot(req, res); });
-    for (const ReportRoute& r : kReportRoutes) {
-        auto handler = [this, &r](const httplib::Request& req, httplib::Response& res) { Report(req, res, r.type, r.route); };
-        if (std::string(r.method) == "PUT")
-            s.Put(r.pattern, handler);
-        else
-            s.Post(r.pattern, handler);
-    }
-    s.Get("/mobile-app/public/resources/(.*)", [this](const httplib::Request& req, httplib::Response& res) {
-        Resource(req, res);
+    s.Route("POST", "/api/auth/token", [this](const HttpRequest& req, HttpResponse& res) { SignIn(req, res); });
+    s.Route("GET", "/api/supervisor/user", [this](const HttpRequest& req, HttpResponse& res) { Supervised(req, res); });
+    s.Route("POST", "/api/auth/forgot", [this](const HttpRequest& req, HttpResponse& res) { Forgot(req, res); });
+    for (const ReportRoute& r : kReportRoutes)
+        s.Route(r.method, r.pattern,
+                [this, &r](const HttpRequest& req, HttpResponse& res) { Report(req, res, r.type, r.route); });
+    s.Route("GET", "/mobile-app/public/resources/(.*)",
+            [this](const HttpRequest& req, HttpResponse& res) { Resource(req, res); });
+    s.Route("GET", "/", [this](const HttpRequest&, HttpResponse& res) {
+        res.Set(DevPage::Html(m_store->Accounts(), m_store->ReportsSince(0), Now()), "text/html; charset=utf-8");
     });
-    s.Get("/", [this](const httplib::Request&, httplib::Response& res) {
-        res.set_content(DevPage::Html(m_store->Accounts(), m_store->ReportsSince(0), Now()), "text/html; charset=utf-8");
-    });
-    s.Get("/dev/reports", [this](const httplib::Request& req, httplib::Response& res) {
+    s.Route("GET", "/dev/reports", [this](const HttpRequest& req, HttpResponse& res) {
         if (const auto since = SinceOf(req, res))
-            res.set_content(DevPage::Json(m_store->Accounts(), m_store->ReportsSince(*since)).dump(2),
-                            "application/json");
+            res.Set(DevPage::Json(m_store->Accounts(), m_store->ReportsSince(*since))
+                        .dump(2, ' ', false, nlohmann::json::error_handler_t::replace),
+                    "application/json");
     });
-    s.Get("/dev/summary", [this](const httplib::Request& req, httplib::Response& res) {
+    s.Route("GET", "/dev/summary", [this](const HttpRequest& req, HttpResponse& res) {
         const auto since = SinceOf(req, res);
         if (since)
-            res.set_content(DevPage::Summary(m_store->Accounts(), m_store->ReportsSince(*since)),
-                            "text/plain; charset=utf-8");
+            res.Set(DevPage::Summary(m_store->Accounts(), m_store->ReportsSince(*since)), "text/plain; charset=utf-8");
     });
-    s.Get("/dev/last", [this](const httplib::Request&, httplib::Response& res) {
-        res.set_content(std::to_string(m_store->LastReportId()) + "\n", "text/plain; charset=utf-8");
+    s.Route("GET", "/dev/last", [this](const HttpRequest&, HttpResponse& res) {
+        res.Set(std::to_string(m_store->LastReportId()) + "\n", "text/plain; charset=utf-8");
     });
 }
 
-void CorvaneService::SignIn(const httplib::Request& req, httplib::Response& res)
+void CorvaneService::SignIn(const HttpRequest& req, HttpResponse& res)
 {
     const FormBody form = FormBody::Parse(req.body);
     if (!IsFormBody(req) || !form.error.empty()) {
@@ -260,7 +291,8 @@ void CorvaneService::SignIn(const httplib::Request& req, httplib::Response& res)
         return;
     }
     const auto account = m_store->AccountByUsername(*username);
-    if (!account || !Credentials::VerifyPassword(account->passwordHash, *password)) {
+    const bool verified = Credentials::VerifyPassword(account ? account->passwordHash : m_unknownUserHash, *password);
+    if (!account || !verified) {
         Refuse(res, 401, "wrong user name or password");
         return;
     }
@@ -269,12 +301,12 @@ void CorvaneService::SignIn(const httplib::Request& req, httplib::Response& res)
     nlohmann::ordered_json answer;
     answer["user"] = UserJson(*account);
     answer["token"] = token;
-    res.set_content(answer.dump(), "application/json");
+    res.Set(answer.dump(), "application/json");
 }
 
-void CorvaneService::Supervised(const httplib::Request& req, httplib::Response& res)
+void CorvaneService::Supervised(const HttpRequest& req, HttpResponse& res)
 {
-    const std::string token = req.get_param_value("auth_token");
+    const std::string token = req.Param("auth_token");
     const auto adult = token.empty() ? std::nullopt : m_store->AccountOfToken(Credentials::TokenHash(token), Now());
     if (!adult) {
         Refuse(res, 401, "unknown or expired token");
@@ -283,10 +315,10 @@ void CorvaneService::Supervised(const httplib::Request& req, httplib::Response& 
     nlohmann::ordered_json users = nlohmann::ordered_json::array();
     for (const Account& child : m_store->Children(*adult))
         users.push_back(UserJson(child));
-    res.set_content(users.dump(), "application/json");
+    res.Set(users.dump(), "application/json");
 }
 
-void CorvaneService::Forgot(const httplib::Request& req, httplib::Response& res)
+void CorvaneService::Forgot(const HttpRequest& req, HttpResponse& res)
 {
     const FormBody form = FormBody::Parse(req.body);
     if (!IsFormBody(req) || !form.error.empty()) {
@@ -303,10 +335,10 @@ void CorvaneService::Forgot(const httplib::Request& req, httplib::Response& res)
                        "Hello " + account->displayName + ",\n\nsomeone asked to reset the password of " +
                            account->username + ". This development service sends no mail.\n",
                        Now() });
-    res.set_content("{}", "application/json");
+    res.Set("{}", "application/json");
 }
 
-void CorvaneService::Report(const httplib::Request& req, httplib::Response& res, const char* type, const char* route)
+void CorvaneService::Report(const HttpRequest& req, HttpResponse& res, const char* type, const char* route)
 {
     const bool put = req.method == "PUT";
     // The app sends PUT bodies form-encoded too, whatever their content type says.
@@ -319,7 +351,21 @@ void CorvaneService::Report(const httplib::Request& req, httplib::Response& res,
         Refuse(res, 400, form.error);
         return;
     }
-    if (put && !IsInt32(req.matches[2].str())) {
+    if (!IsUtf8(req.path)) {
+        Refuse(res, 400, "the path is not UTF-8");
+        return;
+    }
+    for (const auto& [key, value] : form.fields)
+        if (!IsUtf8(key) || !IsUtf8(value)) {
+            Refuse(res, 400, "a field is not UTF-8");
+            return;
+        }
+    const std::string idempotencyKey = req.Header("Idempotency-Key");
+    if (idempotencyKey.size() > 200 || !IsUtf8(idempotencyKey)) {
+        Refuse(res, 400, "an Idempotency-Key is UTF-8 text of at most 200 bytes");
+        return;
+    }
+    if (put && !IsInt32(req.matches[2])) {
         Refuse(res, 400, "the user id in the path must be a number");
         return;
     }
@@ -332,8 +378,8 @@ void CorvaneService::Report(const httplib::Request& req, httplib::Response& res,
             token = value;
     }
     // The query placeholder the app leaves as written is no token.
-    if (token.empty() && req.has_param("auth_token") && req.get_param_value("auth_token") != "{auth_token}")
-        token = req.get_param_value("auth_token");
+    if (token.empty() && req.HasParam("auth_token") && req.Param("auth_token") != "{auth_token}")
+        token = req.Param("auth_token");
     if (report.fields.empty()) {
         Refuse(res, 400, "a report needs fields");
         return;
@@ -350,13 +396,13 @@ void CorvaneService::Report(const httplib::Request& req, httplib::Response& res,
     report.method = req.method;
     report.path = req.path;
     report.arrivedAt = Now();
-    const std::int64_t id = m_store->AddReport(report);
-    res.set_content("{\"id\":" + std::to_string(id) + "}", "application/json");
+    const std::int64_t id = m_store->AddReport(report, idempotencyKey);
+    res.Set("{\"id\":" + std::to_string(id) + "}", "application/json");
 }
 
-void CorvaneService::Resource(const httplib::Request& req, httplib::Response& res)
+void CorvaneService::Resource(const HttpRequest& req, HttpResponse& res)
 {
-    const std::string name = req.matches[1].str();
+    const std::string name = req.matches[1];
     if (!IsPlainFileName(name)) {
         Refuse(res, 400, "a resource is named by one file name of the folder");
         return;
@@ -381,7 +427,7 @@ void CorvaneService::Resource(const httplib::Request& req, httplib::Response& re
     std::ifstream in(file, std::ios::binary);
     std::ostringstream text;
     text << in.rdbuf();
-    res.set_content(text.str(), ContentTypeOf(file));
+    res.Set(text.str(), ContentTypeOf(file));
 }
 
 } // namespace corvane

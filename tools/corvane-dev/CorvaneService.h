@@ -1,14 +1,16 @@
 // corvane-dev's HTTP service: the sign-in, user-list and password-reset calls, every report
 // route of the app with its method, the remote resource folder, and the read-only development
 // views ("/" as HTML; "/dev/reports?since=N" as JSON, "/dev/summary?since=N" as text and
-// "/dev/last", the highest report id). One process, requests on httplib's
-// thread pool, TCP_NODELAY on every connection, bodies bounded to kMaxBody.
+// "/dev/last", the highest report id). One process; HttpServer bounds every connection (bodies
+// to kMaxBody, slow and idle clients in time). Every text it stores must be UTF-8, and a report
+// sent again with the same Idempotency-Key is answered as the first and stored once.
 //
 // Not the real Corvane service: no mail is sent (a reset becomes an outbox row), nothing is
 // checked beyond what the app's calls need, and the views have no sign-in of their own (the
 // service is meant for loopback).
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -18,13 +20,11 @@
 
 #include "CorvaneStore.h"
 
-namespace httplib {
-class Server;
-struct Request;
-struct Response;
-} // namespace httplib
-
 namespace corvane {
+
+class HttpServer;
+struct HttpRequest;
+struct HttpResponse;
 
 struct ServiceOptions {
     std::string dbPath;                         ///< the SQLite file
@@ -33,7 +33,9 @@ struct ServiceOptions {
     std::int64_t tokenSeconds { 24 * 60 * 60 }; ///< how long a sign-in token stays valid
     /// Seconds since 1970 (UTC); empty: the system clock. Tests move it to expire tokens.
     std::function<std::int64_t()> clock;
-    bool logRequests { true }; ///< one line per request on standard output (path only, no query)
+    bool logRequests { true };                        ///< one line per request on standard output (path only, no query)
+    std::chrono::milliseconds idleTime { 5'000 };     ///< a kept-alive connection waiting for a request
+    std::chrono::milliseconds requestTime { 15'000 }; ///< for a whole request to arrive
 };
 
 class CorvaneService {
@@ -60,15 +62,16 @@ public:
 private:
     void Routes();
     std::int64_t Now() const;
-    void SignIn(const httplib::Request& req, httplib::Response& res);
-    void Supervised(const httplib::Request& req, httplib::Response& res);
-    void Forgot(const httplib::Request& req, httplib::Response& res);
-    void Report(const httplib::Request& req, httplib::Response& res, const char* type, const char* route);
-    void Resource(const httplib::Request& req, httplib::Response& res);
+    void SignIn(const HttpRequest& req, HttpResponse& res);
+    void Supervised(const HttpRequest& req, HttpResponse& res);
+    void Forgot(const HttpRequest& req, HttpResponse& res);
+    void Report(const HttpRequest& req, HttpResponse& res, const char* type, const char* route);
+    void Resource(const HttpRequest& req, HttpResponse& res);
 
     ServiceOptions m_options;
     std::unique_ptr<CorvaneStore> m_store;
-    std::unique_ptr<httplib::Server> m_server;
+    std::string m_unknownUserHash;
+    std::unique_ptr<HttpServer> m_server;
     std::unique_ptr<std::thread> m_thread;
 };
 

@@ -27,6 +27,8 @@ CREATE TABLE IF NOT EXISTS reports(
   id INTEGER PRIMARY KEY AUTOINCREMENT, type TEXT NOT NULL, route TEXT NOT NULL,
   method TEXT NOT NULL, path TEXT NOT NULL, fields TEXT NOT NULL, adult_id INTEGER,
   arrived_at INTEGER NOT NULL);
+CREATE TABLE IF NOT EXISTS idempotency(
+  key TEXT NOT NULL, route TEXT NOT NULL, report_id INTEGER NOT NULL, PRIMARY KEY(key, route));
 CREATE TABLE IF NOT EXISTS outbox(
   id INTEGER PRIMARY KEY AUTOINCREMENT, account_id INTEGER NOT NULL, address TEXT NOT NULL,
   subject TEXT NOT NULL, body TEXT NOT NULL, created_at INTEGER NOT NULL);
@@ -330,23 +332,42 @@ std::optional<int> CorvaneStore::AccountOfToken(const std::string& tokenHash, st
     return static_cast<int>(s.Int(0));
 }
 
-std::int64_t CorvaneStore::AddReport(const StoredReport& report)
+std::int64_t CorvaneStore::AddReport(const StoredReport& report, const std::string& idempotencyKey)
 {
     nlohmann::json fields = nlohmann::json::array();
     for (const auto& [key, value] : report.fields)
         fields.push_back({ key, value });
     std::lock_guard lock(m_mutex);
-    Statement s(m_db, "INSERT INTO reports(type, route, method, path, fields, adult_id, arrived_at) "
-                      "VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7)");
-    s.Bind(1, report.type).Bind(2, report.route).Bind(3, report.method).Bind(4, report.path);
-    s.Bind(5, fields.dump());
-    if (report.adultId)
-        s.Bind(6, static_cast<std::int64_t>(*report.adultId));
-    else
-        s.BindNull(6);
-    s.Bind(7, report.arrivedAt);
-    s.Step();
-    return sqlite3_last_insert_rowid(m_db);
+    if (!idempotencyKey.empty()) {
+        Statement seen(m_db, "SELECT report_id FROM idempotency WHERE key = ?1 AND route = ?2");
+        seen.Bind(1, idempotencyKey).Bind(2, report.route);
+        if (seen.Step())
+            return seen.Int(0);
+    }
+    Exec("BEGIN");
+    try {
+        Statement s(m_db, "INSERT INTO reports(type, route, method, path, fields, adult_id, arrived_at) "
+                          "VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7)");
+        s.Bind(1, report.type).Bind(2, report.route).Bind(3, report.method).Bind(4, report.path);
+        s.Bind(5, fields.dump());
+        if (report.adultId)
+            s.Bind(6, static_cast<std::int64_t>(*report.adultId));
+        else
+            s.BindNull(6);
+        s.Bind(7, report.arrivedAt);
+        s.Step();
+        const std::int64_t id = sqlite3_last_insert_rowid(m_db);
+        if (!idempotencyKey.empty()) {
+            Statement key(m_db, "INSERT INTO idempotency(key, route, report_id) VALUES(?1, ?2, ?3)");
+            key.Bind(1, idempotencyKey).Bind(2, report.route).Bind(3, id);
+            key.Step();
+        }
+        Exec("COMMIT");
+        return id;
+    } catch (...) {
+        Exec("ROLLBACK");
+        throw;
+    }
 }
 
 std::int64_t CorvaneStore::LastReportId()

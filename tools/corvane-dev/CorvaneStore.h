@@ -1,6 +1,7 @@
 // The development service's data in one SQLite file: accounts and who supervises whom, sign-in
-// tokens (only their hashes), the reports that arrived and the outbox of mails not sent. Every
-// statement binds its values; one connection, guarded by a mutex, serves all request threads.
+// tokens (only their hashes), the reports that arrived (with the idempotency key each came
+// with) and the outbox of mails not sent. Every statement binds its values; one connection,
+// guarded by a mutex, serves all request threads.
 //
 // Not a cache and not a schema migrator: a file from an older layout is refused at open.
 #pragma once
@@ -97,8 +98,9 @@ public:
     /// The account of a token that has not expired at `now`.
     std::optional<int> AccountOfToken(const std::string& tokenHash, std::int64_t now);
 
-    /// Stores `report` (its id is ignored) and returns its id.
-    std::int64_t AddReport(const StoredReport& report);
+    /// Stores `report` (its id is ignored) and returns its id. A non-empty `idempotencyKey` seen
+    /// before on the same route stores nothing and returns the id stored the first time.
+    std::int64_t AddReport(const StoredReport& report, const std::string& idempotencyKey = {});
     /// The highest report id, 0 when none.
     std::int64_t LastReportId();
     /// Reports with an id above `since`, oldest first.

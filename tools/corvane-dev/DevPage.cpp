@@ -5,6 +5,7 @@
 #include <map>
 #include <set>
 #include <sstream>
+#include <unordered_map>
 
 namespace corvane {
 
@@ -20,22 +21,32 @@ std::string When(std::int64_t seconds)
     return text;
 }
 
-const Account* Find(const std::vector<Account>& accounts, int id)
-{
-    for (const auto& a : accounts)
-        if (a.id == id)
-            return &a;
-    return nullptr;
-}
+/// The accounts by id, built once per view.
+class AccountIndex {
+public:
+    explicit AccountIndex(const std::vector<Account>& accounts)
+    {
+        for (const auto& a : accounts)
+            m_byId.emplace(a.id, &a);
+    }
+    const Account* Find(int id) const
+    {
+        const auto found = m_byId.find(id);
+        return found == m_byId.end() ? nullptr : found->second;
+    }
+
+private:
+    std::unordered_map<int, const Account*> m_byId;
+};
 
 /// The name of user `idText` (a decimal id), or the id itself when no account has it.
-std::string NameOf(const std::vector<Account>& accounts, const std::string& idText)
+std::string NameOf(const AccountIndex& accounts, const std::string& idText)
 {
     try {
         std::size_t used = 0;
         const int id = std::stoi(idText, &used);
         if (used == idText.size())
-            if (const Account* a = Find(accounts, id))
+            if (const Account* a = accounts.Find(id))
                 return a->displayName;
     } catch (const std::exception&) {
     }
@@ -78,15 +89,31 @@ std::vector<Session> Sessions(const std::vector<StoredReport>& reports)
     return sessions;
 }
 
-/// The glass last set to play as `userId` before the session's last report.
-std::string GlassOf(const std::vector<StoredReport>& reports, const Session& session)
-{
-    std::string glass;
-    for (const auto& r : reports)
-        if (r.type == "SetDeviceUser" && r.Field("userId") == session.userId && r.id <= session.reports.back()->id)
-            glass = r.Field("deviceId");
-    return glass;
-}
+/// Which glass plays as which child, from the glass-assignment reports, so that a session's
+/// glass is found without reading every report again.
+class GlassIndex {
+public:
+    explicit GlassIndex(const std::vector<StoredReport>& reports)
+    {
+        for (const auto& r : reports)
+            if (r.type == "SetDeviceUser")
+                m_byUser[r.Field("userId")].emplace_back(r.id, r.Field("deviceId"));
+    }
+    /// The glass last set to play as the session's child before its last report.
+    std::string Of(const Session& session) const
+    {
+        const auto found = m_byUser.find(session.userId);
+        if (found == m_byUser.end())
+            return {};
+        const auto& assigned = found->second; // by id, as the reports came
+        const auto after = std::upper_bound(assigned.begin(), assigned.end(), session.reports.back()->id,
+                                            [](std::int64_t id, const auto& entry) { return id < entry.first; });
+        return after == assigned.begin() ? std::string() : std::prev(after)->second;
+    }
+
+private:
+    std::unordered_map<std::string, std::vector<std::pair<std::int64_t, std::string>>> m_byUser;
+};
 
 /// A report's fields as "name = value" lines, escaped.
 std::string FieldsHtml(const StoredReport& r)
@@ -97,13 +124,92 @@ std::string FieldsHtml(const StoredReport& r)
     return html + "</dl>";
 }
 
-std::string AdultOf(const std::vector<Account>& accounts, const StoredReport& r)
+std::string AdultOf(const AccountIndex& accounts, const StoredReport& r)
 {
     if (!r.adultId)
         return "no token";
-    const Account* a = Find(accounts, *r.adultId);
+    const Account* a = accounts.Find(*r.adultId);
     return a ? a->username : "account " + std::to_string(*r.adultId);
 }
+
+/// What every section of the page reads, indexed once.
+struct PageData {
+    const std::vector<Account>& accounts;
+    const std::vector<StoredReport>& reports;
+    AccountIndex accountIndex;
+    std::vector<Session> sessions;
+    GlassIndex glasses;
+};
+
+void AccountsSection(std::ostream& page, const PageData& data)
+{
+    page << "<h2>Accounts</h2>\n<table><tr><th>id</th><th>user name</th><th>name</th><th>e-mail</th>"
+            "<th>type</th><th>supervises</th></tr>\n";
+    for (const auto& a : data.accounts) {
+        std::string children;
+        for (const int child : a.children) {
+            const Account* c = data.accountIndex.Find(child);
+            children += (children.empty() ? "" : ", ") + (c ? c->displayName : std::to_string(child));
+        }
+        page << "<tr><td>" << a.id << "</td><td>" << DevPage::Escape(a.username) << "</td><td>"
+             << DevPage::Escape(a.displayName) << "</td><td>" << DevPage::Escape(a.email) << "</td><td>"
+             << DevPage::Escape(a.accountType) << "</td><td>" << DevPage::Escape(children) << "</td></tr>\n";
+    }
+    page << "</table>\n";
+}
+
+void SessionsSection(std::ostream& page, const PageData& data)
+{
+    page << "<h2>Sessions</h2>\n";
+    if (data.sessions.empty()) {
+        page << "<p>No session has reported yet.</p>\n";
+        return;
+    }
+    page << "<table><tr><th>session</th><th>child</th><th>glass</th><th>first report</th><th>last report</th>"
+            "<th>reports</th></tr>\n";
+    for (const auto& s : data.sessions)
+        page << "<tr><td><a href=\"#session-" << s.reports.front()->id << "\">" << DevPage::Escape(s.id)
+             << "</a></td><td>"
+             << DevPage::Escape(s.userId.empty() ? "unknown" : NameOf(data.accountIndex, s.userId)) << "</td><td>"
+             << DevPage::Escape(data.glasses.Of(s)) << "</td><td>" << When(s.first) << "</td><td>" << When(s.last)
+             << "</td><td>" << s.reports.size() << "</td></tr>\n";
+    page << "</table>\n";
+}
+
+void SessionReportsSections(std::ostream& page, const PageData& data)
+{
+    for (const auto& s : data.sessions) {
+        page << "<section id=\"session-" << s.reports.front()->id << "\"><h3>Session " << DevPage::Escape(s.id)
+             << "</h3>\n"
+             << "<table><tr><th>#</th><th>arrived</th><th>report</th><th>token of</th><th>fields</th></tr>\n";
+        for (const StoredReport* r : s.reports)
+            page << "<tr><td>" << r->id << "</td><td>" << When(r->arrivedAt) << "</td><td>" << DevPage::Escape(r->type)
+                 << "</td><td>" << DevPage::Escape(AdultOf(data.accountIndex, *r)) << "</td><td>" << FieldsHtml(*r)
+                 << "</td></tr>\n";
+        page << "</table></section>\n";
+    }
+}
+
+void OtherReportsSection(std::ostream& page, const PageData& data)
+{
+    page << "<h2>Other reports</h2>\n<p>Feedback, glass assignments and reports without a session, newest "
+            "first.</p>\n<table><tr><th>#</th><th>arrived</th><th>report</th><th>path</th><th>token of</th>"
+            "<th>fields</th></tr>\n";
+    for (auto r = data.reports.rbegin(); r != data.reports.rend(); ++r)
+        if (r->Field("sessionId").empty())
+            page << "<tr><td>" << r->id << "</td><td>" << When(r->arrivedAt) << "</td><td>" << DevPage::Escape(r->type)
+                 << "</td><td>" << DevPage::Escape(r->method + " " + r->path) << "</td><td>"
+                 << DevPage::Escape(AdultOf(data.accountIndex, *r)) << "</td><td>" << FieldsHtml(*r) << "</td></tr>\n";
+    page << "</table>\n";
+}
+
+/// The page's sections, top to bottom; a new view of the data is one more function here.
+constexpr void (*kSections[])(std::ostream&, const PageData&) = {
+    AccountsSection,
+    SessionsSection,
+    SessionReportsSections,
+    OtherReportsSection,
+};
 
 constexpr const char* kStyle =
     "body{font-family:sans-serif;margin:2em;color:#1a1a1a;background:#fff}"
@@ -133,61 +239,20 @@ std::string DevPage::Escape(const std::string& text)
 
 std::string DevPage::Html(const std::vector<Account>& accounts, const std::vector<StoredReport>& reports, std::int64_t now)
 {
+    const PageData data { accounts, reports, AccountIndex(accounts), Sessions(reports), GlassIndex(reports) };
     std::ostringstream page;
     page << "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\"><title>corvane-dev</title><style>"
          << kStyle << "</style></head><body>\n<h1>corvane-dev</h1>\n<p>A local development service. Made "
          << When(now) << "; " << reports.size() << " reports stored. Reload to see new ones.</p>\n";
-
-    page << "<h2>Accounts</h2>\n<table><tr><th>id</th><th>user name</th><th>name</th><th>e-mail</th>"
-            "<th>type</th><th>supervises</th></tr>\n";
-    for (const auto& a : accounts) {
-        std::string children;
-        for (const int child : a.children) {
-            const Account* c = Find(accounts, child);
-            children += (children.empty() ? "" : ", ") + (c ? c->displayName : std::to_string(child));
-        }
-        page << "<tr><td>" << a.id << "</td><td>" << Escape(a.username) << "</td><td>" << Escape(a.displayName)
-             << "</td><td>" << Escape(a.email) << "</td><td>" << Escape(a.accountType) << "</td><td>"
-             << Escape(children) << "</td></tr>\n";
-    }
-    page << "</table>\n";
-
-    const std::vector<Session> sessions = Sessions(reports);
-    page << "<h2>Sessions</h2>\n";
-    if (sessions.empty())
-        page << "<p>No session has reported yet.</p>\n";
-    else {
-        page << "<table><tr><th>session</th><th>child</th><th>glass</th><th>first report</th><th>last report</th>"
-                "<th>reports</th></tr>\n";
-        for (const auto& s : sessions)
-            page << "<tr><td><a href=\"#session-" << s.reports.front()->id << "\">" << Escape(s.id) << "</a></td><td>"
-                 << Escape(s.userId.empty() ? "unknown" : NameOf(accounts, s.userId)) << "</td><td>"
-                 << Escape(GlassOf(reports, s)) << "</td><td>" << When(s.first) << "</td><td>" << When(s.last)
-                 << "</td><td>" << s.reports.size() << "</td></tr>\n";
-        page << "</table>\n";
-    }
-    for (const auto& s : sessions) {
-        page << "<section id=\"session-" << s.reports.front()->id << "\"><h3>Session " << Escape(s.id) << "</h3>\n"
-             << "<table><tr><th>#</th><th>arrived</th><th>report</th><th>token of</th><th>fields</th></tr>\n";
-        for (const StoredReport* r : s.reports)
-            page << "<tr><td>" << r->id << "</td><td>" << When(r->arrivedAt) << "</td><td>" << Escape(r->type)
-                 << "</td><td>" << Escape(AdultOf(accounts, *r)) << "</td><td>" << FieldsHtml(*r) << "</td></tr>\n";
-        page << "</table></section>\n";
-    }
-
-    page << "<h2>Other reports</h2>\n<p>Feedback, glass assignments and reports without a session, newest first.</p>\n"
-            "<table><tr><th>#</th><th>arrived</th><th>report</th><th>path</th><th>token of</th><th>fields</th></tr>\n";
-    for (auto r = reports.rbegin(); r != reports.rend(); ++r)
-        if (r->Field("sessionId").empty())
-            page << "<tr><td>" << r->id << "</td><td>" << When(r->arrivedAt) << "</td><td>" << Escape(r->type)
-                 << "</td><td>" << Escape(r->method + " " + r->path) << "</td><td>" << Escape(AdultOf(accounts, *r))
-                 << "</td><td>" << FieldsHtml(*r) << "</td></tr>\n";
-    page << "</table>\n</body></html>\n";
+    for (const auto section : kSections)
+        section(page, data);
+    page << "</body></html>\n";
     return page.str();
 }
 
 nlohmann::json DevPage::Json(const std::vector<Account>& accounts, const std::vector<StoredReport>& reports)
 {
+    const AccountIndex index(accounts);
     nlohmann::json list = nlohmann::json::array();
     std::int64_t last = 0;
     for (const auto& r : reports) {
@@ -196,7 +261,7 @@ nlohmann::json DevPage::Json(const std::vector<Account>& accounts, const std::ve
             fields.push_back({ key, value });
         nlohmann::json adult = nullptr;
         if (r.adultId) {
-            const Account* a = Find(accounts, *r.adultId);
+            const Account* a = index.Find(*r.adultId);
             adult = { { "id", *r.adultId }, { "username", a ? a->username : "" } };
         }
         list.push_back({ { "id", r.id }, { "type", r.type }, { "route", r.route }, { "method", r.method }, { "path", r.path }, { "fields", fields }, { "adult", adult }, { "arrivedAt", r.arrivedAt } });
@@ -207,6 +272,7 @@ nlohmann::json DevPage::Json(const std::vector<Account>& accounts, const std::ve
 
 std::string DevPage::Summary(const std::vector<Account>& accounts, const std::vector<StoredReport>& reports)
 {
+    const AccountIndex index(accounts);
     // Which child a report is about: its own user id, else its session's.
     std::map<std::string, std::string> userOfSession;
     for (const auto& s : Sessions(reports))
@@ -223,7 +289,7 @@ std::string DevPage::Summary(const std::vector<Account>& accounts, const std::ve
         if (user.empty())
             user = userOfSession[r.Field("sessionId")];
         if (!user.empty() && r.type != "Error")
-            line.children.insert(NameOf(accounts, user));
+            line.children.insert(NameOf(index, user));
     }
     std::ostringstream text;
     text << reports.size() << " reports\n";
