@@ -8,6 +8,7 @@
 #include "screens/KelvoGameScreen.h"
 #include "screens/PairMobileWithGlassScreen.h"
 #include "screens/PlayScreen.h"
+#include "screens/ProgressScreen.h"
 #include "screens/V2CorvaneIntroScreen.h"
 #include "screens/V2LoginScreen.h"
 
@@ -26,6 +27,7 @@ void RegisterScreens()
     Engine::RegisterScreen(kPairingLoaderScreen, BuildPairingLoader);
     Engine::RegisterScreen(Utils::KvGameScene, BuildKelvoGame);
     Engine::RegisterScreen(Utils::PlayScene, BuildPlay);
+    Engine::RegisterScreen(kProgressScreen, BuildProgress);
     // Development screens, reached only with --start-screen.
     Engine::RegisterScreen(kBluetoothGUIScreen, BuildBluetoothGUI);
     Engine::RegisterScreen(kCardellExampleScreen, BuildCardellExample);

@@ -13,6 +13,8 @@
 #include "foundation/Utils.h"
 #include "localization/LocalizationManager.h"
 #include "platform/engine/Engine.h"
+#include "screens/PendingReportsLine.h"
+#include "screens/ProgressScreen.h"
 #include "screens/ScreenKit.h"
 #include "screens/SharedManagers.h"
 #include "screens/Theme.h"
@@ -219,27 +221,37 @@ void AddTopBar(GameObject& canvas, ButtonHandlers& nav)
                              .onClick = { Call("toFeedback", nav, &ButtonHandlers::toFeedback) } });
 }
 
-// The playground (once the app has it) and the demo, side by side.
+// The playground (once the app has it), the demo and the child's progress, side by side.
 void AddActionRow(GameObject& canvas, ButtonHandlers& nav)
 {
     const bool demo = PersistentVariables::mode == "demo";
-    const bool playground = platform::Engine::HasScreen(Utils::PlayScene);
-    const float rowY = -520;
-    const float half = (kCardWidth - 30) / 2;
-    if (playground)
-        AddSmallButton(canvas, { .name = "toPlay",
-                                 .text = "Playground",
-                                 .key = "chooser_playground_button",
-                                 .at = { demo ? 0 : -half / 2 - 15, rowY },
-                                 .size = { demo ? kCardWidth : half, 140 },
-                                 .onClick = { Call("toPlay", nav, &ButtonHandlers::toPlay) } });
+    std::vector<kit::ButtonDef> row;
+    if (platform::Engine::HasScreen(Utils::PlayScene))
+        row.push_back({ .name = "toPlay",
+                        .text = "Playground",
+                        .key = "chooser_playground_button",
+                        .onClick = { Call("toPlay", nav, &ButtonHandlers::toPlay) } });
     if (!demo)
-        AddSmallButton(canvas, { .name = "toDemo",
-                                 .text = "Try the demo",
-                                 .key = "chooser_demo_button",
-                                 .at = { playground ? half / 2 + 15 : 0, rowY },
-                                 .size = { playground ? half : kCardWidth, 140 },
-                                 .onClick = { Call("toDemo", nav, &ButtonHandlers::toDemo) } });
+        row.push_back({ .name = "toDemo",
+                        .text = "Try the demo",
+                        .key = "chooser_demo_button",
+                        .onClick = { Call("toDemo", nav, &ButtonHandlers::toDemo) } });
+    if (platform::Engine::HasScreen(kProgressScreen))
+        row.push_back({ .name = "toProgress",
+                        .text = "Progress",
+                        .key = "chooser_progress_button",
+                        .onClick = { Call("toProgress", OpenProgress) } });
+    const float gap = 30;
+    const float width = (kCardWidth - gap * static_cast<float>(row.size() - 1)) / static_cast<float>(row.size());
+    float x = -kCardWidth / 2 + width / 2;
+    for (kit::ButtonDef& def : row) {
+        def.at = { x, -520 };
+        def.size = { width, 140 };
+        // Three captions share the row: a long translation shrinks rather than overflow.
+        if (auto* label = AddSmallButton(canvas, def).Object().GetComponentInChildren<Label>())
+            label->bestFit = true;
+        x += width + gap;
+    }
 }
 
 } // namespace
@@ -261,13 +273,13 @@ void BuildV2CorvaneIntro()
                             .fontSize = kHeadingSize,
                             .align = TextAlign::Left,
                             .weight = Weight::Bold });
-    kit::AddLabel(canvas, { .name = "Subheading",
-                            .text = "What would you like to do with your child today?",
-                            .key = "chooser_subheading_text",
-                            .at = { 0, 550 },
-                            .size = { 960, 110 },
-                            .colour = Theme::TextMuted,
-                            .align = TextAlign::Left });
+    Label& subheading = kit::AddLabel(canvas, { .name = "Subheading",
+                                                .text = "What would you like to do with your child today?",
+                                                .key = "chooser_subheading_text",
+                                                .at = { 0, 550 },
+                                                .size = { 960, 110 },
+                                                .colour = Theme::TextMuted,
+                                                .align = TextAlign::Left });
 
     AddAppButton(canvas, { .handler = "HandleKelvo",
                            .y = 320,
@@ -292,6 +304,7 @@ void BuildV2CorvaneIntro()
                            .action = Call("HandleTamsel", nav, &ButtonHandlers::HandleTamsel) });
     AddActionRow(canvas, nav);
     AddSignedInBar(canvas, nav);
+    AddPendingReportsLine(canvas, { .at = { 0, 550 }, .width = kCardWidth, .replaces = &subheading.Object() });
 }
 
 } // namespace velquin
