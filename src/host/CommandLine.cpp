@@ -90,6 +90,8 @@ void AddOptions(CLI::App& app, HostOptions& o)
            "--font-scale", [&o](double v) { o.fontScale = v; }, "text size (default: the desktop's text scaling)")
         ->option_text("F")
         ->check(NumberFrom(platform::AccessibilityFacts::kMinFontScale, platform::AccessibilityFacts::kMaxFontScale, "a text scale"));
+    app.add_option("--export-history", o.exportHistory, "write the data folder's history of games as CSV and exit")
+        ->option_text("FILE");
     app.add_flag_function(
         "--reduce-motion,!--full-motion", [&o](std::int64_t count) { o.reduceMotion = count > 0; },
         "things stand still, fades are instant (default: the desktop's animations setting)");

@@ -36,6 +36,7 @@ struct HostOptions {
     bool debugOverlay { false };      ///< turn the glass-event simulator on once its handler exists
     std::string deviceModel;          ///< empty: the desktop's model
     double heartRate { -1 };          ///< beats per minute of the simulated tracker; negative: a wandering rate
+    std::string exportHistory;        ///< write the data folder's history as CSV to this file, then exit
     std::optional<double> fontScale;  ///< text size, 1 to 2; unset: the desktop's text scaling
     std::optional<bool> reduceMotion; ///< unset: the desktop's (animations off)
 };

@@ -20,6 +20,7 @@
 #include "foundation/Settings.h"
 #include "foundation/Shared.h"
 #include "host/DisplayConnection.h"
+#include "host/HistoryExportCommand.h"
 #include "host/HostMedia.h"
 #include "host/HostOptions.h"
 #include "host/ImGuiLayer.h"
@@ -560,6 +561,9 @@ int main(int argc, char** argv)
                   << "(--help lists every option)\n";
         return kExitUsage;
     }
+    if (const auto& o = velquin::host::Options(); !o.exportHistory.empty())
+        return velquin::host::ExportHistoryCommand(o.dataDir.empty() ? DefaultDataFolder() : fs::path(o.dataDir),
+                                                   o.exportHistory);
     Host host;
     return host.Run();
 }

@@ -4,6 +4,7 @@
 // marked unfinished.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -108,6 +109,34 @@ TEST(HistoryKillTest, AKillInTheMiddleOfAGameKeepsEveryEarlierGameWhole)
     ASSERT_EQ(second.rounds.size(), 1u);
     EXPECT_EQ(second.rounds[0].outcome, RoundOutcome::Right);
     EXPECT_GT(second.seconds, 0.0);
+
+    // And `velquin --export-history` writes both, the cut-off one as unfinished, and exits.
+    const fs::path csv = folder / "history.csv";
+    ChildProcess exporter(VELQUIN_BINARY, { "--data-dir", (folder / "data").string(), "--export-history", csv.string() },
+                          folder / "export.out");
+    ASSERT_EQ(exporter.Wait(30), 0) << exporter.Output();
+    EXPECT_NE(exporter.Output().find("Exported 2 games"), std::string::npos) << exporter.Output();
+    const std::string text = testing::ReadFile(csv);
+    EXPECT_EQ(text.rfind("child_id,child_name,started_at,ended_at,seconds,rounds,right,wrong,skipped,gems,ended_by,", 0), 0u)
+        << text;
+    const std::size_t firstRow = text.find("\r\n") + 2;
+    const std::size_t secondRow = text.find("\r\n", firstRow) + 2;
+    EXPECT_NE(text.substr(firstRow, secondRow - firstRow).find(",1,1,0,0,0,parent,"), std::string::npos) << text;
+    EXPECT_NE(text.substr(secondRow).find(",1,1,0,0,0,unfinished,"), std::string::npos) << text;
+}
+
+TEST(HistoryKillTest, ExportingADataFolderWithoutHistoryWritesTheColumnsAlone)
+{
+    testing::TestEngine t;
+    if (!fs::exists(VELQUIN_BINARY))
+        GTEST_SKIP() << "velquin is not built";
+    const fs::path csv = t.dataFolder() / "history.csv";
+    ChildProcess exporter(VELQUIN_BINARY, { "--data-dir", (t.dataFolder() / "empty").string(), "--export-history", csv.string() },
+                          t.dataFolder() / "export.out");
+    ASSERT_EQ(exporter.Wait(30), 0) << exporter.Output();
+    const std::string text = testing::ReadFile(csv);
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << text;
+    EXPECT_FALSE(fs::exists(t.dataFolder() / "empty" / HistoryStore::kFileName));
 }
 
 } // namespace
