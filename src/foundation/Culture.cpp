@@ -3,6 +3,8 @@
 #include <array>
 #include <chrono>
 
+#include "platform/app/SystemLanguage.h"
+
 namespace velquin {
 
 namespace {
@@ -100,6 +102,26 @@ std::optional<std::int32_t> Culture::ParseInt32(std::string_view strText)
     if (!negative && magnitude == kLimit)
         return std::nullopt;
     return static_cast<std::int32_t>(negative ? -magnitude : magnitude);
+}
+
+char Culture::DeviceDecimalSeparator()
+{
+    using platform::SystemLanguage;
+    switch (platform::CurrentSystemLanguage()) {
+    case SystemLanguage::English:
+    case SystemLanguage::Chinese:
+    case SystemLanguage::ChineseSimplified:
+    case SystemLanguage::ChineseTraditional:
+    case SystemLanguage::Japanese:
+    case SystemLanguage::Korean:
+    case SystemLanguage::Hebrew:
+    case SystemLanguage::Thai:
+    case SystemLanguage::Arabic:
+    case SystemLanguage::Unknown:
+        return '.';
+    default:
+        return ',';
+    }
 }
 
 } // namespace velquin

@@ -3,6 +3,9 @@
 // "MM/dd/yyyy HH:mm:ss", numbers with "." and no group separators), so that logs and lines read
 // the same on every phone. A culture seam, if one is ever needed, replaces these functions only.
 //
+// What the adult reads on screen follows the device instead: DeviceDecimalSeparator gives the
+// decimal mark of the device's number format.
+//
 // Not a locale library: only what the system formats and parses.
 #pragma once
 
@@ -40,6 +43,9 @@ public:
     /// A 32-bit signed decimal integer: optional white space before and after, an optional
     /// "+" or "-", then decimal digits, in range. Anything else gives nullopt.
     static std::optional<std::int32_t> ParseInt32(std::string_view strText);
+    /// The decimal mark of the device's number format, from the device's language: "," where
+    /// the language writes 0,5 (German, French, Spanish, ...), else ".".
+    static char DeviceDecimalSeparator();
 };
 
 } // namespace velquin

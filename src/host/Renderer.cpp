@@ -12,6 +12,7 @@
 #include "host/TextRenderer.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/GameObject.h"
+#include "platform/engine/TextMeasure.h"
 #include "platform/engine/Widgets.h"
 
 namespace velquin::host {
@@ -25,8 +26,9 @@ namespace {
 constexpr Color kLetterbox = Color::Rgb(246, 244, 239);
 constexpr Color kCanvas = Color::Rgb(246, 244, 239);
 constexpr Color kControlOn = Color::Rgb(31, 95, 107);
-constexpr Color kControlOff = Color::Rgb(184, 192, 196);
-constexpr Color kFieldBorder = Color::Rgb(205, 210, 212);
+// An off track and a field's outline stand 3:1 against the white card they are drawn on.
+constexpr Color kControlOff = Color::Rgb(120, 128, 132);
+constexpr Color kFieldBorder = Color::Rgb(122, 130, 134);
 constexpr Color kFieldText = Color::Rgb(38, 50, 56);
 constexpr Color kPlaceholder = Color::Rgb(140, 150, 156);
 constexpr Color kWhite = Color::Rgb(255, 255, 255);
@@ -137,6 +139,7 @@ Renderer::Renderer() = default;
 
 Renderer::~Renderer()
 {
+    platform::SetTextMeasure({});
     m_text.reset();
     m_sprites.reset();
     for (auto& [key, shape] : m_shapes)
@@ -208,6 +211,11 @@ bool Renderer::Open(const Config& config)
     m_software = SDL_GetRendererInfo(m_renderer, &info) == 0 && std::string_view(info.name) == "software";
     m_text = std::make_unique<TextRenderer>(m_renderer);
     m_text->Open();
+    // The widgets lay out text areas and cut labels by the widths these fonts draw.
+    platform::SetTextMeasure([text = m_text.get()](std::string_view s, float fontSize, bool bold) {
+        return static_cast<float>(
+            text->Get(s, std::max(1, static_cast<int>(std::round(fontSize))), bold, platform::TextAlign::Left, 0).width);
+    });
     m_sprites = std::make_unique<SpriteCache>(m_renderer, config.imagesFolder);
     UpdateView();
     return true;
@@ -593,6 +601,13 @@ void Renderer::DrawText(const GameObject& object, const std::string& text, float
     const bool wrap = label && label->wrap;
     const int wrapWidth = wrap ? std::max(1, static_cast<int>(rect.w - 2 * padding * k)) : 0;
     int size = static_cast<int>(std::round(fontSize * k));
+    if (label && label->ellipsis && !wrap && layout.size.x > 0) {
+        const std::string cut = platform::FitWithEllipsis(text, fontSize, bold, layout.size.x - 2 * padding);
+        if (cut != text) {
+            DrawText(object, cut, fontSize, bold, align, color, opacity, rotation, padding);
+            return;
+        }
+    }
     auto t = m_text->Get(text, size, bold, static_cast<platform::TextAlign>(align), wrapWidth, Tint(color));
     // Best fit: smaller sizes, a tenth at a time, until the text is no taller than its box.
     const int smallest = std::max(1, size / 3);
@@ -618,11 +633,75 @@ void Renderer::DrawText(const GameObject& object, const std::string& text, float
         // The text's colour is in its pixels.
         SDL_RenderCopyF(m_renderer, t.texture, nullptr, &dest);
     }
-    if (m_focused == &object && std::fmod(m_time, 1.0) < 0.5) {
-        const SDL_FRect caret { dest.x + w + 2 * k, rect.y + (rect.h - fontSize * k * 1.1f) / 2, std::max(1.0f, 3 * k),
-                                fontSize * k * 1.1f };
-        SetDrawColor(color, opacity);
+}
+
+void Renderer::DrawTextAt(const std::string& text, int pixelSize, float x, float y, Color color, float opacity)
+{
+    const auto t = m_text->Get(text, pixelSize, false, platform::TextAlign::Left, 0, Tint(color));
+    if (!t.texture)
+        return;
+    const SDL_FRect dest { std::round(x), std::round(y), static_cast<float>(t.width), static_cast<float>(t.height) };
+    SDL_SetTextureAlphaMod(t.texture, Channel(color.a * opacity));
+    if (!CompositeInPlace(t.texture, nullptr, dest, { 1, 1, 1, color.a }, opacity, false))
+        SDL_RenderCopyF(m_renderer, t.texture, nullptr, &dest);
+}
+
+void Renderer::DrawFieldText(const GameObject& object, const platform::TextInput& input, Color ink, Color caretInk,
+                             float opacity)
+{
+    const SDL_FRect rect = ToWindow(object.WorldRect());
+    const auto& layout = object.GetLayout();
+    const float k = layout.size.x > 0 ? rect.w / layout.size.x : m_scale;
+    const int pixelSize = static_cast<int>(std::round(input.fontSize * k));
+    const float padding = platform::TextInput::kPadding * k;
+    const float left = rect.x + padding, available = rect.w - 2 * padding;
+    const float lineH = input.fontSize * 1.1f * k;
+    const bool showCaret = m_focused == &object && std::fmod(m_time, 1.0) < 0.5;
+    auto width = [&](const std::string& text) {
+        return text.empty() ? 0.0f
+                            : static_cast<float>(
+                                  m_text->Get(text, pixelSize, false, platform::TextAlign::Left, 0, Tint(ink)).width);
+    };
+    auto drawCaret = [&](float x, float centreY) {
+        const SDL_FRect caret { std::round(x), centreY - lineH / 2, std::max(1.0f, 3 * k), lineH };
+        SetDrawColor(caretInk, opacity);
         SDL_RenderFillRectF(m_renderer, &caret);
+    };
+    const std::size_t caret = input.Caret();
+    if (!input.multiLine || input.text.empty()) {
+        // One line: a text wider than the field scrolls so that the caret stays in it (at the end:
+        // the end of the text shows). The placeholder sits after the caret.
+        const std::string shown = input.DisplayText();
+        const float full = width(shown);
+        std::string before = input.text.substr(0, caret);
+        if (input.masked) {
+            std::string dots;
+            for (unsigned char c : before)
+                if ((c & 0xC0) != 0x80)
+                    dots += "\xE2\x80\xA2"; // as DisplayText masks
+            before = std::move(dots);
+        }
+        const float caretX = input.text.empty() ? 0 : width(before);
+        const float scroll = full > available ? std::clamp(caretX - available, 0.0f, full - available) : 0;
+        const float middle = rect.y + (input.multiLine ? padding / 2 + input.LineHeight() * k / 2 : rect.h / 2);
+        const auto t = m_text->Get(shown, pixelSize, false, platform::TextAlign::Left, 0, Tint(ink));
+        DrawTextAt(shown, pixelSize, left - scroll, middle - static_cast<float>(t.height) / 2, ink, opacity);
+        if (showCaret)
+            drawCaret(left - scroll + caretX + (caretX > 0 ? 2 * k : -2 * k), middle);
+        return;
+    }
+    // A text area: the lines from the first shown one, as many as fit.
+    const auto lines = input.Lines();
+    const std::size_t caretLine = platform::LineOfCaret(lines, caret);
+    const float lineStep = input.LineHeight() * k;
+    const std::size_t first = std::min(input.firstShownLine, lines.size() - 1);
+    for (std::size_t i = first; i < lines.size() && i < first + static_cast<std::size_t>(std::max(1, input.maxLines)); ++i) {
+        const float middle = rect.y + padding / 2 + lineStep * (static_cast<float>(i - first) + 0.5f);
+        std::string line = input.text.substr(lines[i].begin, lines[i].end - lines[i].begin);
+        const auto t = m_text->Get(line, pixelSize, false, platform::TextAlign::Left, 0, Tint(ink));
+        DrawTextAt(line, pixelSize, left, middle - static_cast<float>(t.height) / 2, ink, opacity);
+        if (showCaret && i == caretLine)
+            drawCaret(left + width(input.text.substr(lines[i].begin, caret - lines[i].begin)) + 2 * k, middle);
     }
 }
 
@@ -716,15 +795,8 @@ void Renderer::DrawObject(const GameObject& object, float parentOpacity, float p
             StrokeRoundedRect(rect, 16 * k, (m_focused == &object ? 4.0f : 2.0f) * k,
                               ink(m_focused == &object ? kControlOn : kFieldBorder), opacity, rotation);
         }
-        // A text wider than the field shows its end, where the caret is, and is cut at the field's
-        // edges instead of running over what lies beside it.
-        const std::string shown = input->DisplayText();
+        // The text is cut at the field's edges instead of running over what lies beside it.
         const platform::Color fieldInk = ink(input->text.empty() ? kPlaceholder : kFieldText);
-        const float padding = 24;
-        const int pixelSize = static_cast<int>(std::round(input->fontSize * k));
-        const bool overflows =
-            static_cast<float>(m_text->Get(shown, pixelSize, false, platform::TextAlign::Left, 0, Tint(fieldInk)).width) >
-            rect.w - 2 * padding * k;
         SDL_Rect outer {};
         const bool clipped = SDL_RenderIsClipEnabled(m_renderer);
         SDL_RenderGetClipRect(m_renderer, &outer);
@@ -734,9 +806,7 @@ void Renderer::DrawObject(const GameObject& object, float parentOpacity, float p
         if (clipped && !SDL_IntersectRect(&outer, &field, &inner))
             inner = { 0, 0, 0, 0 };
         SDL_RenderSetClipRect(m_renderer, &inner);
-        DrawText(object, shown, input->fontSize, false,
-                 static_cast<int>(overflows ? platform::TextAlign::Right : platform::TextAlign::Left),
-                 fieldInk, opacity, rotation, padding);
+        DrawFieldText(object, *input, fieldInk, ink(kFieldText), opacity);
         SDL_RenderSetClipRect(m_renderer, clipped ? &outer : nullptr);
     }
     if (const auto* toggle = object.GetComponent<platform::Toggle>(); toggle && toggle->Enabled()) {
@@ -765,6 +835,12 @@ void Renderer::DrawObject(const GameObject& object, float parentOpacity, float p
 
     for (const auto& child : object.Children())
         DrawObject(*child, opacity, rotation);
+    if (m_focused == &object && !object.GetComponent<platform::TextInput>()) {
+        // A button or toggle that the keyboard reached: a ring just outside it.
+        const float gap = 6 * k, radius = (panel ? panel->cornerRadius : 16) * k + gap;
+        StrokeRoundedRect({ rect.x - gap, rect.y - gap, rect.w + 2 * gap, rect.h + 2 * gap }, radius, 4 * k,
+                          ink(kControlOn), opacity, rotation);
+    }
     m_locked = wasLocked;
 }
 

@@ -24,6 +24,7 @@
 namespace velquin::platform {
 class Engine;
 class GameObject;
+class TextInput;
 } // namespace velquin::platform
 
 namespace velquin::host {
@@ -123,6 +124,11 @@ private:
                      float rotation, bool mask);
     void DrawText(const platform::GameObject& object, const std::string& text, float fontSize, bool bold,
                   int align, platform::Color color, float opacity, float rotation, float padding);
+    /// A text field's text, its lines when it is a text area, and the caret when it has the focus.
+    void DrawFieldText(const platform::GameObject& object, const platform::TextInput& input, platform::Color ink,
+                       platform::Color caretInk, float opacity);
+    /// `text` with its left edge at `x` and its top at `y` (window pixels).
+    void DrawTextAt(const std::string& text, int pixelSize, float x, float y, platform::Color color, float opacity);
 
     SDL_Window* m_window { nullptr };
     SDL_Renderer* m_renderer { nullptr };

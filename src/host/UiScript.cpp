@@ -1,5 +1,6 @@
 #include "host/UiScript.h"
 
+#include <cctype>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -101,6 +102,54 @@ std::string Seconds(double s)
 }
 const char* YesNo(bool b) { return b ? "true" : "false"; }
 
+// A key by its SDL name, any case ("BackSpace" and "Backspace" alike).
+std::optional<platform::Key> KeyNamed(std::string name)
+{
+    for (auto& c : name)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    using platform::Key;
+    static const std::pair<const char*, Key> kKeys[] = {
+        { "tab", Key::Tab },
+        { "shift+tab", Key::BackTab },
+        { "return", Key::Enter },
+        { "enter", Key::Enter },
+        { "escape", Key::Back },
+        { "backspace", Key::Backspace },
+        { "left", Key::Left },
+        { "right", Key::Right },
+        { "up", Key::Up },
+        { "down", Key::Down },
+        { "home", Key::Home },
+        { "end", Key::End },
+    };
+    for (const auto& [keyName, key] : kKeys)
+        if (name == keyName)
+            return key;
+    return std::nullopt;
+}
+
+// The line without its comment: from a '#' after white space, outside quotes.
+std::string_view WithoutComment(std::string_view line)
+{
+    bool quoted = false;
+    for (std::size_t i = 0; i < line.size(); ++i) {
+        if (line[i] == '"')
+            quoted = !quoted;
+        else if (line[i] == '#' && !quoted && (i == 0 || line[i - 1] == ' ' || line[i - 1] == '\t'))
+            return line.substr(0, i);
+    }
+    return line;
+}
+
+// The path of `object` from its root, names joined by "/".
+std::string PathOf(const GameObject& object)
+{
+    std::string path = object.Name();
+    for (const GameObject* at = object.Parent(); at; at = at->Parent())
+        path = at->Name() + "/" + path;
+    return path;
+}
+
 } // namespace
 
 std::optional<std::string> UiScript::ParseLine(std::string_view line, Command& c)
@@ -134,6 +183,8 @@ std::optional<std::string> UiScript::ParseLine(std::string_view line, Command& c
         { "wait-video", Kind::WaitVideo },
         { "expect-video", Kind::ExpectVideo },
         { "click-gui", Kind::ClickGui },
+        { "key", Kind::Key },
+        { "expect-focus", Kind::ExpectFocus },
         { "quit", Kind::Quit },
     };
     bool known = false;
@@ -249,6 +300,18 @@ std::optional<std::string> UiScript::ParseLine(std::string_view line, Command& c
         else if (c.kind == Kind::WaitVideo)
             error = optionalTimeout();
         break;
+    case Kind::Key:
+        NextToken(rest, token);
+        if (const auto key = KeyNamed(token))
+            c.key = *key;
+        else
+            error = "key needs a key name (Tab, Shift+Tab, Return, Escape, BackSpace, Left, Right, Up, Down, "
+                    "Home, End), not '" +
+                    token + "'";
+        break;
+    case Kind::ExpectFocus:
+        error = path();
+        break;
     case Kind::TouchUp:
     case Kind::Back:
     case Kind::Quit:
@@ -268,10 +331,10 @@ std::optional<std::string> UiScript::Load(std::string_view text)
         auto end = text.find('\n', start);
         if (end == std::string_view::npos)
             end = text.size();
-        const std::string_view line = Trim(text.substr(start, end - start));
+        const std::string_view line = Trim(WithoutComment(text.substr(start, end - start)));
         ++number;
         start = end + 1;
-        if (line.empty() || line.front() == '#')
+        if (line.empty())
             continue;
         Command c;
         c.line = number;
@@ -452,7 +515,15 @@ bool UiScript::Execute(Engine& engine, const Command& c)
             return false;
         }
         engine.QueueClick(*object); // focuses it, as a tap would
-        engine.QueueText(c.text);
+        // "\n" is the Return key, pressed between the pieces of text around it.
+        std::size_t from = 0;
+        for (std::size_t at; (at = c.text.find("\\n", from)) != std::string::npos; from = at + 2) {
+            if (at > from)
+                engine.QueueText(c.text.substr(from, at - from));
+            engine.QueueKey(platform::Key::Enter);
+        }
+        if (from < c.text.size())
+            engine.QueueText(c.text.substr(from));
         return false;
     }
     case Kind::Toggle: {
@@ -546,6 +617,22 @@ bool UiScript::Execute(Engine& engine, const Command& c)
     case Kind::Back:
         platform::Engine::Get().QueueKey(platform::Engine::Key::Back);
         return true;
+    case Kind::Key:
+        engine.QueueKey(c.key);
+        return false;
+    case Kind::ExpectFocus: {
+        const GameObject* focused = engine.FocusedInput().Get();
+        const bool wantsNone = c.path == "none";
+        const GameObject* expected = wantsNone ? nullptr : engine.FindAny(c.path);
+        if ((!wantsNone && !expected) || focused != expected) {
+            Fail(c, c.path + ": expected " + (wantsNone ? "no focus" : "the focus there") + ", found " +
+                        (!wantsNone && !expected ? "no such object"
+                         : focused               ? "it on " + PathOf(*focused)
+                                                 : "no focus"));
+            return false;
+        }
+        return true;
+    }
     case Kind::ExpectVideo: {
         const std::string shown = ShownVideo();
         if (shown != c.path) {

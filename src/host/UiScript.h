@@ -6,12 +6,16 @@
 // wait-log TEXT [TIMEOUT] | click PATH | type PATH TEXT | toggle PATH on|off | slide PATH VALUE |
 // touch-down X Y | touch-move X Y | touch-up | tilt X Y Z | screenshot FILE |
 // expect-text PATH TEXT | expect-active PATH true|false | expect-interactable PATH true|false |
-// wait-video FILE|none [TIMEOUT] | expect-video FILE|none | click-gui LABEL [TIMEOUT] | quit.
+// wait-video FILE|none [TIMEOUT] | expect-video FILE|none | click-gui LABEL [TIMEOUT] |
+// key NAME | expect-focus PATH|none | quit.
 // A video counts once its picture has been shown; "none" means no video is open. Clicking a
 // slider taps its middle. click-gui waits until an overlay (immediate-mode widgets) draws a
 // button LABEL, clicks it through the overlay's pointer and ends when the click landed.
-// '#' starts a comment line. TEXT is the rest of the line; write it in double quotes to give a
-// TIMEOUT after it, or to keep spaces at its ends. A PATH with spaces is quoted too.
+// key presses a key by its SDL name (Tab, Shift+Tab, Return, Escape, BackSpace, Left, Right, Up,
+// Down, Home, End); in type's TEXT, "\n" is the Return key. '#' at a line's start or after white
+// space outside quotes starts a comment. TEXT is the rest of the line; write it in double quotes
+// to give a TIMEOUT after it, to keep spaces at its ends or to hold " #". A PATH with spaces is
+// quoted too. Time-outs and waits count app time (with --fixed-dt, frames, not the wall clock).
 // X and Y are canvas pixels (origin at the centre, y up).
 #pragma once
 
@@ -23,6 +27,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/engine/Input.h"
 #include "platform/engine/Types.h"
 
 namespace velquin::platform {
@@ -85,6 +90,8 @@ private:
         WaitVideo,
         ExpectVideo,
         ClickGui,
+        Key,
+        ExpectFocus,
         Quit
     };
     struct Command {
@@ -96,6 +103,7 @@ private:
         double number[3] { 0, 0, 0 };
         bool flag { false };
         double timeout { kDefaultTimeout };
+        platform::Key key { platform::Key::Enter };
     };
 
     static std::optional<std::string> ParseLine(std::string_view line, Command& out);

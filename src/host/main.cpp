@@ -38,6 +38,7 @@
 #include "platform/app/SystemLanguage.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/Input.h"
+#include "platform/engine/Widgets.h"
 #include "platform/link/LinkSettings.h"
 #include "platform/link/SocketBlePlugin.h"
 #include "platform/link/SocketSerialComponent.h"
@@ -76,6 +77,13 @@ constexpr int kExitOk = 0;
 constexpr int kExitStartFailed = 1;
 constexpr int kExitUsage = 2;
 constexpr int kExitScriptFailed = 3;
+
+/// True while a text field has the keyboard focus.
+bool EditsText(const platform::Engine& engine)
+{
+    const platform::GameObject* focused = engine.FocusedInput().Get();
+    return focused && focused->GetComponent<platform::TextInput>();
+}
 
 fs::path DefaultDataFolder()
 {
@@ -358,6 +366,16 @@ bool Host::HandleEvents()
                 engine.QueueKey(platform::Engine::Key::Enter);
             else if (down && (key == SDLK_ESCAPE || key == SDLK_AC_BACK))
                 engine.QueueKey(platform::Engine::Key::Back);
+            else if (down && key == SDLK_TAB)
+                engine.QueueKey((e.key.keysym.mod & KMOD_SHIFT) ? platform::Key::BackTab : platform::Key::Tab);
+            else if (down && (key == SDLK_HOME || key == SDLK_END))
+                engine.QueueKey(key == SDLK_HOME ? platform::Key::Home : platform::Key::End);
+            else if (down && EditsText(engine) && (key == SDLK_LEFT || key == SDLK_RIGHT || key == SDLK_UP || key == SDLK_DOWN))
+                // In a text field the arrows move the caret; elsewhere they tilt the phone.
+                engine.QueueKey(key == SDLK_LEFT    ? platform::Key::Left
+                                : key == SDLK_RIGHT ? platform::Key::Right
+                                : key == SDLK_UP    ? platform::Key::Up
+                                                    : platform::Key::Down);
             else if (key == SDLK_LEFT || key == SDLK_RIGHT || key == SDLK_UP || key == SDLK_DOWN) {
                 const int sign = down ? 1 : 0;
                 if (key == SDLK_LEFT)

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "foundation/Culture.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/StaticReset.h"
 #include "playground/Gems.h"
@@ -76,7 +77,12 @@ std::string OptionsScreen::Shown(float value)
         shown.pop_back();
     if (!shown.empty() && shown.back() == '.')
         shown.pop_back();
-    return shown == "-0" ? "0" : shown;
+    if (shown == "-0")
+        return "0";
+    // Written in the device's number format: "0,12" on a German phone.
+    if (const auto point = shown.find('.'); point != std::string::npos)
+        shown[point] = Culture::DeviceDecimalSeparator();
+    return shown;
 }
 
 void OptionsScreen::newScreen()

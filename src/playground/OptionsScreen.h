@@ -61,8 +61,8 @@ public:
     /// All six, in order.
     static void ApplyAll();
 
-    /// `value` rounded to two decimal places (midpoints to even), in its shortest form: "0.07",
-    /// "1.5", "9".
+    /// `value` rounded to two decimal places (midpoints to even), in its shortest form and the
+    /// device's decimal mark: "0.07", "1.5", "9"; "0,07" on a German phone.
     static std::string Shown(float value);
 
     void Start() override;

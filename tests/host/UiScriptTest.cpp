@@ -45,6 +45,31 @@ void BuildScriptTestScreen()
 }
 const velquin::testing::TestScreen s_screen("UiScriptTestScreen", BuildScriptTestScreen);
 
+// A sign-in form: two fields above a button, the second field masked; Return in either presses
+// the button, which traces what it was given.
+void BuildFocusFormScreen()
+{
+    auto& engine = platform::Engine::Get();
+    GameObject& form = engine.CreateObject("Form");
+    form.GetLayout().size = { 1080, 1920 };
+    GameObject& button = form.CreateChild("SignIn");
+    button.GetLayout() = { { 0, -100 }, { 600, 140 } };
+    auto add = [&](const char* name, float y) -> platform::TextInput& {
+        GameObject& field = form.CreateChild(name);
+        field.GetLayout() = { { 0, y }, { 800, 120 } };
+        auto& input = field.AddComponent<platform::TextInput>();
+        input.submitButton = button.GetRef();
+        return input;
+    };
+    platform::Ref<platform::TextInput> user = add("User", 300).GetRef<platform::TextInput>();
+    platform::Ref<platform::TextInput> pass = add("Pass", 100).GetRef<platform::TextInput>();
+    pass.Get()->masked = true;
+    button.AddComponent<platform::Button>().onClick.Add("SignIn", [user, pass] {
+        Shared::AlwaysTrace("signing in " + user.Get()->text + "/" + pass.Get()->text);
+    });
+}
+const velquin::testing::TestScreen s_form("FocusFormScreen", BuildFocusFormScreen);
+
 class UiScriptTest : public ::testing::Test {
 protected:
     void SetUp() override { t.LoadScreen("UiScriptTestScreen"); }
@@ -207,6 +232,60 @@ TEST_F(UiScriptTest, ScriptWithoutQuitFinishes)
     EXPECT_EQ(Run("wait 0.25\nexpect-text Status Ready\n"), UiScript::Status::Finished);
 }
 
+TEST_F(UiScriptTest, KeysMoveTheFocusInReadingOrderAndReturnInTypeSubmits)
+{
+    t.LoadScreen("FocusFormScreen");
+    t.Frame();
+    EXPECT_EQ(Run("expect-focus none\n"
+                  "key Tab\nexpect-focus Form/User\n"
+                  "key Tab\nexpect-focus Form/Pass\n"
+                  "key Tab\nexpect-focus Form/SignIn\n"
+                  "key Tab\nexpect-focus Form/User   # round again\n"
+                  "key Shift+Tab\nexpect-focus Form/SignIn\n"
+                  "type Form/User ann\n"
+                  "expect-focus Form/User\n"
+                  "type Form/Pass se\\ncret\n" // Return between "se" and "cret"
+                  "wait-log \"signing in ann/se\" 1\n"
+                  "expect-text Form/Pass secret\n"
+                  "key Escape\nexpect-focus none\nquit\n"),
+              UiScript::Status::Quit)
+        << script.Failure();
+    EXPECT_EQ(Run("key Tab\nexpect-focus Form/Pass\n"), UiScript::Status::Failed);
+    EXPECT_NE(script.Failure().find("expected the focus there, found it on Form/User"), std::string::npos)
+        << script.Failure();
+}
+
+TEST(UiScriptParseTest, CommentsStartAfterWhiteSpaceOutsideQuotes)
+{
+    struct Case {
+        const char* line;
+        const char* text; // what expect-text compares
+    };
+    const Case cases[] = {
+        { "expect-text Status Kelvo    # PATH: names joined by \"/\"", "Kelvo" },
+        { "expect-text Status \"Ready #1\"  # quoted, so kept", "Ready #1" },
+        { "expect-text Status a#b", "a#b" },
+        { "expect-text Status Ready\t# after a tab", "Ready" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        testing::TestEngine t;
+        t.LoadScreen("UiScriptTestScreen");
+        platform::SetLabelText(t.engine().FindAny("Status")->GetRef(), c.text);
+        UiScript script;
+        ASSERT_FALSE(script.Load(c.line));
+        EXPECT_EQ(script.Advance(t.engine()), UiScript::Status::Finished) << script.Failure();
+    }
+    // The README's example as written.
+    UiScript readme;
+    const auto error = readme.Load("wait-for HandleKelvo 5                 # until it is shown (time-out in seconds, default 10)\n"
+                                   "expect-text HandleKelvo/Title Kelvo    # PATH: names joined by \"/\"; TEXT: the rest of the line\n"
+                                   "click HandleOrvid                      # fails on a hidden or non-interactable button\n"
+                                   "wait-log \"HandleOrvid pressed\" 2       # a quoted TEXT may be followed by a time-out\n"
+                                   "key Shift+Tab                          # the keyboard, by SDL key names\n");
+    EXPECT_FALSE(error) << *error;
+}
+
 TEST(UiScriptParseTest, MalformedLinesAreRefusedWithTheirNumber)
 {
     const char* bad[] = {
@@ -228,6 +307,9 @@ TEST(UiScriptParseTest, MalformedLinesAreRefusedWithTheirNumber)
         "expect-video",
         "wait-video a.mp4 soon",
         "expect-video a.mp4 5",
+        "key",
+        "key Space",
+        "expect-focus",
     };
     for (const char* line : bad) {
         SCOPED_TRACE(line);

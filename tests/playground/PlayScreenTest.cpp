@@ -35,6 +35,29 @@ TEST(PlayScreenTestShown, RoundsToTwoPlacesInShortestForm)
         EXPECT_EQ(OptionsScreen::Shown(c.in), c.out) << c.in;
 }
 
+TEST_F(PlayScreenTest, SliderLabelsWriteTheDevicesDecimalMark)
+{
+    const struct {
+        const char* language;
+        float value;
+        const char* label;
+    } cases[] = {
+        { "German", 0.12f, "Gravity Force: 0,12" },
+        { "French", 0.1f, "Gravity Force: 0,1" },
+        { "Spanish", 0.0f, "Gravity Force: 0" },
+        { "English", 0.07f, "Gravity Force: 0.07" },
+        { "ChineseSimplified", 0.25f, "Gravity Force: 0.25" },
+    };
+    t.LoadScreen(Utils::PlayScene);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.language);
+        t.app().systemLanguage = c.language;
+        Slide(t, OptionsScreen::GRAVITY_SLIDER_NAME, c.value);
+        t.Frame();
+        EXPECT_EQ(t.Text(OptionsScreen::GRAVITY_TEXT_NAME), c.label);
+    }
+}
+
 TEST_F(PlayScreenTest, SlidersSetTheFieldEveryFrameEvenWithThePanelHidden)
 {
     t.LoadScreen(Utils::PlayScene);

@@ -123,8 +123,13 @@ public:
     /// The control last pressed (the currently selected control).
     ObjectRef SelectedControl() const { return m_selected; }
     void SetSelectedControl(GameObject* object);
-    /// The text input that receives typed text.
+    /// The control with the keyboard focus: the text input that receives typed text, or a
+    /// button or toggle that Enter works (Tab and Shift+Tab move it).
     ObjectRef FocusedInput() const { return m_focused; }
+    /// Gives the keyboard focus to the control on `object` (nothing: no focus), as Tab would.
+    void SetFocus(GameObject* object) { m_focused = object ? object->GetRef() : ObjectRef {}; }
+    /// The controls Tab visits, in reading order: shown, usable and not covered by a panel.
+    std::vector<GameObject*> FocusOrder() const;
     /// The topmost shown control under `point`, or nullptr; a shown panel or image above a
     /// control hides it from touches.
     GameObject* HitTest(Vec2 point) const;
@@ -196,6 +201,8 @@ private:
     void Activate(GameObject& object, std::optional<Vec2> point);
     /// The control that has the text focus while it is shown, or nullptr.
     Control* FocusedControl() const;
+    /// Moves the focus `step` places along FocusOrder (wrapping).
+    void MoveFocus(int step);
     static void ResetInput();
 
     double m_time { 0 };

@@ -2,6 +2,8 @@
 // the topmost shown control under the finger, to the clicked control or to the focused one.
 // What a control does with them is the control's own (Widgets.cpp).
 #include <algorithm>
+#include <cmath>
+#include <functional>
 
 #include "platform/engine/Control.h"
 #include "platform/engine/Engine.h"
@@ -101,6 +103,10 @@ void Engine::RunInput()
                 }
                 break;
             }
+            if (event.key == Key::Tab || event.key == Key::BackTab) {
+                MoveFocus(event.key == Key::Tab ? 1 : -1);
+                break;
+            }
             if (Control* focused = FocusedControl())
                 focused->OnKey(event.key);
             break;
@@ -149,6 +155,49 @@ void Engine::Activate(GameObject& object, std::optional<Vec2> point)
     case Control::Focus::Keep:
         break;
     }
+}
+
+std::vector<GameObject*> Engine::FocusOrder() const
+{
+    // Every field, button and toggle a finger could work now: shown, usable and not covered.
+    std::vector<GameObject*> controls;
+    std::function<void(GameObject&)> collect = [&](GameObject& object) {
+        if (!object.ActiveSelf() || object.IsDestroyed())
+            return;
+        if (Control* control = ControlOf(object); control && !control->FollowsFinger() && control->interactable &&
+                                                  control->IsActiveAndEnabled() &&
+                                                  HitTest(object.WorldRect().centre) == &object)
+            controls.push_back(&object);
+        for (const auto& child : object.Children())
+            collect(*child);
+    };
+    ForEachRoot([&](GameObject& root) { collect(root); });
+    // Reading order: rows from the top (controls whose middles are within half a control's
+    // height share a row), left to right within a row.
+    std::stable_sort(controls.begin(), controls.end(), [](GameObject* a, GameObject* b) {
+        const Rect ra = a->WorldRect(), rb = b->WorldRect();
+        const float tolerance = std::min(ra.size.y, rb.size.y) / 2;
+        if (std::fabs(ra.centre.y - rb.centre.y) > tolerance)
+            return ra.centre.y > rb.centre.y;
+        return ra.centre.x < rb.centre.x;
+    });
+    return controls;
+}
+
+void Engine::MoveFocus(int step)
+{
+    const auto order = FocusOrder();
+    if (order.empty())
+        return;
+    GameObject* focused = m_focused.Get();
+    const auto at = std::find(order.begin(), order.end(), focused);
+    std::ptrdiff_t index;
+    if (at == order.end())
+        index = step > 0 ? 0 : static_cast<std::ptrdiff_t>(order.size()) - 1;
+    else
+        index = ((at - order.begin()) + step + static_cast<std::ptrdiff_t>(order.size())) %
+                static_cast<std::ptrdiff_t>(order.size());
+    m_focused = order[static_cast<std::size_t>(index)]->GetRef();
 }
 
 Control* Engine::FocusedControl() const

@@ -15,11 +15,20 @@ enum class TouchPhase { Began,
                         Ended,
                         Canceled };
 
-/// A key: Backspace and Enter edit the focused text input; Back is the Escape key on the
-/// desktop, the back key on Android.
+/// A key: Backspace, Enter and the arrows, Home and End edit the focused text input (Enter
+/// presses a focused button); Tab and BackTab (Shift+Tab) move the focus through the screen's
+/// fields and buttons; Back is the Escape key on the desktop, the back key on Android.
 enum class Key { Backspace,
                  Enter,
-                 Back };
+                 Back,
+                 Tab,
+                 BackTab,
+                 Left,
+                 Right,
+                 Up,
+                 Down,
+                 Home,
+                 End };
 
 struct Touch {
     int id { 0 };

@@ -31,6 +31,18 @@ Control::Focus Button::Activate(std::optional<Vec2> /*point*/)
     return Focus::Drop;
 }
 
+void Button::OnKey(Key key)
+{
+    if (key == Key::Enter)
+        Click();
+}
+
+void Toggle::OnKey(Key key)
+{
+    if (key == Key::Enter)
+        Activate(std::nullopt);
+}
+
 Control::Focus Toggle::Activate(std::optional<Vec2> /*point*/)
 {
     if (Usable()) {
@@ -52,18 +64,7 @@ Control::Focus Slider::Activate(std::optional<Vec2> point)
 }
 
 namespace {
-// Removes one UTF-8 character from the end.
-void PopUtf8(std::string& text)
-{
-    while (!text.empty()) {
-        const auto c = static_cast<unsigned char>(text.back());
-        text.pop_back();
-        if ((c & 0xC0) != 0x80)
-            break;
-    }
-}
-
-std::size_t Utf8Length(const std::string& text)
+std::size_t Utf8Length(std::string_view text)
 {
     std::size_t n = 0;
     for (unsigned char c : text)
@@ -73,47 +74,169 @@ std::size_t Utf8Length(const std::string& text)
 }
 } // namespace
 
-Control::Focus TextInput::Activate(std::optional<Vec2> /*point*/)
+std::vector<TextLine> TextInput::Lines() const
+{
+    if (!multiLine)
+        return { TextLine { 0, text.size() } };
+    const float width = Object().GetLayout().size.x - 2 * kPadding;
+    return WrapLines(text, fontSize, std::max(width, fontSize));
+}
+
+Control::Focus TextInput::Activate(std::optional<Vec2> point)
 {
     if (!Usable())
         return Focus::Keep;
     Select();
+    if (point && !masked && !text.empty()) {
+        // The caret goes where the finger is: the line under it, the character nearest to it.
+        const Rect rect = Object().WorldRect();
+        const auto lines = Lines();
+        std::size_t line = 0;
+        if (multiLine) {
+            const float top = rect.centre.y + rect.size.y / 2 - kPadding / 2;
+            const float row = std::floor((top - point->y) / LineHeight());
+            line = std::min(lines.size() - 1, firstShownLine + static_cast<std::size_t>(std::max(0.0f, row)));
+        }
+        const float left = rect.centre.x - rect.size.x / 2 + kPadding;
+        SetCaret(CaretAtX(text, lines[line], point->x - left, fontSize));
+    }
     return Focus::Take;
+}
+
+void TextInput::SetCaret(std::size_t at)
+{
+    at = std::min(at, text.size());
+    while (at > 0 && at < text.size() && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80)
+        --at;
+    m_caret = at;
+    m_caretText = text;
+}
+
+void TextInput::Insert(const std::string& piece)
+{
+    std::string value = text;
+    std::size_t at = Caret();
+    std::size_t length = Utf8Length(value);
+    for (std::size_t i = 0; i < piece.size();) {
+        // One UTF-8 character at a time, up to the length limit.
+        const std::size_t next = NextCharacter(piece, i);
+        if (static_cast<int>(length) >= maxLength)
+            break;
+        value.insert(at, piece, i, next - i);
+        at += next - i;
+        ++length;
+        i = next;
+    }
+    if (value == text)
+        return;
+    text = std::move(value);
+    SetCaret(at);
+    KeepCaretShown();
+    if (onValueChanged)
+        onValueChanged(text);
 }
 
 void TextInput::OnText(const std::string& typed)
 {
     if (!interactable)
         return;
-    std::string value = text;
-    for (std::size_t i = 0; i < typed.size();) {
-        // Copy one UTF-8 character at a time, up to the length limit.
-        std::size_t len = 1;
-        const auto c = static_cast<unsigned char>(typed[i]);
-        if (c >= 0xF0)
-            len = 4;
-        else if (c >= 0xE0)
-            len = 3;
-        else if (c >= 0xC0)
-            len = 2;
-        if (static_cast<int>(Utf8Length(value)) >= maxLength)
-            break;
-        value += typed.substr(i, len);
-        i += len;
-    }
-    SetText(std::move(value));
+    std::string piece;
+    for (char c : typed)
+        if (c != '\n' || multiLine)
+            piece += c == '\r' ? '\n' : c;
+    Insert(piece);
 }
 
 void TextInput::OnKey(Key key)
 {
     if (!interactable)
         return;
-    if (key == Key::Backspace) {
-        std::string value = text;
-        PopUtf8(value);
-        SetText(std::move(value));
-    } else if (onEndEdit) {
-        onEndEdit(text);
+    std::size_t caret = Caret();
+    const auto lines = Lines();
+    const std::size_t line = LineOfCaret(lines, caret);
+    switch (key) {
+    case Key::Backspace:
+        if (caret > 0) {
+            const std::size_t from = PreviousCharacter(text, caret);
+            text.erase(from, caret - from);
+            caret = from;
+            SetCaret(caret);
+            KeepCaretShown();
+            if (onValueChanged)
+                onValueChanged(text);
+        }
+        break;
+    case Key::Left:
+        caret = PreviousCharacter(text, caret);
+        break;
+    case Key::Right:
+        caret = NextCharacter(text, caret);
+        break;
+    case Key::Home:
+        caret = lines[line].begin;
+        break;
+    case Key::End: {
+        // At a soft break the end of the line is before its last space, or the caret would be
+        // on the next line.
+        const bool soft = line + 1 < lines.size() && lines[line + 1].begin == lines[line].end;
+        caret = soft ? PreviousCharacter(text, lines[line].end) : lines[line].end;
+        break;
+    }
+    case Key::Up:
+    case Key::Down: {
+        if (!multiLine)
+            break;
+        if ((key == Key::Up && line == 0) || (key == Key::Down && line + 1 >= lines.size())) {
+            caret = key == Key::Up ? 0 : text.size();
+            break;
+        }
+        const float x = TextWidth(std::string_view(text).substr(lines[line].begin, caret - lines[line].begin), fontSize);
+        caret = CaretAtX(text, lines[key == Key::Up ? line - 1 : line + 1], x, fontSize);
+        break;
+    }
+    case Key::Enter:
+        if (multiLine) {
+            Insert("\n");
+            return;
+        }
+        if (onEndEdit)
+            onEndEdit(text);
+        if (GameObject* submit = submitButton.Get())
+            if (auto* button = submit->GetComponent<Button>())
+                button->Click();
+        break;
+    default:
+        break;
+    }
+    if (key != Key::Backspace && key != Key::Enter)
+        SetCaret(caret);
+    KeepCaretShown();
+}
+
+void TextInput::KeepCaretShown()
+{
+    if (!multiLine)
+        return;
+    const std::size_t line = LineOfCaret(Lines(), Caret());
+    const std::size_t shown = static_cast<std::size_t>(std::max(1, maxLines));
+    if (line < firstShownLine)
+        firstShownLine = line;
+    else if (line >= firstShownLine + shown)
+        firstShownLine = line + 1 - shown;
+}
+
+void TextInput::Update()
+{
+    if (!multiLine)
+        return;
+    const auto lines = Lines();
+    const std::size_t shown = std::min<std::size_t>(lines.size(), static_cast<std::size_t>(std::max(1, maxLines)));
+    firstShownLine = std::min(firstShownLine, lines.size() - shown);
+    Layout& layout = Object().GetLayout();
+    const float height = static_cast<float>(shown) * LineHeight() + kPadding;
+    if (std::fabs(layout.size.y - height) > 0.5f) {
+        layout.position.y -= (height - layout.size.y) / 2;
+        layout.size.y = height;
     }
 }
 
@@ -139,9 +262,14 @@ void TextInput::SetText(std::string value)
             ++chars;
         }
     }
-    if (value == text)
+    if (value == text) {
+        SetCaret(text.size());
         return;
+    }
     text = std::move(value);
+    SetCaret(text.size());
+    firstShownLine = 0;
+    KeepCaretShown();
     if (onValueChanged)
         onValueChanged(text);
 }
@@ -170,6 +298,8 @@ void Toggle::Set(bool on)
 
 void Slider::SetValue(float v)
 {
+    if (std::isnan(v))
+        return;
     v = std::clamp(v, std::min(minValue, maxValue), std::max(minValue, maxValue));
     if (wholeNumbers)
         v = std::round(v);

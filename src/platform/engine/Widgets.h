@@ -3,6 +3,7 @@
 // routes touches and clicks to them. Show and hide are the object's active flag.
 #pragma once
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <utility>
@@ -11,6 +12,7 @@
 #include "platform/engine/Component.h"
 #include "platform/engine/Control.h"
 #include "platform/engine/GameObject.h"
+#include "platform/engine/TextMeasure.h"
 #include "platform/engine/Types.h"
 
 namespace velquin::platform {
@@ -32,6 +34,8 @@ public:
     bool wrap { true }; ///< wrap at the object's width
     /// Shrinks the text below fontSize (the largest size) until it fits the object's box.
     bool bestFit { false };
+    /// Without wrapping, a text wider than the object is cut where it fits, with "…" after it.
+    bool ellipsis { false };
 
     void SetText(std::string value) { text = std::move(value); }
 };
@@ -63,6 +67,8 @@ public:
     /// Clicks as a finger would: only when shown and interactable. True when it clicked.
     bool Click();
     Focus Activate(std::optional<Vec2> point) override;
+    /// Enter clicks a focused button.
+    void OnKey(Key key) override;
 };
 
 /// A picture: an SVG or PNG under resources/Images ("Images/" omitted), tinted by `color`.
@@ -98,7 +104,9 @@ public:
     bool blocksTouches { true };
 };
 
-/// A one-line text entry; masked entry shows a dot per character.
+/// A text entry: one line (masked entry shows a dot per character), or a text area
+/// (`multiLine`) that wraps at its width, grows from one line to `maxLines` and then scrolls.
+/// The caret is a byte offset into `text`, always at a character's start.
 class TextInput : public Control {
 public:
     std::string text;
@@ -106,18 +114,50 @@ public:
     bool masked { false };
     int maxLength { 256 };
     float fontSize { 44 };
+    /// Return inserts a line break instead of ending the edit.
+    bool multiLine { false };
+    /// The most lines a text area shows before it scrolls; its height follows its text up to them.
+    int maxLines { 4 };
+    /// The button that Return in a one-line field presses (the form's submit); empty: none.
+    ObjectRef submitButton;
+    /// The first line a text area shows (it scrolls to keep the caret in view).
+    std::size_t firstShownLine { 0 };
     std::function<void(const std::string&)> onValueChanged;
     std::function<void(const std::string&)> onEndEdit;
-    /// Replaces the text (cut to maxLength characters) and reports the change.
+
+    /// Space between the field's edge and its text, in canvas pixels.
+    static constexpr float kPadding = 24;
+    /// The height of one line of a text area, in canvas pixels.
+    float LineHeight() const { return fontSize * 1.25f; }
+
+    /// The caret: a byte offset into `text`; at its end when the text was assigned directly.
+    std::size_t Caret() const { return text == m_caretText ? std::min(m_caret, text.size()) : text.size(); }
+    /// Puts the caret at byte `at` (moved back to a character's start, at most the end).
+    void SetCaret(std::size_t at);
+
+    /// Replaces the text (cut to maxLength characters), puts the caret at its end and reports
+    /// the change.
     void SetText(std::string value);
     /// The text as shown: dots when masked, the placeholder when empty.
     std::string DisplayText() const;
-    /// Takes the focus when usable.
+    /// The lines of a text area at its width (one line for a one-line field).
+    std::vector<TextLine> Lines() const;
+    /// Takes the focus when usable; a tap on a shown text puts the caret there.
     Focus Activate(std::optional<Vec2> point) override;
-    /// Appends `typed`, one character at a time, up to maxLength characters.
+    /// Inserts `typed` at the caret, one character at a time, up to maxLength characters.
     void OnText(const std::string& typed) override;
-    /// Backspace removes the last character; Enter ends the edit (onEndEdit).
+    /// Backspace removes the character before the caret; Left, Right, Home, End (and Up, Down in
+    /// a text area) move it; Enter ends the edit (onEndEdit) and presses the submit button, or
+    /// in a text area inserts a line break.
     void OnKey(Key key) override;
+    /// A text area's height follows its lines, its top edge staying where it is.
+    void Update() override;
+
+private:
+    void Insert(const std::string& piece);
+    void KeepCaretShown();
+    std::size_t m_caret { 0 };
+    std::string m_caretText; ///< the text the caret was placed in
 };
 
 class Toggle : public Control {
@@ -128,6 +168,8 @@ public:
     void Set(bool on);
     /// Flips the state when usable.
     Focus Activate(std::optional<Vec2> point) override;
+    /// Enter flips a focused toggle.
+    void OnKey(Key key) override;
 };
 
 class Slider : public Control {
@@ -137,7 +179,8 @@ public:
     float value { 0 };
     bool wholeNumbers { false };
     std::function<void(float)> onValueChanged;
-    /// Sets the value, clamped to the range (rounded when wholeNumbers), and reports a change.
+    /// Sets the value, clamped to the range (rounded when wholeNumbers), and reports a change; a
+    /// value that is not a number changes nothing.
     void SetValue(float v);
     /// The value for a touch at fraction `t` (0 left, 1 right) of the track.
     void SetFromFraction(float t) { SetValue(minValue + (maxValue - minValue) * t); }
