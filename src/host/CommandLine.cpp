@@ -80,6 +80,7 @@ void AddOptions(CLI::App& app, HostOptions& o)
     app.add_option("--screenshot", o.screenshot, "write a PNG of the last frame at exit")->option_text("FILE");
     app.add_flag("--measure-startup", o.measureStartup, "print start-up and memory figures");
     app.add_flag("--debug-overlay", o.debugOverlay, "show the glass-event simulator (F12 toggles it)");
+    app.add_flag("--mute", o.mute, "the phone is silenced: promo clips start without sound");
     app.add_option("--device-model", o.deviceModel, "the device model (\"Google Glass 1\": overlays show a result only)")
         ->option_text("MODEL")
         ->check(NotEmpty("a model name"));

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "foundation/Shared.h"
+#include "localization/LocalizationManager.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/GameObject.h"
 #include "platform/engine/Widgets.h"
@@ -115,10 +116,26 @@ void HostMedia::PlayFullScreenMovie(const std::string& path, platform::Color bac
     clip.file = file;
     clip.name = path;
     clip.background = background;
-    clip.audio = m_config.audio;
+    clip.play.audio = m_config.audio;
+    clip.play.muted = m_config.muted;
+    clip.play.subtitles = CaptionsFor(file, std::string(platform::SystemLanguageName(LocalizationManager::GetActiveLanguage())));
+    if (!clip.play.subtitles.empty())
+        Shared::AlwaysTrace("Video: captions " + clip.play.subtitles.filename().string());
     clip.canvas = m_config.canvas;
     auto& root = platform::Engine::Get().CreateObject("VideoPlayer");
     m_player = root.AddComponent<VideoPlayer>(m_renderer, std::move(clip)).GetRef<VideoPlayer>();
+}
+
+fs::path HostMedia::CaptionsFor(const fs::path& clip, const std::string& language)
+{
+    std::error_code ec;
+    for (const std::string& name : { language, std::string("English") }) {
+        fs::path captions = clip;
+        captions.replace_extension("." + name + ".srt");
+        if (!name.empty() && fs::is_regular_file(captions, ec))
+            return captions;
+    }
+    return {};
 }
 
 } // namespace velquin::host

@@ -1,7 +1,8 @@
 // The desktop's media services: vibration through SDL haptics when the machine has a haptic
 // device, otherwise a short flash along the canvas edge so that a desktop user sees when the
 // phone would vibrate; addresses opened with SDL_OpenURL; packed videos played in the window by
-// a VideoPlayer. A video that is missing is warned about and nothing else changes.
+// a VideoPlayer, with the captions of the app's language beside the clip ("<clip>.<Language>.srt",
+// else English's). A video that is missing is warned about and nothing else changes.
 #pragma once
 
 #include <SDL.h>
@@ -22,7 +23,8 @@ public:
     struct Config {
         std::filesystem::path videoFolder; ///< resources/Video
         platform::Vec2 canvas { 1080, 1920 };
-        bool audio { true }; ///< false headless: videos play without audio output
+        bool audio { true };  ///< false headless: videos play without audio output
+        bool muted { false }; ///< the phone is silenced: videos start muted
     };
 
     HostMedia(Renderer& renderer, Config config);
@@ -34,6 +36,9 @@ public:
 
     /// The player on screen, or nullptr.
     VideoPlayer* Player() const;
+
+    /// The caption file of `clip` for `language` ("German"), else English's, else empty.
+    static std::filesystem::path CaptionsFor(const std::filesystem::path& clip, const std::string& language);
 
 private:
     void FlashEdge();

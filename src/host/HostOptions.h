@@ -34,6 +34,7 @@ struct HostOptions {
     std::string screenshot;           ///< PNG written at exit
     bool measureStartup { false };    ///< print the first-frame and memory figures
     bool debugOverlay { false };      ///< turn the glass-event simulator on once its handler exists
+    bool mute { false };              ///< the phone is silenced: promo clips start muted
     std::string deviceModel;          ///< empty: the desktop's model
     double heartRate { -1 };          ///< beats per minute of the simulated tracker; negative: a wandering rate
     std::string exportHistory;        ///< write the data folder's history as CSV to this file, then exit

@@ -3,6 +3,8 @@
 #include <mpv/client.h>
 #include <mpv/render.h>
 
+#include <string>
+
 namespace velquin::host {
 
 namespace {
@@ -13,7 +15,8 @@ enum Observed : std::uint64_t { kWidth = 1,
                                 kPause };
 }
 
-MpvVideo::MpvVideo(const std::filesystem::path& file, bool audio)
+MpvVideo::MpvVideo(const std::filesystem::path& file, const Options& play)
+    : m_paused(play.paused), m_muted(play.muted)
 {
     m_mpv = mpv_create();
     if (!m_mpv) {
@@ -44,8 +47,35 @@ MpvVideo::MpvVideo(const std::filesystem::path& file, bool audio)
     };
     for (const auto& [name, value] : options)
         mpv_set_option_string(m_mpv, name, value);
-    if (!audio)
+    if (!play.audio)
         mpv_set_option_string(m_mpv, "ao", "null");
+    mpv_set_option_string(m_mpv, "mute", play.muted ? "yes" : "no");
+    mpv_set_option_string(m_mpv, "pause", play.paused ? "yes" : "no");
+    if (play.start > 0)
+        mpv_set_option_string(m_mpv, "start", std::to_string(play.start).c_str());
+    if (!play.subtitles.empty()) {
+        // A list of one node: as a string, mpv would split the path at ':'.
+        std::string path = play.subtitles.string();
+        mpv_node file {};
+        file.format = MPV_FORMAT_STRING;
+        file.u.string = path.data();
+        mpv_node_list list { 1, &file, nullptr };
+        mpv_node files {};
+        files.format = MPV_FORMAT_NODE_ARRAY;
+        files.u.list = &list;
+        mpv_set_option(m_mpv, "sub-files", MPV_FORMAT_NODE, &files);
+        // Large and outlined, low in the picture, in the app's own typeface (CJK falls back
+        // through fontconfig).
+        const char* captionStyle[][2] = {
+            { "sub-font", "DejaVu Sans" },
+            { "sub-font-size", "46" },
+            { "sub-border-size", "3.5" },
+            { "sub-margin-y", "56" },
+            { "sub-ass-override", "force" },
+        };
+        for (const auto& [name, value] : captionStyle)
+            mpv_set_option_string(m_mpv, name, value);
+    }
     if (int error = mpv_initialize(m_mpv); error < 0) {
         Fail(std::string("mpv: ") + mpv_error_string(error));
         return;
@@ -143,6 +173,15 @@ void MpvVideo::SetPaused(bool paused)
     mpv_set_property_async(m_mpv, 0, "pause", MPV_FORMAT_FLAG, &flag);
     // Shown at once; mpv confirms it with a property change.
     m_paused = paused;
+}
+
+void MpvVideo::SetMuted(bool muted)
+{
+    if (!m_mpv)
+        return;
+    int flag = muted ? 1 : 0;
+    mpv_set_property_async(m_mpv, 0, "mute", MPV_FORMAT_FLAG, &flag);
+    m_muted = muted;
 }
 
 void MpvVideo::Seek(double seconds)

@@ -28,8 +28,16 @@ public:
         std::int64_t decoderDropped { 0 }; ///< frames mpv skipped decoding to keep up
     };
 
-    /// Starts loading `file`; `audio` false plays without any audio output (headless).
-    MpvVideo(const std::filesystem::path& file, bool audio);
+    struct Options {
+        bool audio { true };             ///< false plays without any audio output (headless)
+        std::filesystem::path subtitles; ///< a caption file mpv draws into the picture, or empty
+        bool muted { false };            ///< starts without sound (the phone is silenced)
+        double start { 0 };              ///< seconds from the start where it opens
+        bool paused { false };           ///< opens paused on its first picture
+    };
+
+    /// Starts loading `file`.
+    MpvVideo(const std::filesystem::path& file, const Options& options);
     ~MpvVideo();
     MpvVideo(const MpvVideo&) = delete;
     MpvVideo& operator=(const MpvVideo&) = delete;
@@ -47,6 +55,8 @@ public:
     double Position() const { return m_position; }
     bool Paused() const { return m_paused; }
     void SetPaused(bool paused);
+    bool Muted() const { return m_muted; }
+    void SetMuted(bool muted);
     /// Jumps to `seconds` from the start, to the exact frame.
     void Seek(double seconds);
 
@@ -71,6 +81,7 @@ private:
     double m_duration { 0 };
     double m_position { 0 };
     bool m_paused { false };
+    bool m_muted { false };
     std::int64_t m_rendered { 0 };
 };
 

@@ -64,7 +64,7 @@ void VideoPlayer::Awake()
 {
     m_openedAt = std::chrono::steady_clock::now();
     Build();
-    m_video = std::make_unique<MpvVideo>(m_clip.file, m_clip.audio);
+    m_video = std::make_unique<MpvVideo>(m_clip.file, m_clip.play);
 }
 
 void VideoPlayer::Build()
@@ -90,7 +90,17 @@ void VideoPlayer::Build()
                   Shared::AlwaysTrace(std::string("Video: ") + (pause ? "paused " : "resumed ") + self.m_clip.name);
                   self.UpdateControls();
               }) });
-    const float seekLeft = -w / 2 + kMargin + kButton + kGap, seekRight = w / 2 - kMargin;
+    kit::Bind(RoundButton(screen, "VideoMute", { -w / 2 + kMargin + kButton + kGap + kButton / 2, row },
+                          m_clip.play.muted ? "video/muted" : "video/sound", m_muteIcon),
+              { kit::Call("VideoMute", *this, [](VideoPlayer& self) {
+                  if (!self.m_video)
+                      return;
+                  const bool mute = !self.m_video->Muted();
+                  self.m_video->SetMuted(mute);
+                  Shared::AlwaysTrace(std::string("Video: ") + (mute ? "muted " : "sound on ") + self.m_clip.name);
+                  self.UpdateControls();
+              }) });
+    const float seekLeft = -w / 2 + kMargin + 2 * (kButton + kGap), seekRight = w / 2 - kMargin;
     GameObject& seek = kit::Place(screen, { "VideoSeek", { (seekLeft + seekRight) / 2, row }, { seekRight - seekLeft, kSeekHeight } });
     m_seek = &seek.AddComponent<platform::Slider>();
     m_seek->maxValue = 0;
@@ -120,7 +130,7 @@ void VideoPlayer::Show()
     m_backOwner = engine.BackOwner();
     m_backAction = engine.BackAction();
     engine.SetBackAction(Object(), [this] { Close(); });
-    Shared::AlwaysTrace("Video: playing " + m_clip.name);
+    Shared::AlwaysTrace("Video: playing " + m_clip.name + (m_clip.play.muted ? " (muted)" : ""));
 }
 
 void VideoPlayer::Close()
@@ -227,6 +237,7 @@ void VideoPlayer::UpdateControls()
     if (m_time->text != time)
         m_time->SetText(time);
     m_playPauseIcon->sprite = m_video->Paused() ? "video/play" : "video/pause";
+    m_muteIcon->sprite = m_video->Muted() ? "video/muted" : "video/sound";
 }
 
 } // namespace velquin::host

@@ -1,6 +1,7 @@
 // The in-window video player: one clip over the shown screen, on its own background, scaled to
 // fit with its aspect kept, with controls a finger can work (play/pause, a seek bar with the
-// elapsed and total time, close; each at least 130 canvas pixels). It lives on a root object of
+// elapsed and total time, sound on and off, close; each at least 130 canvas pixels), and the
+// captions of the app's language drawn into the picture by mpv. It lives on a root object of
 // the screen that was shown, so the frame loop and that screen keep running under it; closing
 // it, or the clip's end, leaves that screen as it was. mpv (MpvVideo) decodes and times the
 // clip; the picture is drawn into a texture that the renderer shows as the image "VideoPicture".
@@ -43,7 +44,7 @@ public:
         std::filesystem::path file;
         std::string name; ///< as asked for, for traces and scripts
         platform::Color background {};
-        bool audio { true };
+        MpvVideo::Options play; ///< audio, captions, sound, where and how it opens
         platform::Vec2 canvas { 1080, 1920 };
     };
 
@@ -83,6 +84,7 @@ private:
     platform::GameObject* m_screen { nullptr };
     platform::GameObject* m_picture { nullptr };
     platform::Image* m_playPauseIcon { nullptr };
+    platform::Image* m_muteIcon { nullptr };
     platform::Slider* m_seek { nullptr };
     platform::Label* m_time { nullptr };
 

@@ -473,6 +473,7 @@ int Host::Run()
     media.videoFolder = platform::App().resourceFolder / "Video";
     media.canvas = { static_cast<float>(config.canvasWidth), static_cast<float>(config.canvasHeight) };
     media.audio = !o.headless;
+    media.muted = o.mute;
     m_media = std::make_shared<host::HostMedia>(m_renderer, media);
     platform::Media::SetCurrent(m_media);
     // The machine's accelerometer tilts the gems when it has one; the arrow keys otherwise.

@@ -6,6 +6,7 @@
 #include <SDL.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -15,6 +16,7 @@
 #include "foundation/Shared.h"
 #include "host/HostMedia.h"
 #include "host/Renderer.h"
+#include "localization/LocalizationManager.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/Widgets.h"
 #include "support/ChildProcess.h"
@@ -107,6 +109,68 @@ protected:
 
     bool Shown() const { return media->Player() && media->Player()->PictureShown(); }
 
+    // The caption band, the lowest fifth of the shown picture: how many pixels look like a
+    // caption's letters (near white) and their outline (near black), which Tamsel's own art has
+    // none of there.
+    struct Band {
+        std::vector<Rgb> pixels;
+        int letters { 0 };
+        int outline { 0 };
+    };
+    // Tamsel opened paused at `seconds` with the captions of `language` that the player would
+    // choose in `folder`, drawn, saved as `name`; its caption band. Its cues: 4.6-8.8 s,
+    // 9.2-12.4 s, none between.
+    Band TamselAt(double seconds, const std::string& language, const std::string& name,
+                  const fs::path& folder = platform::App().resourceFolder / "Video")
+    {
+        host::VideoPlayer::Clip clip;
+        clip.file = folder / "tamsel_promo.mp4";
+        clip.name = "tamsel_promo.mp4";
+        clip.background = kPromo;
+        clip.play = { .audio = false,
+                      .subtitles = host::HostMedia::CaptionsFor(clip.file, language),
+                      .start = seconds,
+                      .paused = true };
+        auto& root = platform::Engine::Get().CreateObject("VideoPlayer");
+        auto player = root.AddComponent<host::VideoPlayer>(renderer, clip).GetRef<host::VideoPlayer>();
+        // The first picture is drawn as soon as the size is known, before mpv has decoded the
+        // frame; the frame at `seconds` is the next.
+        EXPECT_TRUE(DrawnFramesUntil([&] { return player && player->Counts().rendered >= 2; })) << t.log().Joined();
+        const Band band = CaptionBand(Shot(name));
+        if (player)
+            player->Close();
+        t.Frame();
+        return band;
+    }
+
+    Band CaptionBand(const fs::path& shot)
+    {
+        const auto rect = t.Get("VideoPicture").WorldRect();
+        const int left = static_cast<int>(540 + rect.centre.x - rect.size.x / 2) + 8;
+        const int right = static_cast<int>(540 + rect.centre.x + rect.size.x / 2) - 8;
+        const int bottom = static_cast<int>(960 - (rect.centre.y - rect.size.y / 2)) - 8;
+        const int top = bottom - static_cast<int>(rect.size.y / 5);
+        const testing::PngImage image(shot);
+        Band band;
+        for (int y = top; y < bottom; ++y)
+            for (int x = left; x < right; ++x) {
+                const Rgb p = image.At(x, y);
+                band.pixels.push_back(p);
+                band.letters += std::min({ p.r, p.g, p.b }) > 225;
+                band.outline += std::max({ p.r, p.g, p.b }) < 50;
+            }
+        return band;
+    }
+    static int Differing(const Band& a, const Band& b)
+    {
+        int n = 0;
+        for (std::size_t i = 0; i < std::min(a.pixels.size(), b.pixels.size()); ++i)
+            n += std::abs(a.pixels[i].r - b.pixels[i].r) + std::abs(a.pixels[i].g - b.pixels[i].g) +
+                     std::abs(a.pixels[i].b - b.pixels[i].b) >
+                 24;
+        return n;
+    }
+
     testing::TestEngine t;
     host::Renderer renderer;
     std::shared_ptr<host::HostMedia> media;
@@ -115,33 +179,42 @@ protected:
 
 TEST_F(VideoPlayerTest, EachPromoIsDrawnLetterboxedOnThePromoBackgroundAndClosesBackToTheScreen)
 {
-    for (const char* clip : { "kv_promo_noaudio.mp4", "orvid_promo_noaudio.mp4", "tamsel_promo.mp4" }) {
+    struct Case {
+        const char* clip;
+        const char* total; ///< its length on the player's clock
+    } const cases[] = {
+        { "kv_promo_noaudio.mp4", "0:23" },
+        { "orvid_promo_noaudio.mp4", "0:16" },
+        { "tamsel_promo.mp4", "0:16" },
+    };
+    for (const auto& [clip, total] : cases) {
         SCOPED_TRACE(clip);
         platform::Media::Current().PlayFullScreenMovie(clip, kPromo);
         ASSERT_TRUE(DrawnFramesUntil([&] { return Shown(); })) << t.log().Joined();
         EXPECT_EQ(media->Player()->ClipName(), clip);
         EXPECT_TRUE(t.log().Contains(std::string("Video: playing ") + clip));
-        // A second in: the clip's titles are in and its bar along the bottom has grown.
-        ASSERT_TRUE(DrawnFramesUntil([&] { return t.Text("VideoTime") == "0:01 / 0:04"; }, 5));
+        ASSERT_TRUE(DrawnFramesUntil([&] { return t.Text("VideoTime") == std::string("0:01 / ") + total; }, 5));
 
-        // 640x360 scaled to the canvas width: 1080x607.5, centred in the space between the
-        // close button and the time.
+        // 720x1280 scaled to the height between the close button and the time: 1374 high,
+        // 772.9 wide, centred, with the promo background at both sides.
         const auto* picture = t.Find("VideoPicture");
         ASSERT_NE(picture, nullptr);
         const auto rect = picture->WorldRect();
-        EXPECT_FLOAT_EQ(rect.size.x, 1080);
-        EXPECT_NEAR(rect.size.y, 607.5, 0.01);
+        EXPECT_NEAR(rect.size.x, 1374.0 * 720 / 1280, 0.01);
+        EXPECT_FLOAT_EQ(rect.size.y, 1374);
         const int top = static_cast<int>(960 - (rect.centre.y + rect.size.y / 2));
-        const int bottom = static_cast<int>(960 - (rect.centre.y - rect.size.y / 2));
+        const int left = static_cast<int>(540 + rect.centre.x - rect.size.x / 2);
+        const int right = static_cast<int>(540 + rect.centre.x + rect.size.x / 2);
         const fs::path shot = Shot(std::string(clip) + "-mid");
         EXPECT_TRUE(PixelAt(shot, 4, 4).Is(kPromo));
         EXPECT_TRUE(PixelAt(shot, 540, top - 6).Is(kPromo));
-        EXPECT_TRUE(PixelAt(shot, 540, bottom + 6).Is(kPromo));
-        // Inside: the clip's own light background, not the promo's, and its dark bar.
-        const Rgb inside = PixelAt(shot, 540, top + 40);
-        EXPECT_FALSE(inside.Is(kPromo)) << inside.r << "," << inside.g << "," << inside.b;
-        const Rgb bar = PixelAt(shot, 60, bottom - 6);
-        EXPECT_LT(bar.r + bar.g + bar.b, 400) << bar.r << "," << bar.g << "," << bar.b;
+        EXPECT_TRUE(PixelAt(shot, left - 6, 960).Is(kPromo));
+        EXPECT_TRUE(PixelAt(shot, right + 6, 960).Is(kPromo));
+        // Inside: the clip's own picture, not the promo's background.
+        for (const int y : { top + 40, 960 }) {
+            const Rgb inside = PixelAt(shot, 540, y);
+            EXPECT_FALSE(inside.Is(kPromo)) << y << ": " << inside.r << "," << inside.g << "," << inside.b;
+        }
 
         ASSERT_TRUE(t.Click("VideoClose"));
         t.Frame();
@@ -157,7 +230,7 @@ TEST_F(VideoPlayerTest, ControlsPauseSeekAndTheEndCloses)
     platform::Media::Current().PlayFullScreenMovie("tamsel_promo.mp4", kPromo);
     ASSERT_TRUE(DrawnFramesUntil([&] { return Shown(); }));
     // Large enough for a finger; nothing under the player takes the touch.
-    for (const char* control : { "VideoClose", "VideoPlayPause", "VideoSeek" }) {
+    for (const char* control : { "VideoClose", "VideoPlayPause", "VideoMute", "VideoSeek" }) {
         SCOPED_TRACE(control);
         const auto rect = t.Get(control).WorldRect();
         EXPECT_GE(std::min(rect.size.x, rect.size.y), 130);
@@ -175,11 +248,11 @@ TEST_F(VideoPlayerTest, ControlsPauseSeekAndTheEndCloses)
     const std::string pausedAt = t.Text("VideoTime");
     DrawnFramesUntil([&] { return false; }, 0.3);
     EXPECT_EQ(t.Text("VideoTime"), pausedAt);
-    EXPECT_EQ(pausedAt.substr(pausedAt.size() - 4), "0:04");
+    EXPECT_EQ(pausedAt.substr(pausedAt.size() - 4), "0:16");
 
     // Seeking by the bar, then playing on to the end, which closes the player.
-    t.Get("VideoSeek").GetComponent<platform::Slider>()->SetValue(2.5f);
-    ASSERT_TRUE(DrawnFramesUntil([&] { return t.Text("VideoTime") == "0:02 / 0:04"; }, 5));
+    t.Get("VideoSeek").GetComponent<platform::Slider>()->SetValue(14.5f);
+    ASSERT_TRUE(DrawnFramesUntil([&] { return t.Text("VideoTime") == "0:14 / 0:16"; }, 5));
     ASSERT_TRUE(t.Click("VideoPlayPause"));
     EXPECT_TRUE(t.log().Contains("Video: resumed tamsel_promo.mp4"));
     ASSERT_TRUE(DrawnFramesUntil([&] { return media->Player() == nullptr; }, 8));
@@ -187,6 +260,70 @@ TEST_F(VideoPlayerTest, ControlsPauseSeekAndTheEndCloses)
     t.Frame();
     EXPECT_EQ(t.engine().FindAny("VideoPlayer"), nullptr);
     EXPECT_NE(t.Find("UnderButton"), nullptr);
+}
+
+TEST_F(VideoPlayerTest, CaptionsAreInTheAppsLanguageAndFallBackToEnglish)
+{
+    // The player takes the captions of the app's language, else English's.
+    struct Case {
+        platform::SystemLanguage language;
+        bool ownCaptions; ///< the folder has that language's file
+        const char* chosen;
+    } const cases[] = {
+        { platform::SystemLanguage::German, true, "tamsel_promo.German.srt" },
+        { platform::SystemLanguage::Chinese, true, "tamsel_promo.Chinese.srt" },
+        { platform::SystemLanguage::German, false, "tamsel_promo.English.srt" },
+    };
+    fs::create_directories(dir / "Video");
+    for (const char* file : { "tamsel_promo.mp4", "tamsel_promo.English.srt" })
+        fs::copy_file(platform::App().resourceFolder / "Video" / file, dir / "Video" / file);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.chosen);
+        Install(c.ownCaptions ? platform::App().resourceFolder / "Video" : dir / "Video");
+        LocalizationManager::usingLanguage = c.language;
+        platform::Media::Current().PlayFullScreenMovie("tamsel_promo.mp4", kPromo);
+        EXPECT_TRUE(t.log().Contains(std::string("Video: captions ") + c.chosen));
+        media->Player()->Close();
+        t.Frame();
+    }
+
+    // What is drawn at 10.5 s: each language's own words, in letters with an outline; between
+    // two cues, no caption at all.
+    const Band english = TamselAt(10.5, "English", "captions-English");
+    EXPECT_GT(english.letters, 300);
+    EXPECT_GT(english.outline, 300);
+    const Band gap = TamselAt(9.0, "English", "captions-none");
+    EXPECT_LT(gap.letters, 20);
+    EXPECT_LT(gap.outline, 20);
+    for (const char* language : { "German", "Chinese" }) {
+        SCOPED_TRACE(language);
+        const Band band = TamselAt(10.5, language, std::string("captions-") + language);
+        EXPECT_GT(band.letters, 200);
+        EXPECT_GT(Differing(band, english), 1000);
+    }
+    const Band fallback = TamselAt(10.5, "German", "captions-fallback", dir / "Video");
+    EXPECT_LT(Differing(fallback, english), 50);
+}
+
+TEST_F(VideoPlayerTest, MuteStartsWithASilencedPhoneAndTheControlTogglesIt)
+{
+    host::HostMedia::Config config;
+    config.videoFolder = platform::App().resourceFolder / "Video";
+    config.audio = false;
+    config.muted = true;
+    media = std::make_shared<host::HostMedia>(renderer, config);
+    platform::Media::SetCurrent(media);
+    platform::Media::Current().PlayFullScreenMovie("tamsel_promo.mp4", kPromo);
+    ASSERT_TRUE(DrawnFramesUntil([&] { return Shown(); }));
+    EXPECT_TRUE(t.log().Contains("Video: playing tamsel_promo.mp4 (muted)"));
+    const auto icon = [&] { return t.Get("VideoMute/Icon").GetComponent<platform::Image>()->sprite; };
+    EXPECT_EQ(icon(), "video/muted");
+    ASSERT_TRUE(t.Click("VideoMute"));
+    EXPECT_TRUE(t.log().Contains("Video: sound on tamsel_promo.mp4"));
+    EXPECT_EQ(icon(), "video/sound");
+    ASSERT_TRUE(t.Click("VideoMute"));
+    EXPECT_TRUE(t.log().Contains("Video: muted tamsel_promo.mp4"));
+    EXPECT_EQ(icon(), "video/muted");
 }
 
 TEST_F(VideoPlayerTest, BackKeyClosesThePlayerAndGoingToTheBackgroundPausesIt)

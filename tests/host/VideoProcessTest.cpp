@@ -68,10 +68,13 @@ TEST_F(VideoProcessTest, EachPromoPlaysPausesAndClosesBackOnTheChooser)
         const char* before;
         const char* handler;
         const char* clip;
+        const char* total;  ///< its length on the player's clock
+        const char* middle; ///< where a tap in the middle of the seek bar takes it
     } const cases[] = {
-        { "click toDemo\nwait-for HandleKelvo 5\nexpect-active toDemo false", "HandleKelvo", "kv_promo_noaudio.mp4" },
-        { "", "HandleOrvid", "orvid_promo_noaudio.mp4" },
-        { "", "HandleTamsel", "tamsel_promo.mp4" },
+        { "click toDemo\nwait-for HandleKelvo 5\nexpect-active toDemo false", "HandleKelvo", "kv_promo_noaudio.mp4",
+          "0:23", "0:11" },
+        { "", "HandleOrvid", "orvid_promo_noaudio.mp4", "0:16", "0:08" },
+        { "", "HandleTamsel", "tamsel_promo.mp4", "0:16", "0:08" },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.clip);
@@ -84,13 +87,13 @@ TEST_F(VideoProcessTest, EachPromoPlaysPausesAndClosesBackOnTheChooser)
             "expect-video none",
             "click " + std::string(c.handler),
             "wait-video " + clip + " 10",
-            "wait-text VideoTime \"0:01 / 0:04\" 5",
+            "wait-text VideoTime \"0:01 / " + std::string(c.total) + "\" 5",
             "screenshot " + mid.string(),
             "click VideoPlayPause",
             "wait-log \"Video: paused " + clip + "\" 2",
             "expect-video " + clip,
             "click VideoSeek",
-            "wait-text VideoTime \"0:02 / 0:04\" 5",
+            "wait-text VideoTime \"" + std::string(c.middle) + " / " + c.total + "\" 5",
             "click VideoClose",
             "wait-video none 2",
             "wait-for HandleKelvo 2",
@@ -100,11 +103,11 @@ TEST_F(VideoProcessTest, EachPromoPlaysPausesAndClosesBackOnTheChooser)
         }));
         ASSERT_EQ(status, 0) << output;
         EXPECT_NE(output.find("Video: closed " + clip), std::string::npos);
-        // The clip's frame, letterboxed on the promo background; afterwards the chooser again.
+        // The upright clip's frame, on the promo background at its sides; afterwards the chooser.
         EXPECT_EQ(PixelAt(mid, 4, 4), kPromo);
-        EXPECT_EQ(PixelAt(mid, 540, 600), kPromo);
-        EXPECT_NE(PixelAt(mid, 540, 700), kPromo);
-        EXPECT_EQ(PixelAt(mid, 540, 1300), kPromo);
+        EXPECT_EQ(PixelAt(mid, 60, 960), kPromo);
+        EXPECT_NE(PixelAt(mid, 540, 960), kPromo);
+        EXPECT_EQ(PixelAt(mid, 1020, 960), kPromo);
         // Gems drift over the chooser, so its corners are checked for "not the player" only.
         EXPECT_NE(PixelAt(back, 4, 4), kPromo);
         EXPECT_NE(PixelAt(back, 1075, 1915), kPromo);
@@ -116,7 +119,7 @@ TEST_F(VideoProcessTest, AClipPlayedToItsEndReturnsToTheChooser)
     const int status = Run("wait-for HandleTamsel\n"
                            "click HandleTamsel\n"
                            "wait-video tamsel_promo.mp4 10\n"
-                           "slide VideoSeek 3.5\n"
+                           "slide VideoSeek 15.5\n"
                            "wait-video none 5\n"
                            "wait-log \"Video: ended tamsel_promo.mp4\" 1\n"
                            "click HandleKelvo\n"
