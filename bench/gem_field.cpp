@@ -2,8 +2,9 @@
 // gem's motion) with 9, 100, 500 and 2,000 gems on the chooser, one fixed step per frame (an
 // engine frame of 0.02 s, so the chooser's own components are in it too); and
 // drawing the chooser with its drifting gems at 1080x1920 in software, beside the figure of the
-// chooser alone (bench_draw_chooser). Both report the mean, the median and the 99th percentile, on
-// the wall clock and on this thread's processor time (cpu_).
+// chooser alone (bench_draw_chooser), for a minute of frames, with the pictures rasterised in it.
+// Both report the mean, the median and the 99th percentile, on the wall clock and on this
+// thread's processor time (cpu_).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -120,10 +121,14 @@ void BM_GemFieldFrame(benchmark::State& state)
 }
 BENCHMARK(BM_GemFieldFrame)->Arg(9)->Arg(100)->Arg(500)->Arg(2000)->Unit(benchmark::kMillisecond)->Iterations(1000);
 
+// Argument 0: each frame drawn whole, as before the host drew only what changed (its p99 over
+// its p50 shows the frames that rasterise); 1: drawn as the host draws it, only where gems moved.
 void BM_DrawChooserWithGems(benchmark::State& state)
 {
     OpenChooser();
     auto& engine = platform::Engine::Get();
+    // The field does not rest in this benchmark: it measures the gems that move.
+    Gems::restAfter = 1e9f;
     for (int i = 0; i < 60 * 8; ++i) // eight seconds: the nine gems are out
         engine.Frame(1.0 / 60);
 
@@ -135,25 +140,39 @@ void BM_DrawChooserWithGems(benchmark::State& state)
         state.SkipWithError(renderer.Error().c_str());
         return;
     }
-    renderer.Draw(engine);
-    renderer.Present();
+    const bool whole = state.range(0) == 0;
+    // A minute on the screen before measuring: new gems of every size have come by then.
+    for (int i = 0; i < 60 * 60; ++i) {
+        engine.Frame(1.0 / 60);
+        renderer.Draw(engine, whole);
+        renderer.Present();
+    }
+    state.counters["rasterisations_first_min"] = static_cast<double>(renderer.SpriteRasterisations());
 
     std::vector<double> ms, cpu;
     ms.reserve(4096);
     cpu.reserve(4096);
+    const std::uint64_t rasterisedBefore = renderer.SpriteRasterisations();
+    double drawn = 0;
     for (auto _ : state) {
         engine.Frame(1.0 / 60);
         Time(ms, cpu, [&] {
-            renderer.Draw(engine);
+            renderer.Draw(engine, whole);
             renderer.Present();
         });
+        drawn += static_cast<double>(renderer.LastDrawnArea());
     }
+    const double minutes = static_cast<double>(state.iterations()) / 60.0 / 60.0;
+    state.counters["rasterisations_per_min"] =
+        static_cast<double>(renderer.SpriteRasterisations() - rasterisedBefore) / minutes;
     Report(state, ms, "");
     Report(state, cpu, "cpu_");
+    state.counters["p99_over_p50"] = state.counters["cpu_p99_ms"] / state.counters["cpu_p50_ms"];
+    state.counters["drawn_share"] = drawn / static_cast<double>(state.iterations()) / (1080.0 * 1920.0);
     state.counters["gems"] = Gems::numGems;
     platform::Engine::Reset();
 }
-BENCHMARK(BM_DrawChooserWithGems)->Unit(benchmark::kMillisecond)->Iterations(500);
+BENCHMARK(BM_DrawChooserWithGems)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3600);
 
 } // namespace
 

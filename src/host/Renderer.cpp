@@ -4,10 +4,14 @@
 #include <SDL_ttf.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstring>
+#include <unordered_map>
 #include <vector>
 
 #include "host/ReadableTexture.h"
+#include "host/SceneSignature.h"
 #include "host/SpriteCache.h"
 #include "host/TextRenderer.h"
 #include "platform/engine/Engine.h"
@@ -260,7 +264,7 @@ platform::Vec2 Renderer::NormalizedToCanvas(float x, float y) const
     return WindowToCanvas(x * static_cast<float>(ww), y * static_cast<float>(wh));
 }
 
-void Renderer::Draw(const platform::Engine& engine)
+void Renderer::Draw(const platform::Engine& engine, bool whole)
 {
     UpdateView();
     const SDL_Rect canvas { static_cast<int>(m_offsetX), static_cast<int>(m_offsetY),
@@ -268,11 +272,83 @@ void Renderer::Draw(const platform::Engine& engine)
                             static_cast<int>(std::round(static_cast<float>(m_config.canvasHeight) * m_scale)) };
     int ow = 0, oh = 0;
     SDL_GetRendererOutputSize(m_renderer, &ow, &oh);
-    if (canvas.x > 0 || canvas.y > 0 || canvas.w < ow || canvas.h < oh) {
-        SDL_SetRenderDrawColor(m_renderer, Channel(kLetterbox.r), Channel(kLetterbox.g), Channel(kLetterbox.b), 255);
-        SDL_RenderClear(m_renderer);
+    m_focused = engine.FocusedInput().Get();
+    m_time = engine.Time();
+    m_planned.clear();
+    engine.ForEachRoot([&](const GameObject& root) { Plan(root, 1.0f, 0.0f, false, m_planned); });
+    // Another renderer's back buffer is undefined after a present: only the software renderer's
+    // pixels are the last picture.
+    std::vector<SDL_Rect> areas;
+    const bool partial = m_software && !whole && m_hasPicture && ow == m_pictureWidth && oh == m_pictureHeight &&
+                         ChangedAreas(m_drawn, m_planned, canvas, areas);
+    m_lastDrawnArea = 0;
+    m_wholePass = !partial;
+    if (partial) {
+        for (const SDL_Rect& area : areas) {
+            DrawArea(engine, canvas, area);
+            m_lastDrawnArea += static_cast<std::int64_t>(area.w) * area.h;
+        }
+        // The pictures no pass drew are still in the picture: their rasterisations stay.
+        for (const Drawn& drawn : m_planned)
+            if (std::none_of(areas.begin(), areas.end(), [&](const SDL_Rect& area) {
+                    return SDL_HasIntersection(&drawn.bounds, &area);
+                }))
+                if (const auto* image = drawn.object->GetComponent<platform::Image>(); image && !image->sprite.empty()) {
+                    SDL_FRect dest {};
+                    ImageTexture(*image, drawn.rect, drawn.locked, dest);
+                }
+    } else {
+        if (canvas.x > 0 || canvas.y > 0 || canvas.w < ow || canvas.h < oh) {
+            SDL_SetRenderDrawColor(m_renderer, Channel(kLetterbox.r), Channel(kLetterbox.g), Channel(kLetterbox.b), 255);
+            SDL_RenderClear(m_renderer);
+        }
+        DrawArea(engine, canvas, canvas);
+        m_lastDrawnArea = static_cast<std::int64_t>(canvas.w) * canvas.h;
     }
-    SDL_RenderSetClipRect(m_renderer, &canvas);
+    SDL_RenderSetClipRect(m_renderer, nullptr);
+    std::swap(m_drawn, m_planned);
+    m_hasPicture = true;
+    m_pictureWidth = ow;
+    m_pictureHeight = oh;
+
+    ++m_frame;
+    m_text->EndFrame(m_frame);
+    m_sprites->EndFrame(m_frame);
+    // Only a whole drawing draws every shape in the picture.
+    if (!partial && m_frame - m_shapesSwept >= 120) {
+        m_shapesSwept = m_frame;
+        for (auto it = m_shapes.begin(); it != m_shapes.end();) {
+            if (m_frame - it->second.lastUsed > 240) {
+                SDL_DestroyTexture(it->second.texture);
+                it = m_shapes.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+}
+
+SDL_Texture* Renderer::ImageTexture(const platform::Image& image, const SDL_FRect& rect, bool locked, SDL_FRect& dest)
+{
+    const auto natural = m_sprites->Natural(image.sprite);
+    if (natural.width <= 0 || natural.height <= 0)
+        return nullptr;
+    dest = rect;
+    if (image.preserveAspect) {
+        const float fit = std::min(rect.w / static_cast<float>(natural.width), rect.h / static_cast<float>(natural.height));
+        dest.w = static_cast<float>(natural.width) * fit;
+        dest.h = static_cast<float>(natural.height) * fit;
+        dest.x = rect.x + (rect.w - dest.w) / 2;
+        dest.y = rect.y + (rect.h - dest.h) / 2;
+    }
+    dest = Snap(dest);
+    return m_sprites->Get(image.sprite, static_cast<int>(dest.w), static_cast<int>(dest.h), locked);
+}
+
+void Renderer::DrawArea(const platform::Engine& engine, const SDL_Rect& canvas, const SDL_Rect& area)
+{
+    m_area = area;
+    SDL_RenderSetClipRect(m_renderer, &area);
     // Most screens start with an opaque page, which would paint over the fill at once.
     FirstDraw first = FirstDraw::Nothing;
     engine.ForEachRoot([&](const GameObject& root) {
@@ -285,24 +361,159 @@ void Renderer::Draw(const platform::Engine& engine)
         SetDrawColor(kCanvas, 1);
         SDL_RenderFillRect(m_renderer, &canvas);
     }
-    m_focused = engine.FocusedInput().Get();
-    m_time = engine.Time();
-    engine.ForEachRoot([&](GameObject& root) { DrawObject(root, 1.0f, 0.0f); });
-    SDL_RenderSetClipRect(m_renderer, nullptr);
-
-    ++m_frame;
-    m_text->EndFrame(m_frame);
-    m_sprites->EndFrame(m_frame);
-    if (m_frame % 120 == 0)
-        for (auto it = m_shapes.begin(); it != m_shapes.end();) {
-            if (m_frame - it->second.lastUsed > 240) {
-                SDL_DestroyTexture(it->second.texture);
-                it = m_shapes.erase(it);
-            } else {
-                ++it;
-            }
-        }
+    // Labels are drawn in every pass: a text may run past its box.
+    for (const Drawn& drawn : m_planned)
+        if (drawn.text || SDL_HasIntersection(&drawn.bounds, &area))
+            DrawObject(drawn);
 }
+
+void Renderer::Plan(const GameObject& object, float parentOpacity, float parentRotation, bool locked,
+                    std::vector<Drawn>& out) const
+{
+    // The same objects DrawObject skips, with the same opacity, rotation and greys.
+    if (!object.ActiveSelf() || object.IsDestroyed())
+        return;
+    const float opacity = parentOpacity * std::clamp(object.Opacity(), 0.0f, 1.0f);
+    if (opacity <= 0.002f)
+        return;
+    locked = locked || IsLocked(object);
+    const float rotation = parentRotation + object.GetLayout().rotation;
+    const bool text = ShowsAny<platform::Label, platform::TextInput>(object);
+    if (text || ShowsAny<platform::Panel, platform::Image, platform::Toggle, platform::Slider>(object)) {
+        const SDL_FRect rect = ToWindow(object.WorldRect());
+        float w = rect.w, h = rect.h;
+        if (Rotated(rotation)) {
+            // About its centre: the turned rectangle's box.
+            const float radians = rotation * 3.14159265f / 180.0f;
+            const float c = std::fabs(std::cos(radians)), s = std::fabs(std::sin(radians));
+            w = rect.w * c + rect.h * s;
+            h = rect.w * s + rect.h * c;
+        }
+        // A pixel of slack for rounding and filtering on every side.
+        const float cx = rect.x + rect.w / 2, cy = rect.y + rect.h / 2;
+        const int x0 = static_cast<int>(std::floor(cx - w / 2)) - 2, y0 = static_cast<int>(std::floor(cy - h / 2)) - 2;
+        const int x1 = static_cast<int>(std::ceil(cx + w / 2)) + 2, y1 = static_cast<int>(std::ceil(cy + h / 2)) + 2;
+        Drawn drawn;
+        drawn.object = &object;
+        drawn.rect = rect;
+        drawn.opacity = opacity;
+        drawn.rotation = rotation;
+        drawn.locked = locked;
+        drawn.text = ShowsAny<platform::Label>(object);
+        drawn.bounds = { x0, y0, x1 - x0, y1 - y0 };
+        drawn.picture = !text && ShowsAny<platform::Image>(object) &&
+                        !ShowsAny<platform::Panel, platform::Toggle, platform::Slider>(object);
+        std::uint64_t h64 = ObjectSignature(object);
+        const auto mix = [&h64](std::uint64_t v) { h64 = (h64 ^ v) * 0x100000001b3ull + 0x9e3779b97f4a7c15ull; };
+        std::uint32_t bits = 0;
+        std::memcpy(&bits, &opacity, sizeof bits);
+        mix(bits);
+        std::memcpy(&bits, &rotation, sizeof bits);
+        mix(bits);
+        mix(locked ? 1 : 0);
+        mix((static_cast<std::uint64_t>(static_cast<std::uint32_t>(x0)) << 32) | static_cast<std::uint32_t>(y0));
+        mix((static_cast<std::uint64_t>(static_cast<std::uint32_t>(x1)) << 32) | static_cast<std::uint32_t>(y1));
+        if (m_focused == &object)
+            mix(std::fmod(m_time, 1.0) < 0.5 ? 2 : 3);
+        drawn.signature = h64;
+        out.push_back(drawn);
+    }
+    for (const auto& child : object.Children())
+        Plan(*child, opacity, rotation, locked, out);
+    if (m_focused == &object && !object.GetComponent<platform::TextInput>()) {
+        // The ring of a control the keyboard reached goes over its children.
+        const SDL_FRect rect = ToWindow(object.WorldRect());
+        const auto& layout = object.GetLayout();
+        const float k = layout.size.x > 0 ? rect.w / layout.size.x : m_scale;
+        const int margin = static_cast<int>(std::ceil(10 * k)) + 2;
+        Drawn ring;
+        ring.object = &object;
+        ring.rect = rect;
+        ring.opacity = opacity;
+        ring.rotation = rotation;
+        ring.locked = locked;
+        ring.ring = true;
+        // Turned, its box is no larger than its diagonal.
+        const float reach = Rotated(rotation) ? std::hypot(rect.w, rect.h) : 0;
+        ring.bounds = { static_cast<int>(std::floor(rect.x - reach / 2)) - margin,
+                        static_cast<int>(std::floor(rect.y - reach / 2)) - margin,
+                        static_cast<int>(std::ceil(rect.w + reach)) + 2 * margin,
+                        static_cast<int>(std::ceil(rect.h + reach)) + 2 * margin };
+        ring.signature = (ObjectSignature(object) ^ 0x5bd1e995u) * 0x100000001b3ull +
+                         ((static_cast<std::uint64_t>(static_cast<std::uint32_t>(ring.bounds.x)) << 32) |
+                          static_cast<std::uint32_t>(ring.bounds.y)) +
+                         (static_cast<std::uint64_t>(static_cast<std::uint32_t>(ring.bounds.w)) << 16) + std::bit_cast<std::uint32_t>(opacity);
+        out.push_back(ring);
+    }
+}
+
+bool Renderer::ChangedAreas(const std::vector<Drawn>& before, const std::vector<Drawn>& now, const SDL_Rect& canvas,
+                            std::vector<SDL_Rect>& areas) const
+{
+    std::unordered_map<const GameObject*, std::size_t> index;
+    index.reserve(before.size());
+    for (std::size_t i = 0; i < before.size(); ++i)
+        index.emplace(before[i].object, i);
+    std::vector<bool> kept(before.size(), false);
+    std::vector<SDL_Rect> changed;
+    std::size_t lastKept = 0;
+    bool anyKept = false;
+    for (const Drawn& n : now) {
+        const auto it = index.find(n.object);
+        if (it == index.end()) {
+            if (!n.picture)
+                return false;
+            changed.push_back(n.bounds);
+            continue;
+        }
+        const Drawn& o = before[it->second];
+        // What stays must keep its order, or what covers what changed.
+        if (anyKept && it->second <= lastKept)
+            return false;
+        anyKept = true;
+        lastKept = it->second;
+        kept[it->second] = true;
+        if (o.signature == n.signature)
+            continue;
+        if (!o.picture || !n.picture)
+            return false;
+        changed.push_back(o.bounds);
+        changed.push_back(n.bounds);
+    }
+    for (std::size_t i = 0; i < before.size(); ++i)
+        if (!kept[i]) {
+            if (!before[i].picture)
+                return false;
+            changed.push_back(before[i].bounds);
+        }
+    areas.clear();
+    for (const SDL_Rect& r : changed) {
+        SDL_Rect cut {};
+        if (SDL_IntersectRect(&r, &canvas, &cut))
+            areas.push_back(cut);
+    }
+    // Rectangles that overlap or nearly touch are drawn as one: each pass walks the whole tree.
+    const auto area = [](const SDL_Rect& r) { return static_cast<std::int64_t>(r.w) * r.h; };
+    for (bool merged = true; merged;) {
+        merged = false;
+        for (std::size_t i = 0; i < areas.size() && !merged; ++i)
+            for (std::size_t j = i + 1; j < areas.size() && !merged; ++j) {
+                SDL_Rect both {};
+                SDL_UnionRect(&areas[i], &areas[j], &both);
+                if (area(both) <= area(areas[i]) + area(areas[j]) + 64 * 64 || areas.size() > 12) {
+                    areas[i] = both;
+                    areas.erase(areas.begin() + static_cast<std::ptrdiff_t>(j));
+                    merged = true;
+                }
+            }
+    }
+    std::int64_t total = 0;
+    for (const SDL_Rect& r : areas)
+        total += area(r);
+    return total * 2 <= area(canvas);
+}
+
+std::uint64_t Renderer::SpriteRasterisations() const { return m_sprites ? m_sprites->Rasterisations() : 0; }
 
 void Renderer::LendSprite(const std::string& sprite, SDL_Texture* texture, int width, int height)
 {
@@ -732,19 +943,24 @@ Renderer::FirstDraw Renderer::FirstDrawOf(const GameObject& object, float parent
     return FirstDraw::Nothing;
 }
 
-void Renderer::DrawObject(const GameObject& object, float parentOpacity, float parentRotation)
+void Renderer::DrawObject(const Drawn& drawn)
 {
-    if (!object.ActiveSelf() || object.IsDestroyed())
-        return;
-    const float opacity = parentOpacity * std::clamp(object.Opacity(), 0.0f, 1.0f);
-    if (opacity <= 0.002f)
-        return;
-    const bool wasLocked = m_locked;
-    m_locked = m_locked || IsLocked(object);
+    const GameObject& object = *drawn.object;
+    const float opacity = drawn.opacity, rotation = drawn.rotation;
+    m_locked = drawn.locked;
     auto ink = [this](platform::Color c) { return m_locked ? Muted(c) : c; };
     const auto& layout = object.GetLayout();
-    const float rotation = parentRotation + layout.rotation;
-    const SDL_FRect rect = ToWindow(object.WorldRect());
+    const SDL_FRect rect = drawn.rect;
+    if (drawn.ring) {
+        // A button or toggle that the keyboard reached: a ring just outside it.
+        const float k = layout.size.x > 0 ? rect.w / layout.size.x : m_scale;
+        const auto* panel = object.GetComponent<platform::Panel>();
+        const float gap = 6 * k, radius = (panel ? panel->cornerRadius : 16) * k + gap;
+        StrokeRoundedRect({ rect.x - gap, rect.y - gap, rect.w + 2 * gap, rect.h + 2 * gap }, radius, 4 * k,
+                          ink(kControlOn), opacity, rotation);
+        m_locked = false;
+        return;
+    }
     const float k = layout.size.x > 0 ? rect.w / layout.size.x : m_scale; // window pixels per unit
 
     const auto* panel = object.GetComponent<platform::Panel>();
@@ -759,7 +975,8 @@ void Renderer::DrawObject(const GameObject& object, float parentOpacity, float p
         if (page && (ow > cw + 1 || oh > ch + 1)) {
             SDL_Rect clip {};
             SDL_RenderGetClipRect(m_renderer, &clip);
-            SDL_RenderSetClipRect(m_renderer, nullptr);
+            // A pass over part of the picture leaves the rest, bands included, as it is.
+            SDL_RenderSetClipRect(m_renderer, m_wholePass ? nullptr : &m_area);
             FillRoundedRect({ 0, 0, static_cast<float>(ow), static_cast<float>(oh) }, 0, ink(panel->background), opacity, 0);
             SDL_RenderSetClipRect(m_renderer, &clip);
         } else {
@@ -772,21 +989,9 @@ void Renderer::DrawObject(const GameObject& object, float parentOpacity, float p
         if (image->sprite.empty()) {
             FillRoundedRect(rect, 0, ink(image->color), opacity, rotation);
         } else {
-            const auto natural = m_sprites->Natural(image->sprite);
-            if (natural.width > 0 && natural.height > 0) {
-                SDL_FRect dest = rect;
-                if (image->preserveAspect) {
-                    const float fit = std::min(rect.w / static_cast<float>(natural.width),
-                                               rect.h / static_cast<float>(natural.height));
-                    dest.w = static_cast<float>(natural.width) * fit;
-                    dest.h = static_cast<float>(natural.height) * fit;
-                    dest.x = rect.x + (rect.w - dest.w) / 2;
-                    dest.y = rect.y + (rect.h - dest.h) / 2;
-                }
-                dest = Snap(dest);
-                DrawTexture(m_sprites->Get(image->sprite, static_cast<int>(dest.w), static_cast<int>(dest.h), m_locked),
-                            dest, ink(image->color), opacity, rotation, false);
-            }
+            SDL_FRect dest {};
+            if (SDL_Texture* texture = ImageTexture(*image, rect, m_locked, dest))
+                DrawTexture(texture, dest, ink(image->color), opacity, rotation, false);
         }
     }
     if (const auto* input = object.GetComponent<platform::TextInput>(); input && input->Enabled()) {
@@ -833,15 +1038,7 @@ void Renderer::DrawObject(const GameObject& object, float parentOpacity, float p
         DrawText(object, label->text, label->fontSize, label->bold, static_cast<int>(label->align), ink(label->color),
                  opacity, rotation, 0);
 
-    for (const auto& child : object.Children())
-        DrawObject(*child, opacity, rotation);
-    if (m_focused == &object && !object.GetComponent<platform::TextInput>()) {
-        // A button or toggle that the keyboard reached: a ring just outside it.
-        const float gap = 6 * k, radius = (panel ? panel->cornerRadius : 16) * k + gap;
-        StrokeRoundedRect({ rect.x - gap, rect.y - gap, rect.w + 2 * gap, rect.h + 2 * gap }, radius, 4 * k,
-                          ink(kControlOn), opacity, rotation);
-    }
-    m_locked = wasLocked;
+    m_locked = false;
 }
 
 } // namespace velquin::host

@@ -2,7 +2,9 @@
 // (the --size in pixels) scaled to fit and letterboxed, and draws the shown screen's tree each
 // frame with SDL2's renderer: panels, images, labels, text inputs, toggles and sliders, with the
 // opacity of the subtree, scale and rotation. Text, sprites and shapes are rasterised once at
-// their drawn size and kept, so an unchanged frame only copies textures.
+// their drawn size and kept, so an unchanged frame only copies textures. With the software
+// renderer, whose pixels stay from one frame to the next, a frame in which only pictures moved,
+// came or went (the drifting gems) draws again only the rectangles they left and reached.
 //
 // Rotation turns each object about its own centre by the sum of its ancestors' rotations and its
 // own; positions follow GameObject::WorldRect (which ignores rotation). A control that is not
@@ -24,6 +26,7 @@
 namespace velquin::platform {
 class Engine;
 class GameObject;
+class Image;
 class TextInput;
 } // namespace velquin::platform
 
@@ -57,8 +60,14 @@ public:
     bool Open(const Config& config);
     const std::string& Error() const { return m_error; }
 
-    /// Draws the shown tree of `engine` into the back buffer.
-    void Draw(const platform::Engine& engine);
+    /// Draws the shown tree of `engine` into the back buffer: only where pictures changed, when
+    /// nothing else did since the last Draw and the renderer keeps its pixels; all of it when
+    /// `whole` (something outside the tree drew over the last picture, or changes it unseen).
+    void Draw(const platform::Engine& engine, bool whole = false);
+    /// Pictures rasterised from their SVG so far.
+    std::uint64_t SpriteRasterisations() const;
+    /// Canvas pixels the last Draw drew again (the whole canvas for a whole drawing).
+    std::int64_t LastDrawnArea() const { return m_lastDrawnArea; }
     /// Shows the back buffer.
     void Present();
     /// Writes the back buffer as a PNG (the phone's whole screen); call between Draw and Present.
@@ -82,6 +91,19 @@ public:
     void WithdrawSprite(const std::string& sprite);
 
 private:
+    /// One object that draws something, as the last or next Draw sees it.
+    struct Drawn {
+        const platform::GameObject* object { nullptr };
+        std::uint64_t signature { 0 }; ///< of what it draws, where and how
+        SDL_Rect bounds {};            ///< window pixels it may touch (a label's text may run past)
+        SDL_FRect rect {};             ///< its box in window pixels
+        float opacity { 1 };           ///< with its ancestors'
+        float rotation { 0 };          ///< with its ancestors', degrees
+        bool locked { false };         ///< in a control that is not interactable
+        bool text { false };           ///< draws a label
+        bool ring { false };           ///< the focus ring around the object and its children
+        bool picture { false };        ///< draws an image only
+    };
     struct Shape {
         SDL_Texture* texture { nullptr };
         std::uint64_t lastUsed { 0 };
@@ -95,7 +117,20 @@ private:
     /// What the subtree of `object` draws first: nothing, an opaque page over all of `canvas`
     /// (window pixels), or anything else.
     FirstDraw FirstDrawOf(const platform::GameObject& object, float opacity, float rotation, const SDL_Rect& canvas) const;
-    void DrawObject(const platform::GameObject& object, float opacity, float rotation);
+    /// Appends what the subtree of `object` draws to `out`, in drawing order.
+    void Plan(const platform::GameObject& object, float opacity, float rotation, bool locked,
+              std::vector<Drawn>& out) const;
+    /// The window rectangles to draw again to go from the picture of `before` to that of `now`;
+    /// false when it has to be drawn whole (something other than a picture changed, the order
+    /// changed, or the rectangles cover much of the canvas).
+    bool ChangedAreas(const std::vector<Drawn>& before, const std::vector<Drawn>& now, const SDL_Rect& canvas,
+                      std::vector<SDL_Rect>& areas) const;
+    /// Draws the tree with every pixel outside `area` left as it is.
+    void DrawArea(const platform::Engine& engine, const SDL_Rect& canvas, const SDL_Rect& area);
+    /// The texture of `image` drawn in `rect`, and where it goes (`dest`); null when it has none.
+    SDL_Texture* ImageTexture(const platform::Image& image, const SDL_FRect& rect, bool locked, SDL_FRect& dest);
+    /// What `drawn`'s object itself draws; its children are drawn as their own entries.
+    void DrawObject(const Drawn& drawn);
     /// A rounded rectangle; a border of `borderWidth` window pixels is drawn inside its edge.
     void FillRoundedRect(const SDL_FRect& rect, float radius, platform::Color color, float opacity, float rotation);
     void StrokeRoundedRect(const SDL_FRect& rect, float radius, float borderWidth, platform::Color color,
@@ -135,6 +170,15 @@ private:
     std::unique_ptr<TextRenderer> m_text;
     std::unique_ptr<SpriteCache> m_sprites;
     std::map<std::uint64_t, Shape> m_shapes;
+    std::vector<Drawn> m_drawn;   ///< what the picture in the back buffer shows
+    std::vector<Drawn> m_planned; ///< what the next one shows
+    bool m_hasPicture { false };  ///< the back buffer holds the picture of m_drawn
+    int m_pictureWidth { 0 };
+    int m_pictureHeight { 0 };
+    SDL_Rect m_area {};        ///< the window pixels this pass draws
+    bool m_wholePass { true }; ///< this pass draws the whole picture
+    std::int64_t m_lastDrawnArea { 0 };
+    std::uint64_t m_shapesSwept { 0 }; ///< the frame unused shapes were last freed
     Config m_config {};
     std::string m_error;
     float m_scale { 1 }; ///< window pixels per canvas pixel

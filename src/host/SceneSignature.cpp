@@ -64,11 +64,9 @@ void HashControl(Hasher& h, const GameObject& object)
         }
 }
 
-void HashObject(Hasher& h, const GameObject& object)
+// The fields of `object` itself that change its pixels, its children left out.
+void HashOwnFields(Hasher& h, const GameObject& object)
 {
-    // The same objects the renderer skips.
-    if (!object.ActiveSelf() || object.IsDestroyed())
-        return;
     h.Value(&object);
     h.Value(object.Opacity());
     const auto& layout = object.GetLayout();
@@ -116,12 +114,27 @@ void HashObject(Hasher& h, const GameObject& object)
         h.Value(slider->value);
     }
     HashControl(h, object);
+}
+
+void HashObject(Hasher& h, const GameObject& object)
+{
+    // The same objects the renderer skips.
+    if (!object.ActiveSelf() || object.IsDestroyed())
+        return;
+    HashOwnFields(h, object);
     h.Value(object.ChildCount());
     for (const auto& child : object.Children())
         HashObject(h, *child);
 }
 
 } // namespace
+
+std::uint64_t ObjectSignature(const platform::GameObject& object)
+{
+    Hasher h;
+    HashOwnFields(h, object);
+    return h.Result();
+}
 
 std::uint64_t SceneSignature(const platform::Engine& engine, int width, int height)
 {

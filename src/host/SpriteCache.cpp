@@ -64,6 +64,8 @@ SpriteCache::~SpriteCache()
     for (auto& [key, entry] : m_sized)
         if (entry.texture)
             SDL_DestroyTexture(entry.texture);
+    for (auto& [key, ladder] : m_ladders)
+        Drop(ladder);
     for (auto& [key, source] : m_sources)
         if (source.natural.texture)
             SDL_DestroyTexture(source.natural.texture);
@@ -180,41 +182,196 @@ SDL_Texture* SpriteCache::Get(std::string_view sprite, int width, int height, bo
     }
     Entry entry;
     entry.lastUsed = m_frame;
-    SDL_RWops* rw = SDL_RWFromConstMem(source.bytes.data(), static_cast<int>(source.bytes.size()));
-    SDL_Surface* surface = rw ? IMG_LoadSizedSVG_RW(rw, width, height) : nullptr;
-    if (rw)
-        SDL_RWclose(rw);
-    // The picture keeps its own shape; one stretched to the box here, once, is not stretched
-    // again in every frame.
-    if (surface && (surface->w != width || surface->h != height)) {
-        SDL_Surface* fitted = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, surface->format->format);
-        if (fitted && SDL_SoftStretchLinear(surface, nullptr, fitted, nullptr) == 0) {
-            SDL_FreeSurface(surface);
-            surface = fitted;
-        } else if (fitted) {
-            SDL_FreeSurface(fitted);
+    SDL_Surface* surface = nullptr;
+    if (m_frame - source.askedSince > 600) {
+        source.askedSince = m_frame;
+        source.sizesAsked = 0;
+    }
+    source.stepped = source.stepped || source.sizesAsked >= kManySizes;
+    if (source.stepped) {
+        // Scaled from its size step: a gem of a new size, or one that drifted by a pixel.
+        if (SDL_Surface* step = LevelFor(std::string(sprite), source, width, height)) {
+            surface = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, step->format->format);
+            if (surface && SDL_SoftStretchLinear(step, nullptr, surface, nullptr) != 0) {
+                SDL_FreeSurface(surface);
+                surface = nullptr;
+            }
+        }
+    } else {
+        ++source.sizesAsked;
+        ++m_rasterisations;
+        SDL_RWops* rw = SDL_RWFromConstMem(source.bytes.data(), static_cast<int>(source.bytes.size()));
+        surface = rw ? IMG_LoadSizedSVG_RW(rw, width, height) : nullptr;
+        if (rw)
+            SDL_RWclose(rw);
+        // The picture keeps its own shape; one stretched to the box here, once, is not stretched
+        // again in every frame.
+        if (surface && (surface->w != width || surface->h != height)) {
+            SDL_Surface* fitted = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, surface->format->format);
+            if (fitted && SDL_SoftStretchLinear(surface, nullptr, fitted, nullptr) == 0) {
+                SDL_FreeSurface(surface);
+                surface = fitted;
+            } else if (fitted) {
+                SDL_FreeSurface(fitted);
+            }
         }
     }
     if (surface) {
         entry.texture = TextureOf(m_renderer, surface, muted);
         SDL_FreeSurface(surface);
     }
+    if (entry.texture) {
+        entry.bytes = static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4;
+        m_bytes += entry.bytes;
+    }
     m_sized.emplace(m_key, entry);
     return entry.texture;
+}
+
+namespace {
+
+// `from` at half its size, each pixel the mean of a square of four; colours weighted by their
+// alpha, so that clear pixels do not darken an edge. Null on failure.
+SDL_Surface* Halved(SDL_Surface* from)
+{
+    const int w = std::max(1, from->w / 2), h = std::max(1, from->h / 2);
+    SDL_Surface* to = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, from->format->format);
+    if (!to)
+        return nullptr;
+    SDL_LockSurface(from);
+    const auto pixel = [from](int x, int y) {
+        x = std::min(x, from->w - 1);
+        y = std::min(y, from->h - 1);
+        return reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(from->pixels) + y * from->pitch)[x];
+    };
+    // The alpha channel's place in this format, so that any 32-bit layout works.
+    const int alphaShift = from->format->Ashift;
+    for (int y = 0; y < h; ++y) {
+        auto* row = reinterpret_cast<Uint32*>(static_cast<Uint8*>(to->pixels) + y * to->pitch);
+        for (int x = 0; x < w; ++x) {
+            const Uint32 q[4] = { pixel(2 * x, 2 * y), pixel(2 * x + 1, 2 * y), pixel(2 * x, 2 * y + 1),
+                                  pixel(2 * x + 1, 2 * y + 1) };
+            std::uint32_t alpha = 0, sum[4] = { 0, 0, 0, 0 };
+            for (const Uint32 p : q) {
+                const std::uint32_t a = (p >> alphaShift) & 0xFF;
+                alpha += a;
+                for (int c = 0; c < 4; ++c)
+                    if (c * 8 != alphaShift)
+                        sum[c] += ((p >> (c * 8)) & 0xFF) * a;
+            }
+            Uint32 out = ((alpha + 2) / 4) << alphaShift;
+            if (alpha > 0)
+                for (int c = 0; c < 4; ++c)
+                    if (c * 8 != alphaShift)
+                        out |= std::min<std::uint32_t>(255, (sum[c] + alpha / 2) / alpha) << (c * 8);
+            row[x] = out;
+        }
+    }
+    SDL_UnlockSurface(from);
+    return to;
+}
+
+} // namespace
+
+SDL_Surface* SpriteCache::LevelFor(const std::string& sprite, Source& source, int width, int height)
+{
+    Ladder& ladder = m_ladders[sprite];
+    ladder.lastUsed = m_frame;
+    const bool tallEnough = !ladder.levels.empty() && ladder.levels.front()->w >= width && ladder.levels.front()->h >= height;
+    if (!tallEnough) {
+        // A larger size than any so far: rasterised once more, a quarter octave above it, so that
+        // a gem that grows a little is not rasterised again at once.
+        const int nw = std::max(1, source.natural.width), nh = std::max(1, source.natural.height);
+        const double k = 1.19 * std::max(static_cast<double>(width) / nw, static_cast<double>(height) / nh);
+        const int sw = std::clamp(static_cast<int>(std::ceil(nw * k)), width, 4096);
+        const int sh = std::clamp(static_cast<int>(std::ceil(nh * k)), height, 4096);
+        ++m_rasterisations;
+        SDL_RWops* rw = SDL_RWFromConstMem(source.bytes.data(), static_cast<int>(source.bytes.size()));
+        SDL_Surface* top = rw ? IMG_LoadSizedSVG_RW(rw, sw, sh) : nullptr;
+        if (rw)
+            SDL_RWclose(rw);
+        if (top && top->format->BytesPerPixel != 4) {
+            SDL_Surface* converted = SDL_ConvertSurfaceFormat(top, SDL_PIXELFORMAT_ARGB8888, 0);
+            SDL_FreeSurface(top);
+            top = converted;
+        }
+        if (!top)
+            return nullptr;
+        Drop(ladder);
+        ladder.lastUsed = m_frame;
+        for (SDL_Surface* level = top; level; level = level->w >= 32 && level->h >= 32 ? Halved(level) : nullptr) {
+            ladder.levels.push_back(level);
+            ladder.bytes += static_cast<std::size_t>(level->h) * static_cast<std::size_t>(level->pitch);
+        }
+        m_bytes += ladder.bytes;
+    }
+    // Scaled down by at most half from the level above it: the bilinear scale stays smooth.
+    SDL_Surface* chosen = ladder.levels.front();
+    for (SDL_Surface* level : ladder.levels)
+        if (level->w >= width && level->h >= height)
+            chosen = level;
+    return chosen;
+}
+
+void SpriteCache::Drop(Ladder& ladder)
+{
+    for (SDL_Surface* level : ladder.levels)
+        SDL_FreeSurface(level);
+    ladder.levels.clear();
+    m_bytes -= std::min(m_bytes, ladder.bytes);
+    ladder.bytes = 0;
+}
+
+void SpriteCache::Forget(Entry& entry)
+{
+    if (entry.texture)
+        SDL_DestroyTexture(entry.texture);
+    entry.texture = nullptr;
+    m_bytes -= std::min(m_bytes, entry.bytes);
 }
 
 void SpriteCache::EndFrame(std::uint64_t frame)
 {
     m_frame = frame;
-    if (frame % 120 != 0)
-        return;
-    for (auto it = m_sized.begin(); it != m_sized.end();) {
-        if (frame - it->second.lastUsed > 240) {
-            if (it->second.texture)
-                SDL_DestroyTexture(it->second.texture);
-            it = m_sized.erase(it);
+    if (frame % 120 == 0) {
+        for (auto it = m_sized.begin(); it != m_sized.end();) {
+            if (frame - it->second.lastUsed > 240) {
+                Forget(it->second);
+                it = m_sized.erase(it);
+            } else {
+                ++it;
+            }
+        }
+        // A ladder serves the gems that come later: kept for longer.
+        for (auto it = m_ladders.begin(); it != m_ladders.end();) {
+            if (frame - it->second.lastUsed > 3600) {
+                Drop(it->second);
+                it = m_ladders.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+    // Over the bound: the least recently drawn sizes go first, never one drawn in this frame.
+    while (m_bytes > kMaxBytes) {
+        auto oldest = m_sized.end();
+        for (auto it = m_sized.begin(); it != m_sized.end(); ++it)
+            if (it->second.lastUsed < frame && (oldest == m_sized.end() || it->second.lastUsed < oldest->second.lastUsed))
+                oldest = it;
+        auto oldestLadder = m_ladders.end();
+        for (auto it = m_ladders.begin(); it != m_ladders.end(); ++it)
+            if (it->second.lastUsed < frame &&
+                (oldestLadder == m_ladders.end() || it->second.lastUsed < oldestLadder->second.lastUsed))
+                oldestLadder = it;
+        if (oldestLadder != m_ladders.end() &&
+            (oldest == m_sized.end() || oldestLadder->second.lastUsed < oldest->second.lastUsed)) {
+            Drop(oldestLadder->second);
+            m_ladders.erase(oldestLadder);
+        } else if (oldest != m_sized.end()) {
+            Forget(oldest->second);
+            m_sized.erase(oldest);
         } else {
-            ++it;
+            break;
         }
     }
 }

@@ -1,6 +1,9 @@
 // Sprites for the host's renderer: SVG and PNG files under <resources>/Images, loaded with
 // SDL_image. An SVG is rasterised at the size it is drawn at (so it stays sharp) and kept for as
-// long as it is drawn at that size; a PNG is loaded once and scaled when drawn.
+// long as it is drawn at that size; a PNG is loaded once and scaled when drawn. An SVG drawn at
+// many sizes (the gems: each of its own size, a pixel more or less as it drifts) is rasterised
+// once at the largest, halved again and again, and each size is scaled from the nearest larger
+// level; rasterising costs twenty times as much as scaling. What is kept is bounded by bytes as well as by frames unused.
 #pragma once
 
 #include <SDL.h>
@@ -11,6 +14,7 @@
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
+#include <vector>
 
 namespace velquin::host {
 
@@ -37,8 +41,16 @@ public:
     /// natural size `width` x `height`, before any file of that name.
     void Lend(const std::string& sprite, SDL_Texture* texture, int width, int height);
     void WithdrawLent(const std::string& sprite) { m_lent.erase(sprite); }
-    /// Frees rasterisations not drawn for a while.
+    /// Frees rasterisations not drawn for a while, and the oldest once they hold too many bytes.
     void EndFrame(std::uint64_t frame);
+    /// SVG rasterisations made so far (each size step of a sprite drawn at many sizes counts once).
+    std::uint64_t Rasterisations() const { return m_rasterisations; }
+    /// Bytes of pixels kept.
+    std::size_t Bytes() const { return m_bytes; }
+    /// Sizes of one sprite within ten seconds of frames past which it is rasterised by steps.
+    static constexpr int kManySizes = 3;
+    /// Bytes of pixels kept at most, after the frame's own.
+    static constexpr std::size_t kMaxBytes = 24u << 20;
 
 private:
     struct Source {
@@ -47,20 +59,39 @@ private:
         Sprite natural {};
         SDL_Texture* mutedNatural { nullptr }; ///< a PNG in greys, made when first asked for
         bool missing { false };
+        int sizesAsked { 0 };           ///< distinct sizes rasterised exactly since `askedSince`
+        std::uint64_t askedSince { 0 }; ///< the frame the count started
+        bool stepped { false };         ///< drawn at many sizes: rasterised by steps from now on
     };
     struct Entry {
         SDL_Texture* texture { nullptr };
         std::uint64_t lastUsed { 0 };
+        std::size_t bytes { 0 };
     };
+    /// A sprite drawn at many sizes: one rasterisation at the largest size asked for, and its
+    /// halvings (each pixel the mean of four, weighted by their alpha), that sizes are scaled from.
+    struct Ladder {
+        std::vector<SDL_Surface*> levels; ///< largest first
+        std::uint64_t lastUsed { 0 };
+        std::size_t bytes { 0 };
+    };
+    /// The smallest level of `sprite`'s ladder at or above `width` x `height`, rasterised again
+    /// larger when it has none; null on failure.
+    SDL_Surface* LevelFor(const std::string& sprite, Source& source, int width, int height);
+    void Drop(Ladder& ladder);
+    void Forget(Entry& entry);
     Source& SourceOf(std::string_view sprite);
 
     SDL_Renderer* m_renderer { nullptr };
     std::filesystem::path m_folder;
     std::unordered_map<std::string, Source> m_sources;
     std::unordered_map<std::string, Entry> m_sized;
+    std::unordered_map<std::string, Ladder> m_ladders;
     std::unordered_map<std::string, Sprite> m_lent;
     std::string m_key;
     std::uint64_t m_frame { 0 };
+    std::uint64_t m_rasterisations { 0 };
+    std::size_t m_bytes { 0 };
 };
 
 } // namespace velquin::host

@@ -185,7 +185,9 @@ private:
     std::vector<std::string> m_pendingShots;
     std::vector<std::string> m_savedShots;
     std::uint64_t m_presentedSignature { 0 };
-    bool m_mustDraw { true }; ///< the window lost its picture (shown again, resized, uncovered)
+    bool m_mustDraw { true };      ///< the window lost its picture (shown again, resized, uncovered)
+    bool m_drawWhole { true };     ///< the next drawing cannot keep any of the last picture
+    bool m_overlaidLast { false }; ///< a clip or the overlay was drawn over the last picture
     bool m_headless { false };
     int m_displayConnection { -1 }; ///< input arrives on it; -1: not known (a display other than X11)
 };
@@ -199,6 +201,10 @@ bool Host::PictureChanged(const platform::Engine& engine)
     // decides for the rest.
     const bool changed = m_mustDraw || signature != m_presentedSignature || !m_pendingShots.empty() ||
                          (m_media && m_media->Player()) || m_imgui.Shown();
+    // What the tree does not show changes the picture too: drawn whole, and once more after it.
+    const bool overlaid = (m_media && m_media->Player()) || m_imgui.Shown();
+    m_drawWhole = m_mustDraw || overlaid || m_overlaidLast;
+    m_overlaidLast = overlaid;
     m_presentedSignature = signature;
     m_mustDraw = false;
     return changed;
@@ -249,7 +255,7 @@ void Host::Touch(int id, platform::Vec2 at, platform::TouchPhase phase)
 
 void Host::DrawAndSaveShots(const platform::Engine& engine)
 {
-    m_renderer.Draw(engine);
+    m_renderer.Draw(engine, m_drawWhole);
     m_imgui.Draw();
     for (const auto& shot : m_pendingShots) {
         if (m_renderer.SavePng(shot))
@@ -518,7 +524,8 @@ int Host::Run()
         // A frame whose picture did not change is neither drawn nor presented. Frames of a fixed
         // length draw every frame as before: scripts that wait for a peer on the wall clock rely
         // on the pace that drawing gives them.
-        if (o.fixedDt > 0 || PictureChanged(engine)) {
+        const bool changed = PictureChanged(engine);
+        if (o.fixedDt > 0 || changed) {
             DrawAndSaveShots(engine);
             m_renderer.Present();
         }

@@ -31,6 +31,7 @@ float Gems::maxSize = 2.5f;
 float Gems::sizeOffset = 1.5f;
 float Gems::xOffScreen = 1080;
 float Gems::yOffScreen = 1920;
+float Gems::restAfter = 60;
 std::vector<ObjectRef> Gems::gemList;
 std::vector<ObjectRef> Gems::removeList;
 ObjectRef Gems::canvas;
@@ -48,6 +49,7 @@ platform::StaticReset s_reset([] {
     Gems::sizeOffset = 1.5f;
     Gems::xOffScreen = 1080;
     Gems::yOffScreen = 1920;
+    Gems::restAfter = 60;
     Gems::gemList.clear();
     Gems::removeList.clear();
     Gems::canvas = {};
@@ -205,13 +207,24 @@ void Gems::Start()
     xOffScreen = sized ? bound->GetLayout().size.x : kDefaultWidth;
     yOffScreen = sized ? bound->GetLayout().size.y : kDefaultHeight;
     initTime = Now();
+    m_lastActivity = Now();
 }
+
+bool Gems::Resting() const { return Now() - m_lastActivity > restAfter; }
 
 void Gems::Update()
 {
     // The canvas went with the last screen: bind the new one.
-    if (!canvas)
+    if (!canvas) {
         newScreen();
+        m_lastActivity = Now();
+    }
+    if (!platform::Input::Touches().empty()) {
+        // Woken from rest, the first gem comes at once.
+        if (Resting())
+            initTime = Now() - timeInbetweenGemCreation - 1e-3;
+        m_lastActivity = Now();
+    }
     const char* step = "touches";
     try {
         if (OnPlayground())
@@ -319,7 +332,8 @@ void Gems::SpawnGems()
     // With reduced motion the whole field is there at once and stands still.
     const bool still = platform::App().accessibility.reduceMotion;
     // A screen without a canvas shows no gems.
-    if (!canvas || (!still && Now() - initTime <= timeInbetweenGemCreation) || numGems >= maxGemsAutoCreated)
+    if (!canvas || (!still && Now() - initTime <= timeInbetweenGemCreation) || numGems >= maxGemsAutoCreated ||
+        Resting())
         return;
     ++numGems;
     ObjectRef created = InstantiatePrefab();

@@ -7,6 +7,10 @@
 // they are drawn over the canvas's background and under every widget, and they catch no
 // touches. Each carries an Image, a Rigidbody2D and a Move. Removal always goes through
 // `removeList`, so no gem is destroyed while a list is being walked.
+//
+// A field left alone rests: after `restAfter` seconds without a touch or a new screen it spawns
+// no more gems, the ones out drift off or end their life, and the screen goes still, so that a
+// phone left on a screen draws nothing. The next touch wakes it.
 #pragma once
 
 #include <array>
@@ -50,6 +54,7 @@ public:
     static float sizeOffset;
     static float xOffScreen; ///< screen width in pixels
     static float yOffScreen; ///< screen height in pixels
+    static float restAfter;  ///< seconds without a touch or a new screen before the field rests
     static std::vector<platform::ObjectRef> gemList;
     static std::vector<platform::ObjectRef> removeList;
     static platform::ObjectRef canvas;
@@ -87,6 +92,8 @@ public:
 
     void Start() override;
     void Update() override;
+    /// True while the field spawns nothing for want of a touch.
+    bool Resting() const;
 
 private:
     void HandleTouches();
@@ -98,6 +105,7 @@ private:
     bool IgnoredTouch(const platform::Touch& touch);
 
     std::vector<int> m_ignoredTouches;
+    double m_lastActivity { 0 }; ///< the last touch or new screen, on the engine's clock
 };
 
 } // namespace velquin

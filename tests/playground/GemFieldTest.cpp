@@ -271,6 +271,32 @@ TEST_F(GemFieldTest, ATapThatEndsBeforeRestingCreatesNothing)
     EXPECT_EQ(t.engine().FindAny("justCollider"), nullptr) << "the trigger goes after 0.3 s";
 }
 
+TEST_F(GemFieldTest, LeftAloneTheFieldRestsAndATouchWakesIt)
+{
+    t.LoadScreen(Utils::V2CorvaneIntroScene);
+    // A touch before the rest is due puts it off.
+    t.Run(50.0, kFrame);
+    Touch(TouchPhase::Began, { 0, -880 });
+    t.Frame(kFrame);
+    Touch(TouchPhase::Ended, { 0, -880 });
+    t.Run(55.0, kFrame);
+    EXPECT_FALSE(Field().Resting());
+    EXPECT_FALSE(GemObjects().empty()) << "still spawning 105 s in, 55 s after the touch";
+    // A minute after the touch it rests: the gems out leave within their life and none come.
+    t.Run(40.0, kFrame);
+    EXPECT_TRUE(Field().Resting());
+    EXPECT_TRUE(GemObjects().empty());
+    EXPECT_EQ(Gems::numGems, 0);
+    t.Run(30.0, kFrame);
+    EXPECT_TRUE(GemObjects().empty()) << "a resting field stays empty";
+    Touch(TouchPhase::Began, { 0, -880 });
+    t.Frame(kFrame);
+    Touch(TouchPhase::Ended, { 0, -880 });
+    EXPECT_FALSE(Field().Resting());
+    t.Run(1.0, kFrame);
+    EXPECT_FALSE(GemObjects().empty()) << "a touch wakes the field";
+}
+
 TEST_F(GemFieldTest, NavigationClearsTheLiveGems)
 {
     t.LoadScreen(Utils::V2CorvaneIntroScene);

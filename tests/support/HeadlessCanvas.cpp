@@ -13,9 +13,9 @@ bool HeadlessCanvas::Open(const std::filesystem::path& images)
     return m_renderer.Open(config);
 }
 
-bool HeadlessCanvas::Draw(const platform::Engine& engine)
+bool HeadlessCanvas::Draw(const platform::Engine& engine, bool whole)
 {
-    m_renderer.Draw(engine);
+    m_renderer.Draw(engine, whole);
     const bool read = m_renderer.ReadPixels(m_pixels, m_width, m_height);
     m_renderer.Present();
     return read && m_width > 0 && m_height > 0;

@@ -25,8 +25,13 @@ public:
     /// Opens the renderer with the sprites of `images` (the app's own images when empty).
     bool Open(const std::filesystem::path& images = {});
     const std::string& Error() const { return m_renderer.Error(); }
-    /// Draws the shown screen, presents it, and keeps its pixels for `At`.
-    bool Draw(const platform::Engine& engine);
+    /// Draws the shown screen (only what changed since the last Draw, unless `whole`), presents
+    /// it, and keeps its pixels for `At`.
+    bool Draw(const platform::Engine& engine, bool whole = false);
+    /// Canvas pixels the last Draw drew again.
+    std::int64_t LastDrawnArea() const { return m_renderer.LastDrawnArea(); }
+    /// The last drawing's pixels, row by row.
+    const std::vector<std::uint32_t>& Pixels() const { return m_pixels; }
     /// The last drawing's width in pixels.
     int Width() const { return m_width; }
     /// The pixel at `x`, `y` of the last drawing, as ARGB.

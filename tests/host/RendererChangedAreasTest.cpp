@@ -1,0 +1,71 @@
+// Drawing only where pictures changed: a picture kept up to date that way must be the picture a
+// whole drawing gives, pixel for pixel, while gems drift, come and go over a screen, and when
+// something other than a picture changes.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "foundation/Utils.h"
+#include "platform/engine/Engine.h"
+#include "platform/engine/Widgets.h"
+#include "playground/Gems.h"
+#include "support/FakeMedia.h"
+#include "support/HeadlessCanvas.h"
+#include "support/OfflineHttp.h"
+#include "support/TestEngine.h"
+
+namespace velquin {
+namespace {
+
+// The count of pixels where the canvas's last drawing differs from `before`.
+int Differences(const std::vector<std::uint32_t>& before, const testing::HeadlessCanvas& canvas)
+{
+    if (before.size() != canvas.Pixels().size())
+        return -1;
+    int differ = 0;
+    for (std::size_t i = 0; i < before.size(); ++i)
+        differ += before[i] != canvas.Pixels()[i];
+    return differ;
+}
+
+TEST(RendererChangedAreasTest, DrawingWhereGemsMovedGivesTheWholeDrawingsPicture)
+{
+    testing::TestEngine t;
+    testing::FakeMedia media;
+    auto http = testing::OfflineHttp::Install();
+    t.LoadScreen(Utils::V2CorvaneIntroScene);
+    // One renderer, so that both drawings use the same rasterisations.
+    testing::HeadlessCanvas kept;
+    if (!kept.Open())
+        GTEST_SKIP() << "no offscreen video: " << kept.Error();
+    ASSERT_TRUE(kept.Draw(t.engine()));
+    const std::int64_t canvas = kept.LastDrawnArea();
+    std::int64_t least = canvas;
+    // Twelve seconds: gems come in from the edges, drift over the widgets and cross each other.
+    for (int frame = 0; frame < 12 * 60; ++frame) {
+        t.Frame(1.0 / 60);
+        ASSERT_TRUE(kept.Draw(t.engine()));
+        if (kept.LastDrawnArea() > 0)
+            least = std::min(least, kept.LastDrawnArea());
+        if (frame % 90 == 89) {
+            SCOPED_TRACE(frame);
+            const std::vector<std::uint32_t> partly = kept.Pixels();
+            ASSERT_TRUE(kept.Draw(t.engine(), true));
+            ASSERT_EQ(Differences(partly, kept), 0);
+        }
+    }
+    EXPECT_GT(Gems::numGems, 0);
+    EXPECT_LT(least * 4, canvas) << "frames where only gems moved draw a part of the canvas";
+
+    // A label that changes is not a picture: the whole is drawn, and still the same.
+    platform::GameObject* label = t.engine().FindAny("Title");
+    ASSERT_TRUE(label && label->GetComponent<platform::Label>());
+    label->GetComponent<platform::Label>()->SetText("Another text, longer than the one before it");
+    t.Frame(1.0 / 60);
+    ASSERT_TRUE(kept.Draw(t.engine()));
+    EXPECT_EQ(kept.LastDrawnArea(), canvas);
+}
+
+} // namespace
+} // namespace velquin
