@@ -279,8 +279,9 @@ void Renderer::Draw(const platform::Engine& engine, bool whole)
     // Another renderer's back buffer is undefined after a present: only the software renderer's
     // pixels are the last picture.
     std::vector<SDL_Rect> areas;
-    const bool partial = m_software && !whole && m_hasPicture && ow == m_pictureWidth && oh == m_pictureHeight &&
-                         ChangedAreas(m_drawn, m_planned, canvas, areas);
+    // A lent texture (a clip's frame) changes its pixels unseen: drawn whole while one is lent.
+    const bool partial = m_software && !whole && !m_sprites->HasLent() && m_hasPicture && ow == m_pictureWidth &&
+                         oh == m_pictureHeight && ChangedAreas(m_drawn, m_planned, canvas, areas);
     m_lastDrawnArea = 0;
     m_wholePass = !partial;
     if (partial) {

@@ -41,6 +41,8 @@ public:
     /// natural size `width` x `height`, before any file of that name.
     void Lend(const std::string& sprite, SDL_Texture* texture, int width, int height);
     void WithdrawLent(const std::string& sprite) { m_lent.erase(sprite); }
+    /// True while a texture is lent: its pixels change without the tree telling.
+    bool HasLent() const { return !m_lent.empty(); }
     /// Frees rasterisations not drawn for a while, and the oldest once they hold too many bytes.
     void EndFrame(std::uint64_t frame);
     /// SVG rasterisations made so far (each size step of a sprite drawn at many sizes counts once).
