@@ -187,13 +187,15 @@ TEST_F(VideoPlayerTest, EachPromoIsDrawnLetterboxedOnThePromoBackgroundAndCloses
         { "orvid_promo_noaudio.mp4", "0:16" },
         { "tamsel_promo.mp4", "0:16" },
     };
-    for (const auto& [clip, total] : cases) {
+    for (const auto& c : cases) {
+        const char* const clip = c.clip;
+        const std::string total = c.total;
         SCOPED_TRACE(clip);
         platform::Media::Current().PlayFullScreenMovie(clip, kPromo);
         ASSERT_TRUE(DrawnFramesUntil([&] { return Shown(); })) << t.log().Joined();
         EXPECT_EQ(media->Player()->ClipName(), clip);
         EXPECT_TRUE(t.log().Contains(std::string("Video: playing ") + clip));
-        ASSERT_TRUE(DrawnFramesUntil([&] { return t.Text("VideoTime") == std::string("0:01 / ") + total; }, 5));
+        ASSERT_TRUE(DrawnFramesUntil([&] { return t.Text("VideoTime") == "0:01 / " + total; }, 5));
 
         // 720x1280 scaled to the height between the close button and the time: 1374 high,
         // 772.9 wide, centred, with the promo background at both sides.

@@ -319,7 +319,7 @@ void HttpServer::Loop()
                 polled.push_back(&c);
             }
         }
-        std::erase_if(m_connections, [this](const auto& entry) {
+        std::erase_if(m_connections, [](const auto& entry) {
             if (!entry.second->dead)
                 return false;
             ::close(entry.second->fd);
