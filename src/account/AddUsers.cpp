@@ -2,12 +2,15 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
+
+#include <utf8proc.h>
 
 #include "account/ChooseInitialScene.h"
 #include "account/PersistentVariables.h"
-#include "foundation/Ellipsis.h"
 #include "foundation/Shared.h"
 #include "foundation/Utils.h"
+#include "localization/LocalizationManager.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/Input.h"
 #include "platform/engine/StaticReset.h"
@@ -21,7 +24,7 @@ UserList AddUsers::userList;
 namespace {
 platform::StaticReset s_reset([] { AddUsers::userList = {}; });
 
-std::string Lower(std::string text)
+std::string AsciiLower(std::string text)
 {
     std::transform(text.begin(), text.end(), text.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
@@ -29,6 +32,22 @@ std::string Lower(std::string text)
 }
 
 } // namespace
+
+std::string AddUsers::Folded(const std::string& text)
+{
+    utf8proc_uint8_t* folded = nullptr;
+    const utf8proc_ssize_t length =
+        utf8proc_map(reinterpret_cast<const utf8proc_uint8_t*>(text.data()), static_cast<utf8proc_ssize_t>(text.size()),
+                     &folded, static_cast<utf8proc_option_t>(UTF8PROC_STABLE | UTF8PROC_COMPOSE | UTF8PROC_CASEFOLD));
+    if (length < 0) {
+        // Not UTF-8 (a name from the service should be): ASCII letters still fold.
+        std::free(folded);
+        return AsciiLower(text);
+    }
+    std::string result(reinterpret_cast<const char*>(folded), static_cast<std::size_t>(length));
+    std::free(folded);
+    return result;
+}
 
 void AddUsers::Awake()
 {
@@ -61,11 +80,11 @@ void AddUsers::CreateUserButton(const UserButtonDesign& buttonFab, const User& u
     auto& click = button.AddComponent<platform::Button>();
     platform::GameObject& text = button.CreateChild("Text");
     text.GetLayout().size = { buttonFab.size.x - 80, 90 };
-    auto& label = text.AddComponent<platform::Label>(Ellipsized(user.displayName, MAX_LABEL_CHARACTERS),
-                                                     buttonFab.fontSize);
+    auto& label = text.AddComponent<platform::Label>(user.displayName, buttonFab.fontSize);
     label.color = buttonFab.text;
     label.bold = true;
     label.wrap = false;
+    label.ellipsis = true; // cut where the button ends, whatever the letters' widths
     const platform::Ref<AddUsers> self = GetRef<AddUsers>();
     click.onClick.Add("UserSelected", [self, user] {
         if (auto* picker = self.Get())
@@ -114,10 +133,11 @@ void AddUsers::LayOut()
 {
     if (!container)
         return;
-    const std::string searchText = [&] {
-        const auto* input = search ? search->GetComponent<platform::TextInput>() : nullptr;
-        return input ? Lower(input->text) : std::string {};
-    }();
+    const auto* input = search ? search->GetComponent<platform::TextInput>() : nullptr;
+    const std::string searchText = input ? Folded(input->text) : std::string {};
+    auto matches = [&](const User& user) {
+        return searchText.empty() || Folded(user.displayName).find(searchText) != std::string::npos;
+    };
     auto* list = container->GetComponent<platform::ScrollList>();
     const float spacing = list ? list->spacing : 16;
     const float height = container->GetLayout().size.y;
@@ -125,7 +145,7 @@ void AddUsers::LayOut()
     // a button outside the list's area is hidden (the list does not clip).
     float content = 0;
     for (const auto& [user, button] : m_aButtons)
-        if (button && (searchText.empty() || Lower(user.displayName).find(searchText) != std::string::npos))
+        if (button && matches(user))
             content += button->GetLayout().size.y + spacing;
     if (list)
         list->offset = std::clamp(list->offset, 0.0f, std::max(0.0f, content - spacing - height));
@@ -133,7 +153,7 @@ void AddUsers::LayOut()
     for (const auto& [user, button] : m_aButtons) {
         if (!button)
             continue;
-        const bool match = searchText.empty() || Lower(user.displayName).find(searchText) != std::string::npos;
+        const bool match = matches(user);
         auto& layout = button->GetLayout();
         if (match) {
             layout.position = { 0, top - layout.size.y / 2 };
@@ -144,6 +164,44 @@ void AddUsers::LayOut()
         if (button->ActiveSelf() != (match && inside))
             button->SetActive(match && inside);
     }
+    ShowNoMatch(content == 0 && !searchText.empty() && !m_aButtons.empty(), input ? input->text : std::string {});
+    ShowScrollBar(content - spacing, height, list ? list->offset : 0);
+}
+
+void AddUsers::ShowNoMatch(bool show, const std::string& searchText)
+{
+    platform::GameObject* label = noMatch.Get();
+    if (!label)
+        return;
+    if (label->ActiveSelf() != show)
+        label->SetActive(show);
+    if (!show)
+        return;
+    std::string text = LocalizationManager::Localized("multiuser_no_match_text", NO_MATCH_TEXT);
+    if (const auto at = text.find("%s"); at != std::string::npos)
+        text.replace(at, 2, searchText);
+    if (auto* l = label->GetComponentInChildren<platform::Label>(); l && l->text != text)
+        l->SetText(text);
+}
+
+void AddUsers::ShowScrollBar(float content, float height, float offset)
+{
+    platform::GameObject* bar = scrollBar.Get();
+    if (!bar)
+        return;
+    const bool scrolls = content > height + 0.5f;
+    if (bar->ActiveSelf() != scrolls)
+        bar->SetActive(scrolls);
+    if (!scrolls || bar->ChildCount() == 0)
+        return;
+    // The thumb's length is the shown share of the list, its place the scrolled share.
+    platform::GameObject& thumb = *bar->Children().front();
+    const float track = bar->GetLayout().size.y;
+    const float length = std::max(track * height / content, 60.0f);
+    const float travel = track - length;
+    const float share = content > height ? offset / (content - height) : 0;
+    thumb.GetLayout().size = { bar->GetLayout().size.x, length };
+    thumb.GetLayout().position = { 0, track / 2 - length / 2 - travel * std::clamp(share, 0.0f, 1.0f) };
 }
 
 } // namespace velquin

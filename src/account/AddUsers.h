@@ -26,8 +26,8 @@ struct UserButtonDesign {
 
 class AddUsers : public platform::Component {
 public:
-    /// A display name longer than this many characters is cut with an ellipsis on its button.
-    static constexpr int MAX_LABEL_CHARACTERS = 26;
+    /// What the list says when the search finds nobody ("%s": the search text).
+    static constexpr const char* NO_MATCH_TEXT = "No child matches \"%s\".";
 
     /// The users to show: set by sign-in or by start-up routing.
     static UserList userList;
@@ -37,6 +37,8 @@ public:
     UserButtonDesign PurpleUserButton;
     platform::ObjectRef container; ///< the scrolling list (ScrollList) that holds the user buttons
     platform::ObjectRef search;    ///< text input: filter text
+    platform::ObjectRef noMatch;   ///< label: shown when the search finds nobody
+    platform::ObjectRef scrollBar; ///< a track beside the list, its first child the thumb; shown when the list scrolls
 
     std::map<int, platform::ObjectRef> userToButtonMap;
     int numUsers { 0 };
@@ -49,11 +51,18 @@ public:
 
     void Awake() override;
     void Start() override;
-    /// Shows the buttons the search text matches; a finger dragged on the list scrolls it.
+    /// Shows the buttons the search text matches (letter case folded as Unicode folds it); a
+    /// finger dragged on the list scrolls it.
     void Update() override;
+
+    /// `text` with its letter case folded and its accents composed, for comparing names.
+    static std::string Folded(const std::string& text);
 
 private:
     void LayOut();
+    void ShowNoMatch(bool show, const std::string& searchText);
+    /// `content` and `height`: the list's and its area's heights; `offset`: how far it scrolled.
+    void ShowScrollBar(float content, float height, float offset);
 
     std::vector<std::pair<User, platform::ObjectRef>> m_aButtons; ///< in list order
     bool m_bDragging { false };

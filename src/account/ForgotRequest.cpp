@@ -29,6 +29,8 @@ void ForgotRequest::SendButton() { StartRoutine("SendRequest", SendRequest()); }
 
 platform::Routine ForgotRequest::SendRequest()
 {
+    // Until the answer: the button shows that it works and takes no second tap.
+    const platform::BusyButton busy(sendEmailButton);
     co_await platform::EndOfFrame();
     auto* input = sendEmail ? sendEmail->GetComponent<platform::TextInput>() : nullptr;
     const std::string name = input ? input->text : std::string {};

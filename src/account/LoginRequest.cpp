@@ -27,11 +27,14 @@ bool LoginRequest::m_bLocalTraceFlag = false;
 
 namespace {
 bool s_bAskToSignInAgain = false;
+// The user name of a sign-in that failed: the form comes back from the dialog with it.
+std::string s_keptUserName;
 
 platform::StaticReset s_reset([] {
     LoginRequest::IsSomeoneLoggedIn = false;
     LoginRequest::m_bLocalTraceFlag = false;
     s_bAskToSignInAgain = false;
+    s_keptUserName.clear();
 });
 
 /// Screens a dialog must not cut into: a game under way, and the dialog itself.
@@ -116,6 +119,13 @@ void LoginRequest::Start()
 {
     if (auto* field = pass ? pass->GetComponent<platform::TextInput>() : nullptr)
         field->masked = true;
+    // Back from a failed sign-in: the user name as typed, the password to type again.
+    auto* name = user ? user->GetComponent<platform::TextInput>() : nullptr;
+    if (name && !s_keptUserName.empty()) {
+        name->SetText(s_keptUserName);
+        platform::Engine::Get().SetFocus(pass.Get());
+    }
+    s_keptUserName.clear();
 }
 
 void LoginRequest::Update()
@@ -128,6 +138,9 @@ void LoginRequest::LoginButtonHandler() { StartRoutine("ExecuteRequest", Execute
 
 platform::Routine LoginRequest::ExecuteRequest()
 {
+    // Until the answer: the button shows that it works and takes no second tap.
+    const platform::BusyButton busy(loginButton);
+    s_keptUserName = TextOf(user);
     co_await platform::EndOfFrame();
     const std::string root = Shared::GetCorvaneServerRoot();
     if (!IsSignInRootAllowed(root)) {
@@ -167,6 +180,7 @@ platform::Routine LoginRequest::ExecuteRequest()
         prefs.SetString(ChooseInitialScene::USER_AS_JSON_KEY, answer->user.ToJson());
     }
     IsSomeoneLoggedIn = true;
+    s_keptUserName.clear();
 
     Shared::OptionalTrace(m_bLocalTraceFlag,
                           "LR.ExecuteRequest: GET " + root + USER_LIST_PATH + TOKEN_PLACEHOLDER);

@@ -49,10 +49,11 @@ public:
 
     /// The sign-in button's action: starts ExecuteRequest.
     void LoginButtonHandler();
-    /// The sign-in routine.
+    /// The sign-in routine; the button is busy until it ends.
     platform::Routine ExecuteRequest();
 
-    /// Masks the password field.
+    /// Masks the password field; back from a failed sign-in, puts the user name back and the
+    /// focus in the password field.
     void Start() override;
     /// Enables the button only with both fields filled.
     void Update() override;

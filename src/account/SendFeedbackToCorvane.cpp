@@ -65,8 +65,10 @@ void SendFeedbackToCorvane::PromptUserToFixEmail() { SetShown(FixEmailDialog, tr
 
 void SendFeedbackToCorvane::RespondToSubmit()
 {
-    if (auto* button = SubmitButton ? SubmitButton->GetComponent<platform::Button>() : nullptr)
+    if (auto* button = SubmitButton ? SubmitButton->GetComponent<platform::Button>() : nullptr) {
         button->interactable = false;
+        button->busy = true; // a spinner beside "Sending..."
+    }
     SetLabel(ButtonText, LocalizationManager::Localized("feedback_sending_text", SENDING_TEXT));
 }
 
@@ -76,8 +78,10 @@ void SendFeedbackToCorvane::ClearAndCloseForm(bool bSent)
     for (const auto* input : { &EmailTextGo, &SubjectTextGo, &MessageTextGo })
         if (auto* field = *input ? (*input)->GetComponent<platform::TextInput>() : nullptr)
             field->SetText("");
-    if (auto* button = SubmitButton ? SubmitButton->GetComponent<platform::Button>() : nullptr)
+    if (auto* button = SubmitButton ? SubmitButton->GetComponent<platform::Button>() : nullptr) {
         button->interactable = true;
+        button->busy = false;
+    }
     SetLabel(ButtonText, LocalizationManager::Localized("feedback_submit_button", SUBMIT_TEXT));
     Shared::AlwaysTrace(std::string("QUESTION REPORT SENT? ") + (bSent ? "True" : "False"));
 }

@@ -65,6 +65,9 @@ bool ShowsAny(const GameObject& object)
 
 bool IsLocked(const GameObject& object)
 {
+    // A busy button is at work, not out of use: it keeps its colours beside its spinner.
+    if (const auto* button = object.GetComponent<platform::Button>(); button && button->busy)
+        return false;
     return LockedControl<platform::Button>(object) || LockedControl<platform::Toggle>(object) ||
            LockedControl<platform::Slider>(object) || LockedControl<platform::TextInput>(object);
 }
@@ -1039,6 +1042,20 @@ void Renderer::DrawObject(const Drawn& drawn)
         DrawText(object, label->text, label->fontSize, label->bold, static_cast<int>(label->align), ink(label->color),
                  opacity, rotation, 0);
 
+    if (const auto* button = object.GetComponent<platform::Button>(); button && button->busy && button->Enabled()) {
+        // A spinner at the button's right end: eight dots, the bright one going round twice a second.
+        const auto* caption = object.GetComponentInChildren<platform::Label>();
+        const Color dotInk = ink(caption ? caption->color : kWhite);
+        const float radius = std::min(rect.h * 0.22f, 30 * k), dot = std::max(3.0f, radius * 0.36f);
+        const float cx = rect.x + rect.w - radius - 40 * k, cy = rect.y + rect.h / 2;
+        const int lead = static_cast<int>(std::floor(m_time * 16)) % 8;
+        for (int i = 0; i < 8; ++i) {
+            const float angle = static_cast<float>(i) * 3.14159265f / 4;
+            const float fade = 1.0f - 0.1f * static_cast<float>((lead - i + 8) % 8); // a tail behind the bright one
+            FillRoundedRect({ cx + radius * std::sin(angle) - dot / 2, cy - radius * std::cos(angle) - dot / 2, dot, dot },
+                            dot / 2, dotInk, opacity * fade, rotation);
+        }
+    }
     m_locked = false;
 }
 

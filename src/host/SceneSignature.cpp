@@ -95,6 +95,7 @@ void HashOwnFields(Hasher& h, const GameObject& object)
         h.Value(label->align);
         h.Value(label->bold);
         h.Value(label->wrap);
+        h.Value(label->ellipsis);
     }
     if (const auto* input = Shown<platform::TextInput>(object)) {
         h.Value('T');
@@ -102,6 +103,13 @@ void HashOwnFields(Hasher& h, const GameObject& object)
         h.Text(input->placeholder);
         h.Value(input->masked);
         h.Value(input->fontSize);
+        h.Value(input->Caret());
+        h.Value(input->firstShownLine);
+    }
+    if (const auto* button = Shown<platform::Button>(object); button && button->busy) {
+        // Its spinner turns: a new picture every sixteenth of a second.
+        h.Value('B');
+        h.Value(static_cast<long>(std::floor(platform::Engine::Get().Time() * 16)));
     }
     if (const auto* toggle = Shown<platform::Toggle>(object)) {
         h.Value('O');

@@ -340,6 +340,24 @@ std::optional<std::string> UiScript::Load(std::string_view text)
         c.line = number;
         if (auto error = ParseLine(line, c))
             return "line " + std::to_string(number) + ": " + *error;
+        if (c.kind != Kind::Type || c.text.find("\\n") == std::string::npos) {
+            commands.push_back(std::move(c));
+            continue;
+        }
+        // "\n" in a typed text is the Return key, pressed in a frame of its own after the text
+        // before it (as a person would), so the form has seen that text when Return comes.
+        std::size_t from = 0;
+        for (std::size_t at = c.text.find("\\n"); at != std::string::npos; at = c.text.find("\\n", from)) {
+            Command piece = c;
+            piece.text = c.text.substr(from, at - from);
+            commands.push_back(piece);
+            Command enter = c;
+            enter.kind = Kind::Key;
+            enter.key = platform::Key::Enter;
+            commands.push_back(enter);
+            from = at + 2;
+        }
+        c.text = c.text.substr(from);
         commands.push_back(std::move(c));
     }
     m_commands = std::move(commands);
@@ -515,15 +533,7 @@ bool UiScript::Execute(Engine& engine, const Command& c)
             return false;
         }
         engine.QueueClick(*object); // focuses it, as a tap would
-        // "\n" is the Return key, pressed between the pieces of text around it.
-        std::size_t from = 0;
-        for (std::size_t at; (at = c.text.find("\\n", from)) != std::string::npos; from = at + 2) {
-            if (at > from)
-                engine.QueueText(c.text.substr(from, at - from));
-            engine.QueueKey(platform::Key::Enter);
-        }
-        if (from < c.text.size())
-            engine.QueueText(c.text.substr(from));
+        engine.QueueText(c.text);
         return false;
     }
     case Kind::Toggle: {

@@ -1,6 +1,7 @@
 // "Feedback": a message to the maker: reply address, subject and message, the submit button,
 // and the two panels the form shows: the confirmation, and the request to fix the address.
 #include "account/ButtonHandlers.h"
+#include "account/PersistentVariables.h"
 #include "account/SendFeedbackToCorvane.h"
 #include "foundation/ObjectNames.h"
 #include "screens/AccountScreens.h"
@@ -92,12 +93,19 @@ SendFeedbackToCorvane& AddForm(GameObject& canvas)
         ui, { .name = "SubjectTextGo", .caption = "Subject", .key = "feedback_subject_label", .y = 210, .maxLength = 120 });
     platform::TextInput& message = AddTextField(
         ui, { .name = "MessageTextGo", .caption = "Message", .key = "feedback_message_label", .y = -40, .maxLength = 2000 });
+    // A message of several lines: Return breaks the line; the area grows to four lines, then scrolls.
+    message.multiLine = true;
+    message.maxLines = 4;
+    // The answer goes to the signed-in adult unless the adult types another address.
+    if (PersistentVariables::adult)
+        email.SetText(PersistentVariables::adult->email);
 
     platform::Button& submit = kit::AddButton(ui, { .name = "SubmitButton",
                                                     .text = SendFeedbackToCorvane::SUBMIT_TEXT,
                                                     .key = "feedback_submit_button",
                                                     .at = { 0, -460 },
                                                     .size = { 880, kTouchHeight } });
+    email.submitButton = subject.submitButton = submit.Object().GetRef(); // Return submits
     auto& form = submit.Object().AddComponent<SendFeedbackToCorvane>();
     kit::Bind(submit, { Call("PressSubmit", form, &SendFeedbackToCorvane::PressSubmit) });
     form.EmailTextGo = email.Object().GetRef();

@@ -42,7 +42,8 @@ void AddForm(GameObject& canvas, ForgotRequest& request)
                                                     .at = { 0, -230 },
                                                     .size = { 860, kTouchHeight },
                                                     .onClick = { Call("SendButton", request, &ForgotRequest::SendButton) } });
-    send.interactable = false; // until the field is filled
+    send.interactable = false;                   // until the field is filled
+    email.submitButton = send.Object().GetRef(); // Return sends, as the button would
     request.sendEmail = email.Object().GetRef();
     request.sendEmailButton = send.Object().GetRef();
 }

@@ -56,11 +56,31 @@ void BuildMultiUser()
     auto& nav = canvas.AddComponent<ButtonHandlers>();
     // White captions on each of the three hues at more than 4.5:1.
     const Color white = Theme::OnPrimary;
-    picker.BlueUserButton = { .background = Color::Rgb(37, 99, 175), .text = white, .size = { 960, 150 } };
-    picker.GreenUserButton = { .background = Color::Rgb(27, 122, 75), .text = white, .size = { 960, 150 } };
-    picker.PurpleUserButton = { .background = Color::Rgb(111, 66, 160), .text = white, .size = { 960, 150 } };
+    // The buttons leave room at the right for the scroll bar.
+    const platform::Vec2 buttonSize { 920, 150 };
+    picker.BlueUserButton = { .background = Color::Rgb(37, 99, 175), .text = white, .size = buttonSize };
+    picker.GreenUserButton = { .background = Color::Rgb(27, 122, 75), .text = white, .size = buttonSize };
+    picker.PurpleUserButton = { .background = Color::Rgb(111, 66, 160), .text = white, .size = buttonSize };
     picker.container = list.GetRef();
     picker.search = search.Object().GetRef();
+    // Beside the list when it holds more than it shows: where the shown part is in the whole.
+    GameObject& bar = kit::AddImage(canvas, { .name = "ListScrollBar",
+                                              .at = { 474, -170 },
+                                              .size = { 12, 1000 },
+                                              .tint = Theme::Border,
+                                              .touches = kit::Touches::PassThrough })
+                          .Object();
+    kit::AddImage(bar, { .name = "Thumb", .size = { 12, 200 }, .tint = Theme::TextMuted, .touches = kit::Touches::PassThrough });
+    picker.scrollBar = bar.GetRef();
+    // When the search finds nobody, the list says so.
+    platform::Label& noMatch = kit::AddLabel(canvas, { .name = "NoMatch",
+                                                       .text = AddUsers::NO_MATCH_TEXT,
+                                                       .at = { 0, 230 },
+                                                       .size = { 960, 140 },
+                                                       .colour = Theme::TextMuted,
+                                                       .align = TextAlign::Left });
+    noMatch.Object().SetActive(false);
+    picker.noMatch = noMatch.Object().GetRef();
 
     kit::AddButton(canvas, { .name = "SignOut",
                              .text = "Sign out",

@@ -64,6 +64,8 @@ void AddForm(GameObject& canvas, LoginRequest& login)
                 .size = { 880, kTouchHeight },
                 .onClick = { Call("LoginButtonHandler", login, &LoginRequest::LoginButtonHandler) } });
     signIn.interactable = false; // until both fields are filled
+    // Return in either field signs in, as the button would.
+    user.submitButton = pass.submitButton = signIn.Object().GetRef();
     login.user = user.Object().GetRef();
     login.pass = pass.Object().GetRef();
     login.loginButton = signIn.Object().GetRef();

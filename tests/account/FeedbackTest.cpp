@@ -86,6 +86,37 @@ TEST(FeedbackTest, SendingLocksTheButtonUntilTheReportIsSafe)
     EXPECT_EQ(request.Form("auth_token"), "tok");
 }
 
+// Typed as a person would: the address is there already, Return in the message breaks the line,
+// and the line break arrives in the report's "message" field.
+TEST(FeedbackTest, ATwoLineMessageArrivesWithItsLineBreakToTheSignedInAdultsAddress)
+{
+    FormDriver d;
+    PersistentVariables::token = "tok";
+    std::string adult = testing::UserJson(5, "Pat");
+    adult.replace(adult.find(R"("email":"")"), 10, R"("email":"pat@example.org")");
+    PersistentVariables::adult = *User::FromJson(adult);
+    testing::Reply held { 200, "ok" };
+    held.delaySeconds = 5;
+    d.f.server.Serve("POST", "/api/mobile/contact", held);
+    d.Open();
+    EXPECT_EQ(d.Field("EmailTextGo"), "pat@example.org");
+    ASSERT_TRUE(d.f.t.Click("MessageTextGo"));
+    d.f.t.engine().QueueText("We played two rounds.");
+    d.f.t.engine().QueueKey(platform::Key::Enter);
+    d.f.t.engine().QueueText("And earned a gem.");
+    d.f.t.Frame();
+    EXPECT_EQ(d.Field("MessageTextGo"), "We played two rounds.\nAnd earned a gem.");
+    ASSERT_TRUE(d.f.t.Click("SubmitButton"));
+    ASSERT_TRUE(testing::FramesUntil([&] { return d.f.server.RequestCount() >= 1; }));
+    EXPECT_TRUE(d.Submit().busy); // a spinner beside "Sending..."
+    d.f.server.ReleaseDelayed();
+    ASSERT_TRUE(testing::FramesUntil([&] { return d.Shown("ConfirmationDialog"); }));
+    EXPECT_FALSE(d.Submit().busy);
+    const auto request = d.f.server.Requests().at(0);
+    EXPECT_EQ(request.Form("email"), "pat@example.org");
+    EXPECT_EQ(request.Form("message"), "We played two rounds.\nAnd earned a gem.");
+}
+
 TEST(FeedbackTest, WithoutNetworkTheReportIsStoredAndTheConfirmationShown)
 {
     FormDriver d;

@@ -159,6 +159,53 @@ TEST_F(RoutingAndPickerPickerTest, SearchShowsTheMatchingNamesInAnyCase)
     }
 }
 
+TEST_F(RoutingAndPickerPickerTest, SearchFoldsCaseAsUnicodeDoesAndSaysWhenNobodyMatches)
+{
+    Open({ { 1, "Émile" }, { 2, "ÅSA" }, { 3, "Straße" }, { 4, "Bob" } });
+    struct Case {
+        const char* search;
+        std::vector<bool> shown;
+    };
+    for (const Case& c : { Case { "é", { true, false, false, false } }, Case { "ÉMI", { true, false, false, false } },
+                           Case { "åsa", { false, true, false, false } },
+                           Case { "STRASSE", { false, false, true, false } },
+                           Case { "e\xCC\x81", { true, false, false, false } }, // "e" and a combining accent
+                           Case { "BOB", { false, false, false, true } } }) {
+        SCOPED_TRACE(c.search);
+        Search(c.search);
+        const auto buttons = Buttons();
+        for (std::size_t i = 0; i < buttons.size(); ++i)
+            EXPECT_EQ(buttons[i]->ActiveSelf(), c.shown[i]) << buttons[i]->Name();
+        EXPECT_FALSE(t.Get("NoMatch").ActiveSelf());
+    }
+    Search("Zoë");
+    EXPECT_TRUE(t.Get("NoMatch").ActiveSelf());
+    EXPECT_EQ(t.Text("NoMatch"), "No child matches \"Zoë\".");
+    Search("");
+    EXPECT_FALSE(t.Get("NoMatch").ActiveSelf());
+    // Four fit: no scroll bar; a name wider than its button is cut there, not after so many letters.
+    EXPECT_FALSE(t.Get("ListScrollBar").ActiveSelf());
+    EXPECT_TRUE(t.Get("container/Bob/Text").GetComponent<platform::Label>()->ellipsis);
+    EXPECT_EQ(t.Text("container/Bob"), "Bob");
+}
+
+TEST_F(RoutingAndPickerPickerTest, AListLongerThanItsAreaShowsAScrollBarThatFollowsIt)
+{
+    std::vector<std::pair<int, std::string>> users;
+    for (int i = 1; i <= 8; ++i)
+        users.emplace_back(i, std::string(30, 'i') + std::to_string(i));
+    Open(users);
+    ASSERT_TRUE(t.Get("ListScrollBar").ActiveSelf());
+    const auto& thumb = t.Get("ListScrollBar/Thumb").GetLayout();
+    const float bar = t.Get("ListScrollBar").GetLayout().size.y;
+    EXPECT_LT(thumb.size.y, bar);
+    EXPECT_FLOAT_EQ(thumb.position.y + thumb.size.y / 2, bar / 2);          // at the top
+    t.Get("container").GetComponent<platform::ScrollList>()->offset = 1e6f; // scrolled to the end
+    t.Frame();
+    EXPECT_FLOAT_EQ(thumb.position.y - thumb.size.y / 2, -bar / 2);
+    EXPECT_EQ(t.Text("container/" + users[0].second), users[0].second); // the whole name, cut only when drawn
+}
+
 TEST_F(RoutingAndPickerPickerTest, SelectingAChildMakesItThePlayerAndOpensTheChooser)
 {
     Open({ { 21, "Sam" }, { 22, "Sam" }, { 23, "Ida" } });

@@ -88,10 +88,10 @@ TEST_F(TextFieldTest, ATapPutsTheCaretAtTheNearestCharacter)
 TEST_F(TextFieldTest, ATextAreaBreaksLinesGrowsToItsLimitThenScrolls)
 {
     // 100 pixels of text a line: ten characters.
-    TextInput& area = Field("message", { 0, 500 }, { 148, 80 });
+    TextInput& area = Field("message", { 0, 500 }, { 148, 60 }); // lower than a line: it grows at once
     area.multiLine = true;
     area.maxLines = 3;
-    const float top = 500 + 40;
+    const float top = 500 + 30;
     ASSERT_TRUE(t.Click("message"));
     t.Frame();
     const float oneLine = area.LineHeight() + TextInput::kPadding;

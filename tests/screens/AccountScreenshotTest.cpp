@@ -51,6 +51,12 @@ TEST(AccountScreenshotTest, EveryAccountScreenInEveryLanguage)
         type("pass", "correct horse");
         t.Click("pass");
         shot("signin_filled");
+        t.Get("loginButton").GetComponent<platform::Button>()->busy = true;
+        shot("signin_busy");
+        t.Get("loginButton").GetComponent<platform::Button>()->busy = false;
+        type("pass", "");
+        t.engine().SetFocus(&t.Get("pass"));
+        shot("signin_password_empty_focused");
 
         for (const auto& [name, typeOfDialog, text] :
              { std::tuple { "dialog_normal", ErrorMessage::ErrorType::NORMAL, "check_internet" },
@@ -76,12 +82,28 @@ TEST(AccountScreenshotTest, EveryAccountScreenInEveryLanguage)
         shot("picker");
         type("search", "an");
         shot("picker_search");
+        // Eight children, some with names wide, narrow or accented: the list scrolls and says so.
+        AddUsers::userList = *UserList::FromJson(
+            "{\"users\":[" + testing::UserJson(1, std::string(25, 'W')) + "," +
+            testing::UserJson(2, std::string(30, 'i')) + "," + testing::UserJson(3, "Émile Ångström-Ødegaard") + "," +
+            testing::UserJson(4, "Anna") + "," + testing::UserJson(5, "Bob") + "," + testing::UserJson(6, "Dan") +
+            "," + testing::UserJson(7, "Eve") + "," + testing::UserJson(8, "Zoë") + "]}");
+        prefs->SetInt("numUsers", 8);
+        t.LoadScreen("MultiUser");
+        shot("picker_eight");
+        type("search", "zzz");
+        shot("picker_no_match");
 
         t.LoadScreen("Feedback");
         type("EmailTextGo", "pat@example.org");
         type("SubjectTextGo", "The glass");
         type("MessageTextGo", "Thank you for the game.");
         shot("feedback");
+        type("MessageTextGo", "We played two rounds and earned a gem.\nThe second line after a Return, and a "
+                              "third one that wraps at the field's width and then some more.");
+        t.engine().SetFocus(&t.Get("MessageTextGo"));
+        shot("feedback_long_message");
+        t.engine().SetFocus(nullptr);
         t.Get("SubmitButton").GetComponent<SendFeedbackToCorvane>()->RespondToSubmit();
         shot("feedback_sending");
         t.Get("ConfirmationDialog").SetActive(true);

@@ -18,7 +18,7 @@ void ClickActions::Invoke() const
 
 bool Button::Click()
 {
-    if (!Usable())
+    if (!Usable() || busy)
         return false;
     Select();
     onClick.Invoke();
@@ -29,6 +29,18 @@ Control::Focus Button::Activate(std::optional<Vec2> /*point*/)
 {
     Click();
     return Focus::Drop;
+}
+
+BusyButton::BusyButton(ObjectRef button) : m_button(std::move(button))
+{
+    if (auto* b = m_button ? m_button->GetComponent<Button>() : nullptr)
+        b->busy = true;
+}
+
+BusyButton::~BusyButton()
+{
+    if (auto* b = m_button ? m_button->GetComponent<Button>() : nullptr)
+        b->busy = false;
 }
 
 void Button::OnKey(Key key)
@@ -233,7 +245,9 @@ void TextInput::Update()
     const std::size_t shown = std::min<std::size_t>(lines.size(), static_cast<std::size_t>(std::max(1, maxLines)));
     firstShownLine = std::min(firstShownLine, lines.size() - shown);
     Layout& layout = Object().GetLayout();
-    const float height = static_cast<float>(shown) * LineHeight() + kPadding;
+    if (m_builtHeight <= 0)
+        m_builtHeight = layout.size.y; // never smaller than built: a finger's target
+    const float height = std::max(m_builtHeight, static_cast<float>(shown) * LineHeight() + kPadding);
     if (std::fabs(layout.size.y - height) > 0.5f) {
         layout.position.y -= (height - layout.size.y) / 2;
         layout.size.y = height;

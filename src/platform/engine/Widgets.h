@@ -64,11 +64,27 @@ private:
 class Button : public Control {
 public:
     ClickActions onClick;
-    /// Clicks as a finger would: only when shown and interactable. True when it clicked.
+    /// Working on what it started (a request under way): it shows a spinner, keeps its colours
+    /// and takes no click until the work ends.
+    bool busy { false };
+    /// Clicks as a finger would: only when shown, interactable and not busy. True when it clicked.
     bool Click();
     Focus Activate(std::optional<Vec2> point) override;
     /// Enter clicks a focused button.
     void OnKey(Key key) override;
+};
+
+/// Keeps a button busy while it lives: hold one in the routine the button started, so that the
+/// button is free again however the routine ends (finished, returned early or stopped).
+class BusyButton {
+public:
+    explicit BusyButton(ObjectRef button);
+    ~BusyButton();
+    BusyButton(const BusyButton&) = delete;
+    BusyButton& operator=(const BusyButton&) = delete;
+
+private:
+    ObjectRef m_button;
 };
 
 /// A picture: an SVG or PNG under resources/Images ("Images/" omitted), tinted by `color`.
@@ -150,7 +166,8 @@ public:
     /// a text area) move it; Enter ends the edit (onEndEdit) and presses the submit button, or
     /// in a text area inserts a line break.
     void OnKey(Key key) override;
-    /// A text area's height follows its lines, its top edge staying where it is.
+    /// A text area's height follows its lines (never below its height as built), its top edge
+    /// staying where it is.
     void Update() override;
 
 private:
@@ -158,6 +175,7 @@ private:
     void KeepCaretShown();
     std::size_t m_caret { 0 };
     std::string m_caretText; ///< the text the caret was placed in
+    float m_builtHeight { 0 };
 };
 
 class Toggle : public Control {
