@@ -7,6 +7,8 @@
 #include <sstream>
 #include <unordered_map>
 
+#include "RightWrongChart.h"
+
 namespace corvane {
 
 namespace {
@@ -176,6 +178,35 @@ void SessionsSection(std::ostream& page, const PageData& data)
     page << "</table>\n";
 }
 
+/// Per child, the right and wrong answers of each session the phone reported (its prompt events
+/// say which), as a small chart.
+void ChildrenSection(std::ostream& page, const PageData& data)
+{
+    std::map<std::string, std::vector<GameAnswers>> byChild;
+    // Sessions are newest first; the chart reads oldest first.
+    for (auto s = data.sessions.rbegin(); s != data.sessions.rend(); ++s) {
+        GameAnswers game { s->id, 0, 0 };
+        for (const StoredReport* r : s->reports)
+            if (r->type == "PromptEvent") {
+                const std::string answer = r->Field("promptClass");
+                game.right += answer == "CORRECT";
+                game.wrong += answer == "INCORRECT";
+            }
+        if (game.right + game.wrong > 0)
+            byChild[s->userId.empty() ? std::string("unknown") : NameOf(data.accountIndex, s->userId)].push_back(game);
+    }
+    page << "<h2>Children</h2>\n";
+    if (byChild.empty()) {
+        page << "<p>No answers have been reported yet.</p>\n";
+        return;
+    }
+    page << "<table><tr><th>child</th><th>games</th><th>right and wrong per game</th></tr>\n";
+    for (const auto& [child, games] : byChild)
+        page << "<tr><td>" << DevPage::Escape(child) << "</td><td>" << games.size() << "</td><td>"
+             << RightWrongChart::Svg(games) << "</td></tr>\n";
+    page << "</table>\n";
+}
+
 void SessionReportsSections(std::ostream& page, const PageData& data)
 {
     for (const auto& s : data.sessions) {
@@ -207,6 +238,7 @@ void OtherReportsSection(std::ostream& page, const PageData& data)
 constexpr void (*kSections[])(std::ostream&, const PageData&) = {
     AccountsSection,
     SessionsSection,
+    ChildrenSection,
     SessionReportsSections,
     OtherReportsSection,
 };
