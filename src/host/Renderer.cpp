@@ -133,6 +133,24 @@ VELQUIN_VECTORISE void CompositeRow(std::uint32_t* row, const std::uint32_t* src
     }
 }
 
+// True for an OpenGL renderer whose GL is Mesa's rasteriser on the processor (llvmpipe, softpipe),
+// as on a machine without a graphics card or under Xvfb.
+bool RastersOnTheProcessor(SDL_Renderer* renderer)
+{
+    SDL_RendererInfo info {};
+    if (SDL_GetRendererInfo(renderer, &info) != 0 || std::string_view(info.name).rfind("opengl", 0) != 0)
+        return false;
+    using GetString = const unsigned char* (*)(unsigned);
+    constexpr unsigned kGlRenderer = 0x1F01;
+    const auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+    const unsigned char* name = getString ? getString(kGlRenderer) : nullptr;
+    if (!name)
+        return false;
+    const std::string_view text(reinterpret_cast<const char*>(name));
+    return text.find("llvmpipe") != std::string_view::npos || text.find("softpipe") != std::string_view::npos ||
+           text.find("Software Rasterizer") != std::string_view::npos;
+}
+
 bool Whole(float v) { return std::fabs(v - std::round(v)) < 0.001f; }
 
 SDL_FRect Snap(const SDL_FRect& r)
@@ -207,6 +225,14 @@ bool Renderer::Open(const Config& config)
     }
     if (!config.headless)
         m_renderer = SDL_CreateRenderer(m_window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+    if (m_renderer && RastersOnTheProcessor(m_renderer)) {
+        // A GL that rasterises on the processor redraws the whole window every frame; the
+        // software renderer keeps its pixels and shows only the rectangles that changed.
+        SDL_DestroyRenderer(m_renderer);
+        m_renderer = nullptr;
+        // The window's own pixels, sent with X11's shared memory, not through GL again.
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    }
     if (!m_renderer)
         m_renderer = SDL_CreateRenderer(m_window, -1, SDL_RENDERER_SOFTWARE);
     if (!m_renderer) {
@@ -281,7 +307,8 @@ void Renderer::Draw(const platform::Engine& engine, bool whole)
     engine.ForEachRoot([&](const GameObject& root) { Plan(root, 1.0f, 0.0f, false, m_planned); });
     // Another renderer's back buffer is undefined after a present: only the software renderer's
     // pixels are the last picture.
-    std::vector<SDL_Rect> areas;
+    std::vector<SDL_Rect>& areas = m_areas;
+    areas.clear();
     // A lent texture (a clip's frame) changes its pixels unseen: drawn whole while one is lent.
     const bool partial = m_software && !whole && !m_sprites->HasLent() && m_hasPicture && ow == m_pictureWidth &&
                          oh == m_pictureHeight && ChangedAreas(m_drawn, m_planned, canvas, areas);
@@ -531,7 +558,17 @@ void Renderer::WithdrawSprite(const std::string& sprite)
         m_sprites->WithdrawLent(sprite);
 }
 
-void Renderer::Present() { SDL_RenderPresent(m_renderer); }
+void Renderer::Present()
+{
+    // In a window, the software renderer sends only what the last Draw changed to the display.
+    if (m_software && !m_config.headless && !m_wholePass) {
+        SDL_RenderFlush(m_renderer);
+        if (!m_areas.empty())
+            SDL_UpdateWindowSurfaceRects(m_window, m_areas.data(), static_cast<int>(m_areas.size()));
+        return;
+    }
+    SDL_RenderPresent(m_renderer);
+}
 
 bool Renderer::ReadPixels(std::vector<std::uint32_t>& pixels, int& width, int& height)
 {

@@ -175,8 +175,9 @@ private:
     bool m_hasPicture { false };  ///< the back buffer holds the picture of m_drawn
     int m_pictureWidth { 0 };
     int m_pictureHeight { 0 };
-    SDL_Rect m_area {};        ///< the window pixels this pass draws
-    bool m_wholePass { true }; ///< this pass draws the whole picture
+    std::vector<SDL_Rect> m_areas; ///< what the last Draw drew again, when not whole
+    SDL_Rect m_area {};            ///< the window pixels this pass draws
+    bool m_wholePass { true };     ///< this pass draws the whole picture
     std::int64_t m_lastDrawnArea { 0 };
     std::uint64_t m_shapesSwept { 0 }; ///< the frame unused shapes were last freed
     Config m_config {};
