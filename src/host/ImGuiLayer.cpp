@@ -61,8 +61,10 @@ bool ImGuiLayer::Open(SDL_Window* window, SDL_Renderer* renderer)
     io.ConfigFlags |= ImGuiConfigFlags_NoMouseCursorChange;
     UpdateDisplaySize();
     std::error_code ec;
+    // Rasterised at twice the overlays' size: a phone's wide screen draws them larger, and
+    // glyphs scaled down stay sharp where glyphs scaled up would blur.
     if (!std::filesystem::exists(kFont, ec) ||
-        !io.Fonts->AddFontFromFileTTF(kFont, static_cast<float>(platform::ImmediateGui::kDefaultFontSize)))
+        !io.Fonts->AddFontFromFileTTF(kFont, 2.0f * static_cast<float>(platform::ImmediateGui::kDefaultFontSize)))
         io.Fonts->AddFontDefault();
     ApplyStyle();
 

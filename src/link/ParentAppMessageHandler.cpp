@@ -131,7 +131,14 @@ void ParentAppMessageHandler::OnGUI()
         return;
     }
     if (!showMenu) {
-        if (ImmediateGui::Button(row(0), Shared::MoreButtons)) {
+        // Collapsed, it is a tab in the top right corner, not a bar over the game's quit button
+        // and clock; its text is made smaller until it fits.
+        const float width = static_cast<float>(ImmediateGui::ScreenWidth()) / 3;
+        for (int size = fontSize; size > 8 && ImmediateGui::TextWidth(Shared::MoreButtons) > width - 28; --size)
+            ImmediateGui::SetFontSize(size);
+        const GuiRect tab { static_cast<float>(ImmediateGui::ScreenWidth()) - width, 0, width,
+                            static_cast<float>(nRow) * 0.65f };
+        if (ImmediateGui::Button(tab, Shared::MoreButtons)) {
             ParentAppResult = Shared::MoreButtons;
             showMenu = true;
         }

@@ -57,16 +57,18 @@ TEST_F(GlassEventSimulatorTest, DrawsNothingUntilDebugModeIsToggledAndStopsWhenT
     EXPECT_EQ(platform::ImmediateGui::DrawnButtons(), "none");
 }
 
-TEST_F(GlassEventSimulatorTest, CollapsedShowsOneFullWidthRowAndExpandingPutsItsTextInTheMailbox)
+// Collapsed, the simulator is a tab in the top right third, clear of the game's quit button and
+// clock on the left and in the middle of its top bar.
+TEST_F(GlassEventSimulatorTest, CollapsedShowsATabClearOfTheGamesTopBarAndExpandingPutsItsTextInTheMailbox)
 {
     handler->ToggleDebugMode();
     t.Frame();
     const auto first = gui.Button("Here's more buttons!");
     ASSERT_TRUE(first);
-    EXPECT_EQ(first->x, 0);
+    EXPECT_EQ(first->x, 720);
     EXPECT_EQ(first->y, 0);
-    EXPECT_EQ(first->width, 1080);
-    EXPECT_EQ(first->height, 192);
+    EXPECT_EQ(first->width, 360);
+    EXPECT_NEAR(first->height, 124.8, 0.01);
     for (const char* row : kRows)
         EXPECT_FALSE(gui.Button(row)) << row;
 
@@ -149,12 +151,12 @@ TEST(GlassEventSimulatorImmediateGuiInputTest, AQuickClickQueuedAsOneReachesTheB
     t.Frame();
     ParentAppMessageHandler::instance->ToggleDebugMode();
     t.Frame();
-    EXPECT_TRUE(platform::ImmediateGui::Covers({ 540, 100 }));
-    EXPECT_FALSE(platform::ImmediateGui::Covers({ 540, 200 }));
+    EXPECT_TRUE(platform::ImmediateGui::Covers({ 900, 60 }));
+    EXPECT_FALSE(platform::ImmediateGui::Covers({ 540, 60 }));
 
     // Press and release in one go, as a tap between two frames: one reaches ImGui per frame.
-    platform::ImmediateGui::QueuePointer({ 540, 100 }, true);
-    platform::ImmediateGui::QueuePointer({ 540, 100 }, false);
+    platform::ImmediateGui::QueuePointer({ 900, 60 }, true);
+    platform::ImmediateGui::QueuePointer({ 900, 60 }, false);
     t.Frame();
     EXPECT_FALSE(ParentAppMessageHandler::instance->showMenu);
     EXPECT_TRUE(platform::ImmediateGui::PointerPending());

@@ -139,8 +139,16 @@ int ImmediateGui::ScreenHeight() { return ImGui::GetCurrentContext() ? static_ca
 void ImmediateGui::SetFontSize(int pixels)
 {
     const ImFont* font = ImGui::GetFont();
+    const float density = std::max(1.0f, static_cast<float>(ScreenWidth()) / 720.0f);
     if (pixels > 0 && font && font->FontSize > 0)
-        ImGui::SetWindowFontScale(static_cast<float>(pixels) / font->FontSize);
+        ImGui::SetWindowFontScale(static_cast<float>(pixels) * density / font->FontSize);
+}
+
+float ImmediateGui::TextWidth(std::string_view text)
+{
+    if (!ImGui::GetCurrentContext())
+        return 0;
+    return ImGui::CalcTextSize(text.data(), text.data() + text.size()).x;
 }
 
 bool ImmediateGui::Button(const GuiRect& rect, std::string_view label)

@@ -51,8 +51,12 @@ public:
     /// The screen's size in whole pixels (the display size given to the context).
     static int ScreenWidth();
     static int ScreenHeight();
-    /// The font size of the widgets drawn after it, in pixels.
+    /// The font size of the widgets drawn after it, in pixels of a 720-pixel-wide screen: a
+    /// wider screen (a phone's 1080) draws it larger in proportion, so that it reads at the same
+    /// size on the glass of the phone.
     static void SetFontSize(int pixels);
+    /// The width of `text` in the font size set last, in screen pixels.
+    static float TextWidth(std::string_view text);
     /// A button labelled `label` filling `rect`; true in the frame it was clicked.
     static bool Button(const GuiRect& rect, std::string_view label);
     /// A read-only text field showing `text` (wrapped), filling `rect`; its text starts `indent`
