@@ -33,5 +33,7 @@ inline constexpr const char* CorrectCounter = "CorrectCounter (1)";
 inline constexpr const char* IncorrectCounter = "IncorrectCounter (1)";
 /// The summary's title, which says what kind of game it was.
 inline constexpr const char* SummaryTitle = "SummaryTitle";
+/// The summary's line saying why the game ended.
+inline constexpr const char* EndReason = "EndReason";
 
 } // namespace velquin::ObjectNames

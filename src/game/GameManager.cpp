@@ -8,6 +8,7 @@
 #include "foundation/GlobalVariables.h"
 #include "foundation/ObjectNames.h"
 #include "foundation/Shared.h"
+#include "foundation/Utils.h"
 #include "game/ChidIncorrectScreen.h"
 #include "game/GameEvents.h"
 #include "game/GameTimer.h"
@@ -128,7 +129,11 @@ void GameManager::Awake()
             ReportGlassDeviceUser();
             break;
         case Messaging::GameEvent::GlassLeft:
-            game->ShowGameSummaryDisconnnected();
+            // A game that has ended already keeps its summary and the reason it gave.
+            if (game->m_bGameOver)
+                Shared::AlwaysTrace("GM: the glass left after the game had ended");
+            else
+                game->ShowGameSummaryDisconnnected();
             break;
         }
     });
@@ -484,12 +489,14 @@ void GameManager::CancelQuit()
 
 void GameManager::EndGame()
 {
-    m_bGameOver = true;
     HideChildrenExcept(HUD, true, {});
     CancelInvoke("SendEmotion");
     StopPendingRound();
-    Send(Shared::Quit);
-    GameEvents::GameEnded(GameEnding::ParentEnded);
+    // The summary sends the one "qui:"; the link stops after it, or the connected check would
+    // open a new game with the glass that is still there.
+    ShowSummaryFor(GameEnd::ParentEnded);
+    StopLink();
+    m_bLinkStopped = true;
 }
 
 void GameManager::StopPendingRound()
@@ -503,12 +510,41 @@ void GameManager::StopPendingRound()
 
 void GameManager::ReInitializeGame()
 {
+    // No round and no line without a glass.
+    if (!Messaging::ServerConnectedToClient()) {
+        if (m_bLinkStopped) {
+            Shared::AlwaysTrace("GM.ReInitializeGame: the link was stopped; pairing again");
+            platform::Screens::Load(Utils::ParentPairingScene);
+            return;
+        }
+        Shared::AlwaysTrace("GM.ReInitializeGame: no glass; the game starts again once it is back");
+        m_bRestartWhenBack = true;
+        Hide(gameSummaryScreen);
+        ShowLinkLostPanel();
+        return;
+    }
+    Restart();
+}
+
+void GameManager::Restart()
+{
     m_bGameOver = false;
+    m_bRestartWhenBack = false;
+    gameEnd = GameEnd::None;
     ClearScreen();
     Send(Shared::RestartGame);
     ResetStats();
     SetQuitInteractable(false);
-    Invoke("NextRound", 0.7, [this] { NextRound(); });
+    Invoke("NextRound", 0.7, [this] {
+        // The glass may have gone in the meantime: the panel waits for it.
+        if (!Messaging::ServerConnectedToClient()) {
+            m_bRestartWhenBack = true;
+            m_bGameOver = true;
+            ShowLinkLostPanel();
+            return;
+        }
+        NextRound();
+    });
 }
 
 void GameManager::ClearScreen()

@@ -29,6 +29,13 @@ class GameManager : public platform::Component {
 public:
     using Message = ParentAppMessageHandler::Message;
 
+    /// Why a game ended, as its summary tells the adult.
+    enum class GameEnd { None,
+                         TimeUp,      ///< the clock ran out
+                         GlassEnded,  ///< the glass said goodbye
+                         ParentEnded, ///< the adult ended it from the quit panel
+                         LinkLost };  ///< the adult ended it while the glass was away
+
     // Switches and texts. The three label texts are refreshed from the localized text store at
     // the start of each round; the values here are their defaults.
     static bool SHOULD_COOLDOWN_NEXT_ROUND;
@@ -53,12 +60,16 @@ public:
     platform::Color emotionOnColor { 30.0f / 255, 136.0f / 255, 229.0f / 255, 0.5f };
     platform::Color correctColor { 56.0f / 255, 181.0f / 255, 73.0f / 255, 1.0f };
     std::int32_t gemsEarnedBonus { 10 };
+    /// The playing child's name for the gem award's message; empty: "your child".
+    std::string childName;
 
     // Round state.
     bool promptShown { false };
     bool scoreUpdated { false };
     std::int32_t nextRoundCounter { 0 };
     std::string strOldHeartRate;
+    /// Why the game ended; None while it runs.
+    GameEnd gameEnd { GameEnd::None };
 
     // Widgets of the game screen.
     platform::ObjectRef HUD;
@@ -108,6 +119,15 @@ public:
     platform::ObjectRef ringLegend;
     /// The link-lost panel's line once the glass is back.
     platform::ObjectRef linkBackHint;
+    /// The link-lost panel's spinner and line while the app reconnects by itself.
+    platform::ObjectRef reconnectingObject;
+    /// The gem panel's award buttons: locked until the adult has said what the child did well.
+    std::vector<platform::Ref<platform::Button>> gemAwardButtons;
+    /// The gem panel's line asking for that first; hidden once a choice is made.
+    platform::ObjectRef gemChooseFirst;
+    /// The short message that confirms an award over the round: its label "Text" names the
+    /// child and the gems, its label "Reason" says what for.
+    platform::ObjectRef gemAwardNote;
 
     // Labels taken from the counters when the screen starts.
     platform::Ref<platform::Label> makeAFaceText;
@@ -128,9 +148,12 @@ public:
     void Quit();
     /// Closes the quit panel and lets the round go on.
     void CancelQuit();
-    /// Ends the game from the quit panel: clears the screen and sends "qui:".
+    /// Ends the game from the quit panel: clears the screen, sends "qui:", stops the link and
+    /// shows what the game achieved.
     void EndGame();
     /// Play again: clears the screen, sends "res:", zeroes the counters, next round in 0.7 s.
+    /// Without a glass no round starts: the link-lost panel waits for it, or, once the link
+    /// was stopped, the pairing screen opens.
     void ReInitializeGame();
 
     // Round flow: timed calls and steps.
@@ -169,8 +192,15 @@ public:
     void RestorePrompts();
     /// A choice of the gem panel: locks the other two.
     void clickOnFeedback();
-    /// Awards gemsEarnedBonus gems of `gemType`: counter, "gem:" line and report.
+    /// Awards gemsEarnedBonus gems of `gemType`: counter, "gem:" line and report; the counter
+    /// counts up to the new total and a short message confirms the award.
     void ClickOnGemButton(int gemType);
+    /// Counts the gem label up from `from` to `to` over GEM_COUNT_UP_SECS.
+    platform::Routine CountGemsUp(std::int32_t from, std::int32_t to);
+    static constexpr double GEM_COUNT_UP_SECS = 0.8;
+    static constexpr double GEM_NOTE_SECS = 3.0;
+    /// The award message: "Mia gets 10 gems!" in the app's language.
+    static std::string GemAwardText(const std::string& childName, std::int32_t gems);
     void ShowGameSummary();
     void ShowGameSummaryDisconnnected();
     void ShowGameSummaryCore();
@@ -212,6 +242,10 @@ public:
     static std::string GeneralNumber(float value);
     /// Play time as minutes and two-digit seconds ("1:05").
     static std::string TimeText(float seconds);
+    /// The summary's accuracy figure: "66.7%", or "–" when there was no answer to measure.
+    static std::string AccuracyText(std::int32_t nCorrect, std::int32_t nIncorrect);
+    /// The summary's line for why the game ended (empty for None), localized.
+    static std::string EndReasonText(GameEnd end);
 
 private:
     bool Simulated(Message message) const { return debug && ParentAppDebugMessage == message; }
@@ -236,6 +270,10 @@ private:
     void LinkBackStep();
     void HeartRateStep();
     void ConnectedStep();
+    void ShowLinkLostPanel();
+    void Restart();
+    void ShowSummaryFor(GameEnd end);
+    static GameEnding HistoryEnding(GameEnd end);
 
     platform::Color m_cursorTarget { 0, 0, 0, -1 };
     double m_cursorFadeEnd { 0 };
@@ -248,10 +286,14 @@ private:
     /// The game has ended (summary or quit); the link is no longer watched.
     bool m_bGameOver { false };
     bool m_bLegendShown { false };
-    /// How the summary about to be shown ended the game (the glass's ways set it first).
-    GameEnding m_ending { GameEnding::TimeUp };
+    /// Play again was asked for without a glass: the game restarts once it is back.
+    bool m_bRestartWhenBack { false };
+    /// The adult ended the game and the link was stopped: only pairing brings it back.
+    bool m_bLinkStopped { false };
     /// What opening the gem panel hid, shown again by its way back.
     std::vector<platform::ObjectRef> m_hiddenByGemScreen;
+    /// What the adult said the child did well, for the award's message.
+    std::string m_strChosenFeedback;
     /// This controller's registration with the link, from Awake to OnDestroy.
     int m_linkListener { 0 };
 };

@@ -7,12 +7,19 @@
 #include "link/Bluetooth.h"
 #include "link/BtAdvertise.h"
 #include "link/Messaging.h"
+#include "localization/LocalizationManager.h"
 
 namespace velquin {
 
 namespace {
 
-constexpr const char* kConnectionLost = "Oops Connection Lost!";
+// The panel's texts, each with its key in the localized text store.
+std::string ConnectionLost() { return LocalizationManager::Localized("game_link_lost_title", "Oops Connection Lost!"); }
+std::string TapToPair() { return LocalizationManager::Localized("game_link_tap_to_pair", "Tap to Pair"); }
+std::string TapToPairAgain() { return LocalizationManager::Localized("game_link_tap_to_pair_again", "Tap to Pair!"); }
+std::string Waiting() { return LocalizationManager::Localized("game_link_waiting", "Waiting...."); }
+std::string Pairing() { return LocalizationManager::Localized("game_link_pairing", "Pairing"); }
+std::string Connected() { return LocalizationManager::Localized("game_link_connected", "Connected!"); }
 
 void SetPairingButton(const platform::ObjectRef& pairingButtonObject, const std::string& label, bool interactable)
 {
@@ -51,7 +58,9 @@ void GameManager::LinkWatchStep()
     const bool bUp = Messaging::ServerConnectedToClient();
     const bool bWasUp = m_bLinkUp;
     m_bLinkUp = bUp;
-    if (bUp == bWasUp || m_bGameOver || !GlobalVariables::targetEmotionSet || Shown(welcomeScreen))
+    // A finished game is not watched, unless Play again waits for the glass to come back.
+    if (bUp == bWasUp || (m_bGameOver && !m_bRestartWhenBack) || !GlobalVariables::targetEmotionSet ||
+        Shown(welcomeScreen))
         return;
     if (!bUp) {
         Shared::AlwaysTrace("GM.LinkWatch: the transport has no glass any more");
@@ -77,14 +86,23 @@ void GameManager::LinkLostStep()
     // step would undo the pairing wait the adult started from it.
     if (!bNewEvent && bluetoothLostObject && bluetoothLostObject->ActiveInHierarchy())
         return;
+    ShowLinkLostPanel();
+}
+
+void GameManager::ShowLinkLostPanel()
+{
+    StopRoutine("WaitForReconnection");
     if (bluetoothLostObject)
         bluetoothLostObject->SetActive(true);
     if (connectionLostText)
-        connectionLostText->SetText(kConnectionLost);
-    SetPairingButton(pairingButtonObject, "Tap to Pair", true);
+        connectionLostText->SetText(ConnectionLost());
+    SetPairingButton(pairingButtonObject, TapToPair(), true);
     if (reconnectButton)
         reconnectButton->SetActive(false);
-    SetShown(pairingButtonObject, true);
+    // The link listens for the glass again by itself: the panel says so, where a screen has the
+    // line for it, instead of offering a pairing button that only waits.
+    SetShown(reconnectingObject, true);
+    SetShown(pairingButtonObject, !reconnectingObject);
     SetShown(linkLostHint, true);
     SetShown(linkBackHint, false);
     // Only the classic link can be made discoverable from here.
@@ -117,12 +135,12 @@ void GameManager::ClickToPair() { StartRoutine("WaitForReconnection", WaitForRec
 platform::Routine GameManager::WaitForReconnection()
 {
     if (connectionLostText)
-        connectionLostText->SetText("Waiting....");
-    SetPairingButton(pairingButtonObject, "Pairing", false);
+        connectionLostText->SetText(Waiting());
+    SetPairingButton(pairingButtonObject, Pairing(), false);
     co_await platform::Seconds(10.0);
     if (connectionLostText)
-        connectionLostText->SetText(kConnectionLost);
-    SetPairingButton(pairingButtonObject, "Tap to Pair!", true);
+        connectionLostText->SetText(ConnectionLost());
+    SetPairingButton(pairingButtonObject, TapToPairAgain(), true);
 }
 
 void GameManager::Reconnect()
@@ -130,11 +148,12 @@ void GameManager::Reconnect()
     StopRoutine("WaitForReconnection");
     SetPairingButton(pairingButtonObject, "", false);
     if (connectionLostText)
-        connectionLostText->SetText("Connected!");
+        connectionLostText->SetText(Connected());
     if (reconnectButton)
         reconnectButton->SetActive(true);
     // Connected looks connected: no pairing button left empty, no hint about a missing glass.
     SetShown(pairingButtonObject, false);
+    SetShown(reconnectingObject, false);
     SetShown(linkLostHint, false);
     SetShown(linkBackHint, true);
     SetShown(makeVisibleButton, false);
@@ -145,6 +164,13 @@ void GameManager::Reconnect()
 void GameManager::ContinueAfterReconnect()
 {
     SetShown(bluetoothLostObject, false);
+    if (m_bRestartWhenBack) {
+        // Play again was asked for while the glass was away: the new game starts now.
+        m_bClockHeldByLink = false;
+        Consume(Shared::Other);
+        Restart();
+        return;
+    }
     if (m_bClockHeldByLink) {
         m_bClockHeldByLink = false;
         if (GameTimer* timer = Timer())
@@ -165,8 +191,15 @@ void GameManager::EndGameAfterLinkLost()
     SetShown(bluetoothLostObject, false);
     m_bClockHeldByLink = false;
     Consume(Shared::Other);
-    m_ending = GameEnding::GlassEnded;
-    ShowGameSummary();
+    if (m_bRestartWhenBack) {
+        // Play again found no glass and the adult gives up waiting: the game's summary again.
+        m_bRestartWhenBack = false;
+        if (gameSummaryScreen)
+            gameSummaryScreen->SetActive(true);
+        SetGameStats();
+        return;
+    }
+    ShowSummaryFor(GameEnd::LinkLost);
 }
 
 void GameManager::StopLink()

@@ -1,5 +1,6 @@
 // GameManager: answers and gems counted and shown, the gem panel, the game summary and the two
 // identity reports.
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <system_error>
@@ -52,6 +53,7 @@ void GameManager::UpdateScore()
         return;
     scoreUpdated = true;
     if (GlobalVariables::childWasCorrect) {
+        StopRoutine("CountGemsUp");
         platform::SetLabelText(gems, std::to_string(GlobalVariables::totalGems));
         GlobalVariables::numberCorrect += 1;
         platform::SetLabelText(numberCorrect, std::to_string(GlobalVariables::numberCorrect));
@@ -64,6 +66,7 @@ void GameManager::UpdateScore()
 
 void GameManager::RefreshScore()
 {
+    StopRoutine("CountGemsUp"); // the glass's figure replaces a count under way
     platform::SetLabelText(gems, std::to_string(GlobalVariables::totalGems));
     platform::SetLabelText(numberCorrect, std::to_string(GlobalVariables::numberCorrect));
     platform::SetLabelText(numberIncorrect, std::to_string(GlobalVariables::numberIncorrect));
@@ -105,6 +108,12 @@ void GameManager::ChangeToGemScreen()
 
     ClearScreen();
     RestorePrompts();
+    // First what the child did well, then the gem: the gems wait for the choice.
+    m_strChosenFeedback.clear();
+    for (const auto& button : gemAwardButtons)
+        SetInteractable(button, false);
+    if (gemChooseFirst)
+        gemChooseFirst->SetActive(true);
     if (gemScreen)
         gemScreen->SetActive(true);
 }
@@ -138,6 +147,14 @@ void GameManager::clickOnFeedback()
     if (!selected)
         return;
     const std::string& name = selected->Name();
+    if (name == "Feedback1" || name == "Feedback2" || name == "Feedback3") {
+        if (const auto* label = selected->GetComponentInChildren<platform::Label>())
+            m_strChosenFeedback = label->text;
+        for (const auto& button : gemAwardButtons)
+            SetInteractable(button, true);
+        if (gemChooseFirst)
+            gemChooseFirst->SetActive(false);
+    }
     if (name == "Feedback1") {
         SetInteractable(feedbackPrompt2, false);
         SetInteractable(feedbackPrompt3, false);
@@ -152,8 +169,29 @@ void GameManager::clickOnFeedback()
 
 void GameManager::ClickOnGemButton(int gemType)
 {
+    const std::int32_t before = GlobalVariables::totalGems;
     GlobalVariables::totalGems += gemsEarnedBonus;
-    platform::SetLabelText(gems, std::to_string(GlobalVariables::totalGems));
+    // The counter counts up to the new total where the adult sees it; without a running
+    // screen (or a gem label) the total is shown at once.
+    StopRoutine("CountGemsUp");
+    if (gems && gemsEarnedBonus > 0)
+        StartRoutine("CountGemsUp", CountGemsUp(before, GlobalVariables::totalGems));
+    else
+        platform::SetLabelText(gems, std::to_string(GlobalVariables::totalGems));
+    if (gemAwardNote) {
+        if (platform::GameObject* text = gemAwardNote->FindChild("Text"))
+            platform::SetLabelText(text->GetRef(), GemAwardText(childName, gemsEarnedBonus));
+        if (platform::GameObject* reason = gemAwardNote->FindChild("Reason")) {
+            platform::SetLabelText(reason->GetRef(), m_strChosenFeedback);
+            reason->SetActive(!m_strChosenFeedback.empty());
+        }
+        gemAwardNote->SetActive(true);
+        CancelInvoke("HideGemAwardNote");
+        Invoke("HideGemAwardNote", GEM_NOTE_SECS, [note = gemAwardNote] {
+            if (note)
+                note->SetActive(false);
+        });
+    }
     Shared::OptionalTrace(m_bLocalTraceFlag, "clickOnGemButton()--type=" + std::to_string(gemType) + ", bonus=" +
                                                  std::to_string(gemsEarnedBonus) + ", total=" +
                                                  std::to_string(GlobalVariables::totalGems));
@@ -166,6 +204,31 @@ void GameManager::ClickOnGemButton(int gemType)
         StartRoutine(std::move(routine));
 }
 
+platform::Routine GameManager::CountGemsUp(std::int32_t from, std::int32_t to)
+{
+    const double start = Engine::Get().Time();
+    for (;;) {
+        const double part = std::min(1.0, (Engine::Get().Time() - start) / GEM_COUNT_UP_SECS);
+        const auto shown = static_cast<std::int32_t>(std::lround(from + (to - from) * part));
+        platform::SetLabelText(gems, std::to_string(shown));
+        if (part >= 1.0)
+            co_return;
+        co_await platform::NextFrame();
+    }
+}
+
+std::string GameManager::GemAwardText(const std::string& childName, std::int32_t gems)
+{
+    std::string text = LocalizationManager::Localized("game_gems_awarded", "%n gets %s gems!");
+    const std::string name =
+        childName.empty() ? LocalizationManager::Localized("game_gems_your_child", "Your child") : childName;
+    if (const auto at = text.find("%n"); at != std::string::npos)
+        text.replace(at, 2, name);
+    if (const auto at = text.find("%s"); at != std::string::npos)
+        text.replace(at, 2, std::to_string(gems));
+    return text;
+}
+
 // ---------------------------------------------------------------------------------------------
 // Summary
 
@@ -175,6 +238,8 @@ void GameManager::ShowGameSummaryCore()
     Shared::OptionalTrace(m_bLocalTraceFlag,
                           "gameSummaryScreen name ==" + (gameSummaryScreen ? gameSummaryScreen->Name() : std::string()));
     m_bGameOver = true;
+    m_bRestartWhenBack = false;
+    CancelInvoke("NextRound"); // a restart asked for just before
     CancelInvoke("SendEmotion");
     CancelInvoke("NextRoundCountdown");
     StopPendingRound();
@@ -183,27 +248,52 @@ void GameManager::ShowGameSummaryCore()
         timer->PauseCountDown();
     if (quitScreen)
         quitScreen->SetActive(false);
+    // The summary says why the game ended; a link-lost panel over it would not.
+    StopRoutine("WaitForReconnection");
+    if (bluetoothLostObject)
+        bluetoothLostObject->SetActive(false);
     if (quitButton)
         if (auto* button = quitButton->GetComponent<platform::Button>())
             button->interactable = true;
     if (gameSummaryScreen)
         Engine::Get().FadeIn(*gameSummaryScreen, 0.7);
     SetGameStats();
-    GameEvents::GameEnded(std::exchange(m_ending, GameEnding::TimeUp));
+    GameEvents::GameEnded(HistoryEnding(gameEnd));
+}
+
+/// How the game's record names an ending: a lost link counts as the glass's.
+GameEnding GameManager::HistoryEnding(GameEnd end)
+{
+    switch (end) {
+    case GameEnd::ParentEnded:
+        return GameEnding::ParentEnded;
+    case GameEnd::GlassEnded:
+    case GameEnd::LinkLost:
+        return GameEnding::GlassEnded;
+    case GameEnd::None:
+    case GameEnd::TimeUp:
+        break;
+    }
+    return GameEnding::TimeUp;
+}
+
+void GameManager::ShowSummaryFor(GameEnd end)
+{
+    gameEnd = end;
+    ShowGameSummaryCore();
+    if (end != GameEnd::GlassEnded && exitTextForIos)
+        exitTextForIos->SetActive(false);
 }
 
 void GameManager::ShowGameSummary()
 {
-    ShowGameSummaryCore();
+    ShowSummaryFor(GameEnd::TimeUp);
     Shared::OptionalTrace(m_bLocalTraceFlag, "ShowGameSummary()");
-    if (exitTextForIos)
-        exitTextForIos->SetActive(false);
 }
 
 void GameManager::ShowGameSummaryDisconnnected()
 {
-    m_ending = GameEnding::GlassEnded;
-    ShowGameSummaryCore();
+    ShowSummaryFor(GameEnd::GlassEnded);
     Shared::OptionalTrace(m_bLocalTraceFlag, "ShowGameSummaryDisconnnected() Android");
 }
 
@@ -215,8 +305,8 @@ void GameManager::SetGameStats()
     platform::Label* correct = FindLabel(ObjectNames::CorrectCounter);
     platform::Label* incorrect = FindLabel(ObjectNames::IncorrectCounter);
     platform::Label* title = FindLabel(ObjectNames::SummaryTitle);
+    platform::Label* reason = FindLabel(ObjectNames::EndReason);
 
-    const float a = Accuracy(GlobalVariables::numberCorrect, GlobalVariables::numberIncorrect);
     if (totalGems)
         totalGems->SetText(LocalizationManager::Localized("game_summary_gem_label", "Total Gems: ") +
                            std::to_string(GlobalVariables::totalGems));
@@ -231,8 +321,36 @@ void GameManager::SetGameStats()
         title->SetText(GlobalVariables::numberCorrect + GlobalVariables::numberIncorrect > 0
                            ? LocalizationManager::Localized("game_summary_title", "Great game!")
                            : LocalizationManager::Localized("game_summary_title_empty", "No answers this game"));
+    if (reason)
+        reason->SetText(EndReasonText(gameEnd));
     if (accuracy)
-        accuracy->SetText(LocalizationManager::Localized("game_summary_accuracy_label", "Accuracy: ") + GeneralNumber(a) + "%");
+        accuracy->SetText(LocalizationManager::Localized("game_summary_accuracy_label", "Accuracy: ") +
+                          AccuracyText(GlobalVariables::numberCorrect, GlobalVariables::numberIncorrect));
+}
+
+std::string GameManager::AccuracyText(std::int32_t nCorrect, std::int32_t nIncorrect)
+{
+    // 0 % would say the child got everything wrong; with no answer there is nothing to measure.
+    if (static_cast<std::int64_t>(nCorrect) + nIncorrect < 1)
+        return "\u2013";
+    return GeneralNumber(Accuracy(nCorrect, nIncorrect)) + "%";
+}
+
+std::string GameManager::EndReasonText(GameEnd end)
+{
+    switch (end) {
+    case GameEnd::None:
+        break;
+    case GameEnd::TimeUp:
+        return LocalizationManager::Localized("game_end_reason_time", "Time ran out.");
+    case GameEnd::GlassEnded:
+        return LocalizationManager::Localized("game_end_reason_glass", "The glass ended the game.");
+    case GameEnd::ParentEnded:
+        return LocalizationManager::Localized("game_end_reason_parent", "You ended the game.");
+    case GameEnd::LinkLost:
+        return LocalizationManager::Localized("game_end_reason_link", "The glass lost its connection.");
+    }
+    return {};
 }
 
 float GameManager::Accuracy(std::int32_t nCorrect, std::int32_t nIncorrect)

@@ -861,9 +861,14 @@ void Renderer::DrawText(const GameObject& object, const std::string& text, float
         }
     }
     auto t = m_text->Get(text, size, bold, static_cast<platform::TextAlign>(align), wrapWidth, Tint(color));
-    // Best fit: smaller sizes, a tenth at a time, until the text is no taller than its box.
+    // Best fit: smaller sizes, a tenth at a time, until the text is no taller than its box (and,
+    // on one line, no wider).
     const int smallest = std::max(1, size / 3);
-    while (label && label->bestFit && t.texture && static_cast<float>(t.height) > rect.h && size > smallest) {
+    const auto overflows = [&] {
+        return static_cast<float>(t.height) > rect.h ||
+               (!wrap && static_cast<float>(t.width) > rect.w - 2 * padding * k);
+    };
+    while (label && label->bestFit && t.texture && overflows() && size > smallest) {
         size = std::max(smallest, size - std::max(1, size / 10));
         t = m_text->Get(text, size, bold, static_cast<platform::TextAlign>(align), wrapWidth, Tint(color));
     }

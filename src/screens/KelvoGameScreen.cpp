@@ -5,10 +5,12 @@
 // creating its widgets, handing them to the controller's fields and binding its buttons.
 #include "screens/KelvoGameScreen.h"
 
+#include <cmath>
 #include <cstdint>
 #include <string>
 
 #include "account/PersistentVariables.h"
+#include "foundation/Ellipsis.h"
 #include "foundation/ObjectNames.h"
 #include "foundation/Utils.h"
 #include "game/ChidIncorrectScreen.h"
@@ -62,6 +64,20 @@ public:
     }
 };
 
+/// Shows its object exactly while `other` is hidden.
+class ShowWhileHidden : public platform::Component {
+public:
+    platform::ObjectRef other;
+
+    void Update() override
+    {
+        auto* label = Object().GetComponent<Label>();
+        const bool show = !(other && other->ActiveSelf());
+        if (label && label->Enabled() != show)
+            label->SetEnabled(show);
+    }
+};
+
 /// Shows `marker` exactly while the button on this object is locked.
 class ShowWhileLocked : public platform::Component {
 public:
@@ -72,6 +88,18 @@ public:
         const auto* button = Object().GetComponent<Button>();
         if (button && marker && marker->ActiveSelf() == button->interactable)
             marker->SetActive(!button->interactable);
+    }
+};
+
+/// Turns its object clockwise, as a busy sign.
+class Spin : public platform::Component {
+public:
+    float degreesPerSecond { 180 };
+
+    void Update() override
+    {
+        auto& layout = Object().GetLayout();
+        layout.rotation = std::fmod(layout.rotation - degreesPerSecond * static_cast<float>(platform::Engine::Get().DeltaTime()), 360.0f);
     }
 };
 
@@ -300,8 +328,9 @@ void AddGemChoices(GameObject& gemPanel, GameManager& gm)
     for (int type = 1; type <= 3; ++type) {
         GameObject& award = kit::AddPanel(gemPanel, { .name = "ClickOnGemButton" + std::to_string(type), .at = { (type - 2) * 300.0f, -280 }, .size = { 250, 250 }, .colour = Color::Rgb(240, 245, 250), .radius = 40 });
         AddPicture(award, "Icon", "game/gem_type" + std::to_string(type) + ".svg", {}, { 190, 190 });
-        kit::Bind(award.AddComponent<Button>(), { Call("ClickOnGemButton", gm, [type](GameManager& g) { g.ClickOnGemButton(type); }),
-                                                  Call("CloseGemScreen", gm, &GameManager::CloseGemScreen) });
+        Button& button = kit::Bind(award.AddComponent<Button>(), { Call("ClickOnGemButton", gm, [type](GameManager& g) { g.ClickOnGemButton(type); }),
+                                                                   Call("CloseGemScreen", gm, &GameManager::CloseGemScreen) });
+        gm.gemAwardButtons.push_back(button.GetRef<Button>());
     }
 }
 
@@ -313,9 +342,15 @@ void AddGemPanel(GameObject& hud, GameManager& gm)
     kit::AddLabel(gemPanel, { .name = "Title", .text = "Award gems", .key = "game_gems_title", .at = { 0, 610 }, .size = { 900, 110 }, .fontSize = 72, .weight = Weight::Bold });
     kit::AddLabel(gemPanel, { .name = "Question", .text = "What did your child do well?", .key = "game_gems_question", .at = { 0, 505 }, .size = { 900, 90 }, .fontSize = 48, .colour = Theme::TextMuted });
     AddFeedbackChoices(gemPanel, gm);
-    Label& award = kit::AddLabel(gemPanel, { .name = "Award", .text = "Tap a gem to award " + std::to_string(gm.gemsEarnedBonus) + " gems", .at = { 0, -90 }, .size = { 900, 90 }, .fontSize = 48, .colour = Theme::TextMuted });
+    // Until a choice is made the gems are locked, and this line says why.
+    Label& first = kit::AddLabel(gemPanel, { .name = "ChooseFirst", .text = "First pick what your child did well.", .key = "game_gems_choose_first", .at = { 0, -70 }, .size = { 900, 90 }, .fontSize = 44, .colour = Theme::Text, .weight = Weight::Bold, .fit = kit::TextFit::Shrink });
+    gm.gemChooseFirst = first.Object().GetRef();
+    Label& award = kit::AddLabel(gemPanel, { .name = "Award", .text = "Tap a gem to award " + std::to_string(gm.gemsEarnedBonus) + " gems", .at = { 0, -70 }, .size = { 900, 90 }, .fontSize = 44, .colour = Theme::TextMuted, .fit = kit::TextFit::Shrink });
     award.Object().AddComponent<AwardText>().gems = gm.gemsEarnedBonus;
+    // The award line shows once the choice is made, in the place of the line asking for it.
+    award.Object().AddComponent<ShowWhileHidden>().other = first.Object().GetRef();
     AddGemChoices(gemPanel, gm);
+    kit::AddLabel(gemPanel, { .name = "AwardHint", .text = "Your child sees the gem on the glass.", .key = "game_gems_award_hint", .at = { 0, -455 }, .size = { 900, 70 }, .fontSize = 38, .colour = Theme::TextMuted, .fit = kit::TextFit::Shrink });
     kit::AddButton(gemPanel, { .name = "CloseGemScreen", .text = "Back to the round", .key = "game_gems_back_button", .at = { 0, -580 }, .size = { 700, 130 }, .style = ButtonStyle::Outlined, .shape = ButtonShape::Pill, .onClick = { Call("CloseGemScreen", gm, &GameManager::CloseGemScreen) } });
     gemPanel.SetActive(false);
 }
@@ -331,7 +366,9 @@ void AddBottomBar(GameObject& hud, GameManager& gm)
     nextChooser.index = 2;
     auto& nextButton = kit::Bind(next.AddComponent<Button>(), { Call("ClickOnNextRoundButton", gm, &GameManager::ClickOnNextRoundButton) });
     nextButton.interactable = false;
-    Label& nextText = kit::AddLabel(next, { .name = "nextRoundBtnText", .text = "SKIP ROUND", .at = { 30, 4 }, .size = { 560, 150 }, .fontSize = 52, .colour = Theme::OnPrimary, .weight = Weight::Bold });
+    // One line that shrinks: the countdown stays beside its words in every language.
+    Label& nextText = kit::AddLabel(next, { .name = "nextRoundBtnText", .text = "SKIP ROUND", .at = { 30, 4 }, .size = { 540, 150 }, .fontSize = 52, .colour = Theme::OnPrimary, .weight = Weight::Bold, .fit = kit::TextFit::OneLine });
+    nextText.bestFit = true;
     // Locked reads as locked by its padlock (and the renderer's greys), never by fading the text.
     GameObject& padlock = AddPicture(next, "Lock", "game/lock.svg", { -285, 4 }, { 64, 64 }).Object();
     next.AddComponent<ShowWhileLocked>().marker = padlock.GetRef();
@@ -350,6 +387,18 @@ void AddBottomBar(GameObject& hud, GameManager& gm)
     gems.SetActive(false);
     gm.gemsButtonObject = gems.GetRef();
     gm.gemsButton = gemsButton.GetRef<Button>();
+}
+
+/// The message that confirms a gem award over the round for a few seconds: who got how many
+/// gems, and what for.
+void AddGemAwardNote(GameObject& hud, GameManager& gm)
+{
+    GameObject& note = kit::AddPanel(hud, { .name = "gemAwardNote", .at = { 0, -170 }, .size = { 960, 210 }, .colour = kSuccess, .radius = kCardRadius });
+    AddPicture(note, "Icon", "game/gem_counter.svg", { -380, 0 }, { 120, 120 });
+    kit::AddLabel(note, { .name = "Text", .text = "", .at = { 70, 35 }, .size = { 760, 90 }, .fontSize = 54, .colour = Theme::OnPrimary, .weight = Weight::Bold, .fit = kit::TextFit::Shrink });
+    kit::AddLabel(note, { .name = "Reason", .text = "", .at = { 70, -50 }, .size = { 760, 70 }, .fontSize = 40, .colour = Theme::OnPrimary, .fit = kit::TextFit::Shrink });
+    note.SetActive(false);
+    gm.gemAwardNote = note.GetRef();
 }
 
 // The titles of the panels below have room for two lines: some languages need them.
@@ -388,7 +437,7 @@ void AddQuitPanel(GameObject& hud, GameManager& gm)
     GameObject& card = AddCover(hud, "quitScreen", 760);
     kit::AddLabel(card, { .name = "Title", .text = "End this game?", .key = "game_quit_title", .at = { 0, 245 }, .size = { 860, 150 }, .fontSize = 64, .weight = Weight::Bold });
     kit::AddLabel(card, { .name = "Text", .text = "The glass will stop the game too.", .key = "game_quit_text", .at = { 0, 95 }, .size = { 860, 110 }, .fontSize = 48, .colour = Theme::TextMuted });
-    kit::AddButton(card, { .name = "EndGame", .text = "End game", .key = "game_end_game_button", .at = { 0, -90 }, .size = { 700, 140 }, .shape = ButtonShape::Pill, .colour = Theme::Danger, .onClick = { Call("EndGame", gm, &GameManager::EndGame), Call("LeaveGame", LeaveGame) } });
+    kit::AddButton(card, { .name = "EndGame", .text = "End game", .key = "game_end_game_button", .at = { 0, -90 }, .size = { 700, 140 }, .shape = ButtonShape::Pill, .colour = Theme::Danger, .onClick = { Call("EndGame", gm, &GameManager::EndGame) } });
     kit::AddButton(card, { .name = "CancelQuit", .text = "Keep playing", .key = "game_keep_playing_button", .at = { 0, -270 }, .size = { 700, 140 }, .style = ButtonStyle::Outlined, .shape = ButtonShape::Pill, .onClick = { Call("CancelQuit", gm, &GameManager::CancelQuit) } });
     gm.quitScreen = CoverOf(card).GetRef();
 }
@@ -410,53 +459,68 @@ GameObject& AddContinuePanel(GameObject& hud, GameTimer& timer)
 /// Summary; its title comes with the game's figures: a game without answers is not called great.
 void AddSummary(GameObject& hud, GameManager& gm)
 {
-    GameObject& card = AddCover(hud, "gameSummaryScreen", 1240);
+    GameObject& card = AddCover(hud, "gameSummaryScreen", 1320);
     const auto figure = [&card](const char* name, const char* text, float y, float fontSize) {
         kit::AddLabel(card, { .name = name, .text = text, .at = { 0, y }, .size = { 860, 100 }, .fontSize = fontSize });
     };
-    kit::AddLabel(card, { .name = ObjectNames::SummaryTitle, .text = "Great game!", .at = { 0, 490 }, .size = { 860, 170 }, .fontSize = 72, .weight = Weight::Bold });
-    figure(ObjectNames::TotalTime, "Total Time: 0:00", 340, 60);
-    figure(ObjectNames::TotalGems, "Total Gems: 0", 220, 60);
-    AddCounter(card, ObjectNames::CorrectCounter, "game/check_correct.svg", { -170, 80 });
-    AddCounter(card, ObjectNames::IncorrectCounter, "game/check_incorrect.svg", { 170, 80 });
-    kit::AddLabel(card, { .name = ObjectNames::Accuracy, .text = "Accuracy: 0%", .at = { 0, -60 }, .size = { 860, 110 }, .fontSize = 64, .colour = Theme::Primary, .weight = Weight::Bold });
-    kit::AddButton(card, { .name = "ReInitializeGame", .text = "Play again", .key = "game_play_again_button", .at = { 0, -280 }, .size = { 720, 150 }, .shape = ButtonShape::Pill, .onClick = { Call("ReInitializeGame", gm, &GameManager::ReInitializeGame) } });
-    kit::AddButton(card, { .name = "LeaveGame", .text = "Done", .key = "game_done_button", .at = { 0, -460 }, .size = { 720, 140 }, .style = ButtonStyle::Outlined, .shape = ButtonShape::Pill, .onClick = { Call("LeaveGame", LeaveGame) } });
+    kit::AddLabel(card, { .name = ObjectNames::SummaryTitle, .text = "Great game!", .at = { 0, 540 }, .size = { 860, 170 }, .fontSize = 72, .weight = Weight::Bold, .fit = kit::TextFit::Shrink });
+    // Why the game ended, in the controller's words.
+    kit::AddLabel(card, { .name = ObjectNames::EndReason, .text = "", .at = { 0, 408 }, .size = { 860, 80 }, .fontSize = 44, .colour = Theme::TextMuted, .fit = kit::TextFit::Shrink });
+    figure(ObjectNames::TotalTime, "Total Time: 0:00", 295, 60);
+    figure(ObjectNames::TotalGems, "Total Gems: 0", 185, 60);
+    AddCounter(card, ObjectNames::CorrectCounter, "game/check_correct.svg", { -170, 65 });
+    AddCounter(card, ObjectNames::IncorrectCounter, "game/check_incorrect.svg", { 170, 65 });
+    kit::AddLabel(card, { .name = ObjectNames::Accuracy, .text = "Accuracy: 0%", .at = { 0, -70 }, .size = { 860, 110 }, .fontSize = 64, .colour = Theme::Primary, .weight = Weight::Bold });
+    kit::AddButton(card, { .name = "ReInitializeGame", .text = "Play again", .key = "game_play_again_button", .at = { 0, -300 }, .size = { 720, 150 }, .shape = ButtonShape::Pill, .onClick = { Call("ReInitializeGame", gm, &GameManager::ReInitializeGame) } });
+    kit::AddButton(card, { .name = "LeaveGame", .text = "Done", .key = "game_done_button", .at = { 0, -480 }, .size = { 720, 140 }, .style = ButtonStyle::Outlined, .shape = ButtonShape::Pill, .onClick = { Call("LeaveGame", LeaveGame) } });
     gm.gameSummaryScreen = CoverOf(card).GetRef();
 }
 
-/// The link-lost panel's words: what happened, and what to try or that the glass is back.
+/// The link-lost panel's words: what happened, that the app reconnects by itself, and that the
+/// glass is back.
 void AddLinkLostTexts(GameObject& card, GameManager& gm)
 {
-    Label& lostText = kit::AddLabel(card, { .name = "connectionLostText", .text = "Oops Connection Lost!", .at = { 0, 240 }, .size = { 900, 120 }, .fontSize = 60, .weight = Weight::Bold });
+    Label& lostText = kit::AddLabel(card, { .name = "connectionLostText", .text = "Oops Connection Lost!", .key = "game_link_lost_title", .at = { 0, 250 }, .size = { 900, 120 }, .fontSize = 60, .weight = Weight::Bold, .fit = kit::TextFit::Shrink });
     gm.connectionLostText = lostText.GetRef<Label>();
-    Label& lostHint = kit::AddLabel(card, { .name = "Text", .text = "Is the glass on and close by?", .key = "game_link_lost_hint", .at = { 0, 130 }, .size = { 860, 100 }, .fontSize = 48, .colour = Theme::TextMuted });
+    Label& lostHint = kit::AddLabel(card, { .name = "Text", .text = "Is the glass on and close by?", .key = "game_link_lost_hint", .at = { 0, 140 }, .size = { 860, 100 }, .fontSize = 48, .colour = Theme::TextMuted });
     gm.linkLostHint = lostHint.Object().GetRef();
-    Label& backHint = kit::AddLabel(card, { .name = "BackText", .text = "The glass is back. Tap Continue to play on.", .key = "game_link_back_hint", .at = { 0, 120 }, .size = { 860, 130 }, .fontSize = 48, .colour = Theme::TextMuted });
+    Label& backHint = kit::AddLabel(card, { .name = "BackText", .text = "The glass is back. Tap Continue to play on.", .key = "game_link_back_hint", .at = { 0, 130 }, .size = { 860, 130 }, .fontSize = 48, .colour = Theme::TextMuted });
     backHint.Object().SetActive(false);
     gm.linkBackHint = backHint.Object().GetRef();
+
+    // While the link listens for the glass again: a turning sign and what the app is doing.
+    GameObject& reconnecting = kit::Place(card, { "reconnectingObject", { 0, 20 }, { 860, 110 } });
+    GameObject& spinner = AddPicture(reconnecting, "Spinner", "pairing/busy", { -370, 0 }, { 90, 90 }).Object();
+    spinner.AddComponent<Spin>();
+    kit::AddLabel(reconnecting, { .name = "Text", .text = "Reconnecting to the glass\u2026", .key = "game_link_reconnecting", .at = { 80, 0 }, .size = { 720, 110 }, .fontSize = 46, .align = kit::TextAlign::Left, .weight = Weight::Bold, .fit = kit::TextFit::Shrink });
+    gm.reconnectingObject = reconnecting.GetRef();
 }
 
-/// Link-lost panel: the glass went away; wait for it, make the phone visible, or end the game.
-/// Once the glass is back it says so, with a success mark and a way on. The panel.
+/// Link-lost panel: the glass went away and the app reconnects by itself; the adult can make
+/// the phone visible again (the one main action, where the link allows it) or end the game.
+/// Once the glass is back it says so, with a success mark and Continue. The panel.
 GameObject& AddLinkLostPanel(GameObject& hud, GameManager& gm)
 {
-    GameObject& card = AddCover(hud, "bluetoothLostObject", 1200);
-    GameObject& icon = AddPicture(card, "Icon", "game/link_lost.svg", { 0, 430 }, { 220, 220 }).Object();
+    GameObject& card = AddCover(hud, "bluetoothLostObject", 1240);
+    GameObject& icon = AddPicture(card, "Icon", "game/link_lost.svg", { 0, 450 }, { 200, 200 }).Object();
     auto& iconChooser = icon.AddComponent<platform::ImageChooser>();
     iconChooser.images = { "game/link_lost.svg", "game/link_ok.svg" };
     gm.linkStateIcon = iconChooser.GetRef<platform::ImageChooser>();
     AddLinkLostTexts(card, gm);
-    Button& pair = kit::AddButton(card, { .name = "pairingButtonObject", .text = "Tap to Pair", .at = { 0, -50 }, .size = { 720, 150 }, .shape = ButtonShape::Pill, .onClick = { Call("ClickToPair", gm, &GameManager::ClickToPair) } });
+    // The pairing wait, for a screen without the reconnecting line; hidden while it shows.
+    Button& pair = kit::AddButton(card, { .name = "pairingButtonObject", .text = "Tap to Pair", .key = "game_link_tap_to_pair", .at = { 0, -130 }, .size = { 720, 150 }, .shape = ButtonShape::Pill, .onClick = { Call("ClickToPair", gm, &GameManager::ClickToPair) } });
+    pair.Object().SetActive(false);
     gm.pairingButtonObject = pair.Object().GetRef();
-    // In the pairing button's place once the glass is back.
-    Button& reconnect = kit::AddButton(card, { .name = "reconnectButton", .text = "Continue", .key = "game_reconnect_button", .at = { 0, -50 }, .size = { 720, 150 }, .shape = ButtonShape::Pill, .colour = kSuccess, .onClick = { Call("ContinueAfterReconnect", gm, &GameManager::ContinueAfterReconnect) } });
+    // In its place once the glass is back.
+    Button& reconnect = kit::AddButton(card, { .name = "reconnectButton", .text = "Continue", .key = "game_reconnect_button", .at = { 0, -130 }, .size = { 720, 150 }, .shape = ButtonShape::Pill, .colour = kSuccess, .onClick = { Call("ContinueAfterReconnect", gm, &GameManager::ContinueAfterReconnect) } });
     reconnect.Object().SetActive(false);
     gm.reconnectButton = reconnect.Object().GetRef();
-    Button& visible = kit::AddButton(card, { .name = "ClickToConnect", .text = "Make phone visible", .key = "game_make_visible_button", .at = { 0, -410 }, .size = { 720, 140 }, .style = ButtonStyle::Outlined, .shape = ButtonShape::Pill, .fontSize = 44, // two lines of it fit
+    Button& visible = kit::AddButton(card, { .name = "ClickToConnect", .text = "Make phone visible", .key = "game_make_visible_button", .at = { 0, -130 }, .size = { 720, 150 }, .shape = ButtonShape::Pill, .fontSize = 44, // two lines of it fit
                                              .onClick = { Call("ClickToConnect", gm, &GameManager::ClickToConnect) } });
+    // What it does, in plain words, under it (shown and hidden with it).
+    kit::AddLabel(visible.Object(), { .name = "Hint", .text = "Still not back? This restarts Bluetooth on the phone so the glass can find it again.", .key = "game_make_visible_hint", .at = { 0, -140 }, .size = { 860, 110 }, .fontSize = 36, .colour = Theme::TextMuted, .fit = kit::TextFit::Shrink });
     gm.makeVisibleButton = visible.Object().GetRef();
-    kit::AddButton(card, { .name = "EndGameAfterLinkLost", .text = "End game", .key = "game_end_game_button", .at = { 0, -230 }, .size = { 720, 140 }, .style = ButtonStyle::Outlined, .shape = ButtonShape::Pill, .colour = Theme::Danger, .onClick = { Call("EndGameAfterLinkLost", gm, &GameManager::EndGameAfterLinkLost) } });
+    kit::AddButton(card, { .name = "EndGameAfterLinkLost", .text = "End game", .key = "game_end_game_button", .at = { 0, -480 }, .size = { 720, 140 }, .style = ButtonStyle::Outlined, .shape = ButtonShape::Pill, .colour = Theme::Danger, .onClick = { Call("EndGameAfterLinkLost", gm, &GameManager::EndGameAfterLinkLost) } });
     gm.bluetoothLostObject = CoverOf(card).GetRef();
     return CoverOf(card);
 }
@@ -494,6 +558,9 @@ void BuildKelvoGame()
     // The face indicator in the controller's hues, strong enough to see on a white card.
     gm.faceDetectedColor.a = 0.9f;
     gm.emotionOnColor.a = 0.9f;
+    // The award message names the child who plays, when the adult picked one.
+    if (PersistentVariables::mode == "multi" && PersistentVariables::current_user)
+        gm.childName = Ellipsized(PersistentVariables::current_user->displayName, 24);
 
     GameObject& hud = engine.CreateObject("HUD");
     hud.GetLayout().size = kit::kCanvas;
@@ -509,6 +576,7 @@ void BuildKelvoGame()
     AddPrompt(hud, gm);
     AddGemPanel(hud, gm);
     AddBottomBar(hud, gm);
+    AddGemAwardNote(hud, gm);
     kit::Place(hud, { ObjectNames::HorizontalLayout, {}, {} });
     AddWelcomePanel(hud, gm, quit);
     AddQuitPanel(hud, gm);

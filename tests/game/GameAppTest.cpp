@@ -170,37 +170,153 @@ TEST(GameAppTest, AGlassThatDropsMidRoundAndComesBack)
     EXPECT_NE(run.log.find("the transport has no glass any more"), std::string::npos) << run.LogTail();
 }
 
-TEST(GameAppTest, EndGameOnTheQuitPanelLeavesForTheChooserAndStaysThere)
+/// The folder the process tests keep their pictures in ("screenshots" beside the binary).
+std::string ShotPrefix()
+{
+    const auto shots = std::filesystem::path(VELQUIN_BINARY).parent_path() / "screenshots";
+    std::filesystem::create_directories(shots);
+    return (shots / "game-").string();
+}
+
+/// The app's own log, in the order it was written.
+std::string AppLog(const std::filesystem::path& folder) { return testing::ReadFile(folder / "app.log"); }
+
+TEST(GameAppTest, EndGameShowsTheSummaryThenTheChooserAndNoNewGameStarts)
 {
     testing::TestEngine t;
     const auto folder = t.dataFolder();
     if (!std::filesystem::exists(VELQUIN_BINARY) || !std::filesystem::exists(VELQUIN_GLASS_SIM_BINARY))
         GTEST_SKIP() << "velquin and glass-sim are not both built";
     const std::string address = "127.0.0.1:" + std::to_string(ChildProcess::FreePort());
+    const std::string prefix = ShotPrefix();
     std::ofstream(folder / "app.ui") << kPairAndStart
                                      << "click quitButton\n"
                                         "wait 0.8\n"
                                         "click EndGame\n"
-                                        "wait-for HandleKelvo 5\n"
-                                        "wait 4\n"
-                                        "expect-active HandleKelvo true\n"
-                                        "quit\n";
+                                        "wait-for gameSummaryScreen 5\n"
+                                        "expect-text EndReason You ended the game.\n"
+                                        "expect-text Accuracy \"Accuracy: \xE2\x80\x93\"\n"
+                                        "wait 1\n"
+                                        "screenshot "
+                                     << prefix << "summary-parent-ended.png\n"
+                                                  "click LeaveGame\n"
+                                                  "wait-for HandleKelvo 5\n"
+                                                  "wait 4\n"
+                                                  "expect-active HandleKelvo true\n"
+                                                  "quit\n";
     // The glass keeps running and reaching for the phone after the phone has gone.
     std::ofstream(folder / "glass.script") << kGlassUpToTheRound
                                            << "expect 20 qui:\n"
                                               "expect-closed 10\n"
-                                              "wait 5\n"
+                                              "wait 8\n"
                                               "quit\n";
     const testing::HeadlessApp app { "android", "--serial-listen", address, folder, Utils::V2CorvaneIntroScene };
     const testing::AppAndGlassRun run = testing::RunAppWithGlass(app, "--connect");
     ASSERT_TRUE(run.started);
     EXPECT_EQ(run.glassExit, 0) << run.glassOut;
     EXPECT_EQ(run.appExit, 0) << run.LogTail();
-    // One game screen, one goodbye (the log holds the app's log and its output: each line twice).
+    // One game screen, one goodbye, nothing after it (the log holds the app's log and its
+    // output: each line twice).
     EXPECT_EQ(Count(run.log, "SendBluetoothMessage(MobileConnected)"), Count(run.log, "SendBluetoothMessage(qui:)"))
         << "no second game: " << run.LogTail();
+    const std::string log = AppLog(folder);
+    const std::size_t quit = log.find("SendBluetoothMessage(qui:)");
+    ASSERT_NE(quit, std::string::npos) << log;
+    EXPECT_EQ(log.find("SendBluetoothMessage(emo:", quit), std::string::npos) << log.substr(quit);
     EXPECT_NE(run.log.find("no longer discoverable"), std::string::npos) << run.LogTail();
     EXPECT_EQ(Count(run.glassOut, "<- MobileConnected"), 1u) << run.glassOut;
+    EXPECT_EQ(Count(run.glassOut, "<- emo:"), 1u) << run.glassOut;
+}
+
+// The glass says goodbye and goes: the summary says so, and Play again starts no round and
+// sends nothing; the panel waits for the glass instead.
+TEST(GameAppTest, PlayAgainAfterTheGlassSaidGoodbyeStartsNoRound)
+{
+    testing::TestEngine t;
+    const auto folder = t.dataFolder();
+    if (!std::filesystem::exists(VELQUIN_BINARY) || !std::filesystem::exists(VELQUIN_GLASS_SIM_BINARY))
+        GTEST_SKIP() << "velquin and glass-sim are not both built";
+    const std::string address = "127.0.0.1:" + std::to_string(ChildProcess::FreePort());
+    const std::string prefix = ShotPrefix();
+    std::ofstream(folder / "app.ui") << kPairAndStart
+                                     << "wait-for gameSummaryScreen 20\n"
+                                        "expect-text EndReason The glass ended the game.\n"
+                                        "expect-text Accuracy \"Accuracy: \xE2\x80\x93\"\n"
+                                        "wait 1\n"
+                                        "screenshot "
+                                     << prefix << "summary-glass-ended.png\n"
+                                                  "wait 1\n"
+                                                  "click ReInitializeGame\n"
+                                                  "wait-for bluetoothLostObject 5\n"
+                                                  "expect-active reconnectingObject true\n"
+                                                  "expect-active gameSummaryScreen false\n"
+                                                  "wait 3\n"
+                                                  "expect-active bluetoothLostObject true\n"
+                                                  "screenshot "
+                                     << prefix << "play-again-without-glass.png\n"
+                                                  "quit\n";
+    std::ofstream(folder / "glass.script") << kGlassUpToTheRound << "wait 1\n"
+                                                                    "send KvDisconnected\n"
+                                                                    "wait 0.2\n"
+                                                                    "quit\n";
+    const testing::HeadlessApp app { "android", "--serial-listen", address, folder, Utils::V2CorvaneIntroScene };
+    const testing::AppAndGlassRun run = testing::RunAppWithGlass(app, "--connect");
+    ASSERT_TRUE(run.started);
+    EXPECT_EQ(run.glassExit, 0) << run.glassOut;
+    EXPECT_EQ(run.appExit, 0) << run.LogTail();
+    const std::string log = AppLog(folder);
+    const std::size_t goodbye = log.find("HandleBluetoothMessage(KvDisconnected)");
+    ASSERT_NE(goodbye, std::string::npos) << run.LogTail();
+    const std::string after = log.substr(goodbye);
+    EXPECT_EQ(after.find("SendBluetoothMessage(res:"), std::string::npos) << after;
+    EXPECT_EQ(after.find("SendBluetoothMessage(emo:"), std::string::npos) << after;
+    EXPECT_NE(after.find("no glass; the game starts again once it is back"), std::string::npos) << after;
+}
+
+// A glass lost as a radio loss (the link closes without a goodbye): in German, every text of
+// the panel is German, and the app says it is reconnecting by itself.
+TEST(GameAppTest, TheLinkLostPanelInGerman)
+{
+    testing::TestEngine t;
+    const auto folder = t.dataFolder();
+    if (!std::filesystem::exists(VELQUIN_BINARY) || !std::filesystem::exists(VELQUIN_GLASS_SIM_BINARY))
+        GTEST_SKIP() << "velquin and glass-sim are not both built";
+    const std::string address = "127.0.0.1:" + std::to_string(ChildProcess::FreePort());
+    const std::string prefix = ShotPrefix();
+    std::string pairAndStart = kPairAndStart;
+    pairAndStart.replace(pairAndStart.find("READY"), 5, "BEREIT");
+    std::ofstream(folder / "app.ui") << pairAndStart
+                                     << "wait-for bluetoothLostObject 10\n"
+                                        "expect-text connectionLostText Hoppla, Verbindung verloren!\n"
+                                        "expect-text reconnectingObject Verbindung zur Brille wird wiederhergestellt\xE2\x80\xA6\n"
+                                        "expect-text ClickToConnect Telefon sichtbar machen\n"
+                                        "expect-text EndGameAfterLinkLost Spiel beenden\n"
+                                        "expect-active pairingButtonObject false\n"
+                                        "wait 1\n"
+                                        "screenshot "
+                                     << prefix << "link-lost-german.png\n"
+                                                  "wait-text connectionLostText \"Verbunden!\" 20\n"
+                                                  "expect-active reconnectButton true\n"
+                                                  "screenshot "
+                                     << prefix << "link-back-german.png\n"
+                                                  "click reconnectButton\n"
+                                                  "wait-for makeAFace 5\n"
+                                                  "quit\n";
+    std::ofstream(folder / "glass.script") << kGlassUpToTheRound << "wait 1\n"
+                                                                    "disconnect\n"
+                                                                    "wait 4\n"
+                                                                    "connect 20\n"
+                                                                    "send KvConnected\n"
+                                                                    // The round it lost, heard again once the adult goes on.
+                                                                    "expect 30 emo:*\n"
+                                                                    "quit\n";
+    testing::HeadlessApp app { "android", "--serial-listen", address, folder, Utils::V2CorvaneIntroScene };
+    app.extraArgs = { "--language", "German" };
+    const testing::AppAndGlassRun run = testing::RunAppWithGlass(app, "--connect");
+    ASSERT_TRUE(run.started);
+    EXPECT_EQ(run.glassExit, 0) << run.glassOut;
+    EXPECT_EQ(run.appExit, 0) << run.LogTail();
+    EXPECT_EQ(Count(run.glassOut, "<- emo:"), 2u) << run.glassOut;
 }
 
 } // namespace

@@ -33,12 +33,20 @@ TEST_F(GameLinkWatchTest, LinkLostPanelAndItsTenSecondPairingWait)
     t.Frame();
     ASSERT_TRUE(Shown("bluetoothLostObject"));
     EXPECT_EQ(t.Text("connectionLostText"), "Oops Connection Lost!");
+    // The link listens for the glass again by itself: the panel says so, with a turning sign,
+    // instead of a pairing button that only waits.
+    EXPECT_TRUE(Shown("reconnectingObject"));
+    EXPECT_TRUE(Shown("reconnectingObject/Spinner"));
+    EXPECT_EQ(t.Text("reconnectingObject"), "Reconnecting to the glass\u2026");
+    EXPECT_FALSE(Shown("pairingButtonObject"));
     EXPECT_EQ(t.Text("pairingButtonObject"), "Tap to Pair");
     EXPECT_TRUE(Interactable("pairingButtonObject"));
     EXPECT_FALSE(Shown("reconnectButton"));
 
-    // The event stays in the mailbox while the link is down; the wait is not undone by it.
-    ASSERT_TRUE(t.Click("pairingButtonObject"));
+    // The controller's pairing wait, for a panel that shows its button. The event stays in the
+    // mailbox while the link is down; the wait is not undone by it.
+    gm().ClickToPair();
+    t.Frame(0);
     EXPECT_EQ(t.Text("connectionLostText"), "Waiting....");
     EXPECT_EQ(t.Text("pairingButtonObject"), "Pairing");
     EXPECT_FALSE(Interactable("pairingButtonObject"));
@@ -65,12 +73,14 @@ TEST_F(GameLinkWatchTest, ReconnectedDuringThePairingWaitStaysConnected)
     StartGame();
     Glass(Shared::BluetoothLost);
     t.Frame();
-    ASSERT_TRUE(t.Click("pairingButtonObject"));
+    gm().ClickToPair();
+    t.Frame(0);
     t.Run(4.0);
     Glass(Shared::BluetoothReconnected);
     t.Frame();
     EXPECT_EQ(t.Text("connectionLostText"), "Connected!");
     EXPECT_TRUE(Shown("reconnectButton"));
+    EXPECT_FALSE(Shown("reconnectingObject"));
     EXPECT_EQ(t.Text("pairingButtonObject"), "");
     EXPECT_FALSE(Interactable("pairingButtonObject"));
     t.Run(7.0);

@@ -343,6 +343,8 @@ TEST_F(GameRoundTest, EndGameReturnsToTheScreenTheGameWasOpenedFrom)
     StartGame();
     ASSERT_TRUE(t.Click("quitButton"));
     ASSERT_TRUE(t.Click("EndGame"));
+    // The summary of the game first; its Done leaves.
+    ASSERT_TRUE(t.Click("LeaveGame"));
     t.Frame();
     EXPECT_EQ(t.engine().ActiveScreen(), chooser);
     EXPECT_EQ(GameManager::instance, nullptr);
@@ -374,8 +376,8 @@ TEST_F(GameRoundTest, LeavingWithoutAKnownScreenGoesToTheAppChooser)
         std::vector<const char*> taps;
     };
     const Case cases[] = {
-        { "", { "quitButton", "EndGame" } },
-        { Utils::KvGameScene, { "quitButton", "EndGame" } },
+        { "", { "quitButton", "EndGame", "LeaveGame" } },
+        { Utils::KvGameScene, { "quitButton", "EndGame", "LeaveGame" } },
         { "", { "EndGameScript" } },
     };
     for (const Case& c : cases) {

@@ -108,10 +108,29 @@ TEST_F(GameScoringTest, GemAwardTellsTheGlassAndReportsTheAward)
     Sent();
     http->requests.clear();
 
+    // The gems wait for what the child did well.
+    EXPECT_FALSE(Interactable("ClickOnGemButton2"));
+    EXPECT_TRUE(Shown("gemScreen/ChooseFirst"));
+    ASSERT_TRUE(t.Click("Feedback1"));
+    EXPECT_FALSE(Shown("gemScreen/ChooseFirst"));
     ASSERT_TRUE(t.Click("ClickOnGemButton2"));
     EXPECT_EQ(Sent(), std::vector<std::string> { "gem:210" });
     EXPECT_EQ(GlobalVariables::totalGems, 25);
+    // The counter counts up to the new total, and a message says who got what, and what for.
+    EXPECT_EQ(t.Text("gemCounter"), "15");
+    EXPECT_TRUE(Shown("gemAwardNote"));
+    EXPECT_EQ(t.Text("gemAwardNote/Text"), "Your child gets 10 gems!");
+    EXPECT_EQ(t.Text("gemAwardNote/Reason"), "Made the face");
+    t.Run(GameManager::GEM_COUNT_UP_SECS / 2);
+    const int halfway = std::stoi(t.Text("gemCounter"));
+    EXPECT_GT(halfway, 15);
+    EXPECT_LT(halfway, 25);
+    t.Run(GameManager::GEM_COUNT_UP_SECS / 2);
     EXPECT_EQ(t.Text("gemCounter"), "25");
+    t.Run(GameManager::GEM_NOTE_SECS - GameManager::GEM_COUNT_UP_SECS - kStep);
+    EXPECT_TRUE(Shown("gemAwardNote"));
+    t.Run(2 * kStep);
+    EXPECT_FALSE(Shown("gemAwardNote"));
     t.Frame();
     ASSERT_FALSE(http->requests.empty());
     const auto& report = http->requests.front();

@@ -59,10 +59,15 @@ TEST_P(GameScreenshotTest, EveryStateOfARound)
     t.Run(20.0);
     Shot("06_correct_next_round_ready");
     ASSERT_TRUE(t.Click("gemsButtonObject"));
+    t.Run(0.5);
+    Shot("07a_gem_panel_choose_first");
     ASSERT_TRUE(t.Click("Feedback1"));
     t.Run(0.5);
     Shot("07_gem_panel");
-    ASSERT_TRUE(t.Click("CloseGemScreen"));
+    ASSERT_TRUE(t.Click("ClickOnGemButton1"));
+    t.Run(GameManager::GEM_COUNT_UP_SECS + 0.2);
+    Shot("07b_gem_award_confirmed");
+    t.Run(GameManager::GEM_NOTE_SECS);
     ASSERT_TRUE(t.Click("nextRoundButtonObject"));
     t.Run(1.0);
     Glass(Shared::FaceDetected);
@@ -79,8 +84,9 @@ TEST_P(GameScreenshotTest, EveryStateOfARound)
     ASSERT_TRUE(t.Click("CancelQuit"));
     serial->connected = false; // the glass goes away
     t.Run(0.5);
-    Shot("10_link_lost");
-    ASSERT_TRUE(t.Click("pairingButtonObject"));
+    Shot("10_link_lost_reconnecting");
+    // The controller's pairing wait, which the shipped panel shows in place of its button.
+    gm().ClickToPair();
     t.Run(0.5);
     Shot("11_link_lost_waiting");
     t.Run(4.0);
@@ -93,6 +99,32 @@ TEST_P(GameScreenshotTest, EveryStateOfARound)
     ASSERT_TRUE(t.Click("EndGameScript"));
     t.Run(1.0);
     Shot("14_summary");
+}
+
+// The summary after the glass said goodbye, Play again waiting for the glass, and the summary
+// after the adult ended the game (time running out is the round's last state above).
+TEST_P(GameScreenshotTest, TheOtherEndings)
+{
+    StartGame();
+    AnswerCorrectly();
+    Messaging::TellGame(Messaging::GameEvent::GlassLeft);
+    serial->connected = false;
+    t.Run(1.0);
+    Shot("30_summary_the_glass_ended_it");
+    ASSERT_TRUE(t.Click("ReInitializeGame"));
+    t.Run(0.5);
+    Shot("31_play_again_waiting_for_the_glass");
+    serial->connected = true;
+    t.Run(0.5);
+    Shot("32_play_again_the_glass_is_back");
+    ASSERT_TRUE(t.Click("reconnectButton"));
+    ASSERT_TRUE(t.RunUntil([&] { return Shown("makeAFace"); }, 2.0));
+    t.Run(1.0);
+    ASSERT_TRUE(t.Click("quitButton"));
+    t.Run(0.6);
+    ASSERT_TRUE(t.Click("EndGame"));
+    t.Run(1.0);
+    Shot("33_summary_the_adult_ended_it");
 }
 
 TEST_P(GameScreenshotTest, AGameWithoutAnswers)

@@ -61,6 +61,7 @@ TEST_F(HistoryRecorderTest, EachRoundAndTheEndingOfAPlayedGameAreKept)
     Glass("+gem:5"); // the glass's gems for the answer
     t.Run(5.0);
     ASSERT_TRUE(t.Click("gemsButtonObject"));
+    ASSERT_TRUE(t.Click("Feedback1"));         // what the child did well unlocks the gems
     ASSERT_TRUE(t.Click("ClickOnGemButton2")); // and the adult's 10
     NextRound();
     emotions.push_back(GlobalVariables::correctEmotion);

@@ -154,11 +154,13 @@ std::string ReadFile(const std::filesystem::path& path)
 
 std::vector<std::string> HeadlessAppArgs(const HeadlessApp& app)
 {
-    return { "--headless", "--platform", app.platform, app.listenFlag, app.address, "--data-dir",
-             (app.folder / "data").string(), "--config-dir", (app.folder / "config").string(), "--start-screen", app.startScreen, "--ui-script",
-             (app.folder / "app.ui").string(), "--log", (app.folder / "app.log").string(), "--seconds", "90",
-             // Nothing leaves the machine: the service and the file store are refused at once.
-             "--server-root", "http://127.0.0.1:9/", "--resource-base", "http://127.0.0.1:9/" };
+    std::vector<std::string> args { "--headless", "--platform", app.platform, app.listenFlag, app.address, "--data-dir",
+                                    (app.folder / "data").string(), "--config-dir", (app.folder / "config").string(), "--start-screen", app.startScreen, "--ui-script",
+                                    (app.folder / "app.ui").string(), "--log", (app.folder / "app.log").string(), "--seconds", "90",
+                                    // Nothing leaves the machine: the service and the file store are refused at once.
+                                    "--server-root", "http://127.0.0.1:9/", "--resource-base", "http://127.0.0.1:9/" };
+    args.insert(args.end(), app.extraArgs.begin(), app.extraArgs.end());
+    return args;
 }
 
 AppAndGlassRun RunAppWithGlass(const HeadlessApp& app, const std::string& glassFlag)

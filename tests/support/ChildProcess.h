@@ -73,6 +73,7 @@ struct HeadlessApp {
     std::string address;    ///< HOST:PORT it listens on
     std::filesystem::path folder;
     std::string startScreen;
+    std::vector<std::string> extraArgs {}; ///< further flags ("--language", "German")
 };
 /// The flags of `app`: data in "data", the UI script "app.ui", the log "app.log", at most 90
 /// seconds, and the service and the file store refused at once (nothing leaves the machine).
