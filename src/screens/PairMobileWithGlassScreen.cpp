@@ -25,15 +25,17 @@ using platform::TextAlign;
 /// One numbered step of the how-to panel.
 void AddStep(GameObject& parent, int number, const std::string& key, const std::string& text, float y)
 {
-    GameObject& row = kit::Place(parent, { "Step" + std::to_string(number), { 0, y }, { 860, 176 } });
+    GameObject& row = kit::Place(parent, { "Step" + std::to_string(number), { 0, y }, { 880, 170 } });
     GameObject& badge = kit::AddPanel(
-        row, { .name = "Number", .at = { -392, 40 }, .size = { 72, 72 }, .colour = Theme::Primary, .radius = 36 });
+        row, { .name = "Number", .at = { -400, 40 }, .size = { 72, 72 }, .colour = Theme::Primary, .radius = 36 });
     kit::AddLabel(badge, { .name = "Text",
                            .text = std::to_string(number),
                            .size = { 72, 72 },
                            .colour = Theme::OnPrimary,
                            .weight = Weight::Bold });
-    kit::AddLabel(row, { .name = "Text", .text = text, .key = key, .at = { 52, 0 }, .size = { 740, 176 }, .align = TextAlign::Left });
+    // A size smaller than the body's, and shrinking where a language needs more: the four steps
+    // keep clear space between them in every language.
+    kit::AddLabel(row, { .name = "Text", .text = text, .key = key, .at = { 50, 0 }, .size = { 780, 170 }, .fontSize = 36, .align = TextAlign::Left, .fit = kit::TextFit::Shrink });
 }
 
 /// The searching panel: status line, what to do, and the connect button or the busy image.
@@ -59,7 +61,7 @@ void AddSearchingPanel(GameObject& root, IntegratedBluetoothServer& server)
                            .Object();
     platform::Button& connect =
         kit::AddButton(searching, { .name = "connectButton",
-                                    .text = "CONNECT",
+                                    .text = "Connect",
                                     .key = "pairmobile_connect_button",
                                     .at = { 0, -190 },
                                     .size = { 640, 150 },
@@ -73,26 +75,26 @@ void AddSearchingPanel(GameObject& root, IntegratedBluetoothServer& server)
 /// The how-to panel, shown in place of the searching panel when the glass takes long.
 void AddHowToPanel(GameObject& root, IntegratedBluetoothServer& server)
 {
-    GameObject& howTo = kit::AddCard(root, { .name = "suggestionScreen", .at = { 0, -160 }, .size = { 980, 1120 } });
+    GameObject& howTo = kit::AddCard(root, { .name = "suggestionScreen", .at = { 0, -140 }, .size = { 980, 1120 } });
     kit::AddLabel(howTo, { .name = "Title",
                            .text = "Still looking for the glass",
                            .key = "pairmobile_howto_title",
-                           .at = { 0, 500 },
+                           .at = { 0, 505 },
                            .size = { 900, 90 },
                            .fontSize = Theme::HeadingSize,
                            .weight = Weight::Bold });
-    kit::AddImage(howTo, { .name = "PhoneNearGlass", .sprite = "pairing/phone-near-glass", .at = { 0, 400 }, .size = { 150, 100 } });
+    kit::AddImage(howTo, { .name = "PhoneNearGlass", .sprite = "pairing/phone-near-glass", .at = { 0, 410 }, .size = { 150, 100 } });
     AddStep(howTo, 1, "pairmobile_howto_step1",
-            "Make sure the Kelvo game is running on the glass: open it from the glass's menu.", 262);
+            "Make sure the Kelvo game is running on the glass: open it from the glass's menu.", 265);
     AddStep(howTo, 2, "pairmobile_howto_step2",
             "Keep this phone within an arm's length of the glass, with nothing in between.", 80);
-    AddStep(howTo, 3, "pairmobile_howto_step3", "Check that Bluetooth is switched on in this phone's settings.", -102);
+    AddStep(howTo, 3, "pairmobile_howto_step3", "Check that Bluetooth is switched on in this phone's settings.", -105);
     AddStep(howTo, 4, "pairmobile_howto_step4",
             "Still nothing? Close the Kelvo game on the glass and open it again. This phone keeps looking.", -290);
     kit::AddButton(howTo, { .name = "ExitBluetoothHowToScreen",
-                            .text = "KEEP SEARCHING",
+                            .text = "Keep searching",
                             .key = "pairmobile_howto_close_button",
-                            .at = { 0, -480 },
+                            .at = { 0, -470 },
                             .size = { 640, 130 },
                             .onClick = { Call("ExitBluetoothHowToScreen", server,
                                               &IntegratedBluetoothServer::ExitBluetoothHowToScreen) } });
@@ -109,9 +111,9 @@ void AddControls(GameObject& root, IntegratedBluetoothServer& server)
 {
     // Until the navigation actions are bound: back to the chooser.
     platform::Button& quit = kit::AddButton(root, { .name = "quitButton",
-                                                    .text = "BACK",
+                                                    .text = "Back",
                                                     .key = "pairmobile_quit_button",
-                                                    .at = { 0, -800 },
+                                                    .at = { 0, -835 },
                                                     .size = { 480, 130 },
                                                     .style = kit::ButtonStyle::Outlined,
                                                     .onClick = { Call("LoadAppChooser", LoadAppChooser) } });

@@ -346,8 +346,8 @@ TEST_F(PairingScreenTest, AsTheFirstScreenItSpeaksTheDeviceLanguage)
     t.Frame();
     ASSERT_TRUE(LocalizationManager::instance);
     EXPECT_EQ(t.Text("Title"), "Conecta las gafas Kelvo");
-    EXPECT_EQ(t.Text("connectButton"), "CONECTAR");
-    EXPECT_EQ(t.Text("quitButton"), "ATRÁS");
+    EXPECT_EQ(t.Text("connectButton"), "Conectar");
+    EXPECT_EQ(t.Text("quitButton"), "Atrás");
     EXPECT_EQ(t.Text("readyText"), "LISTO");
     PressConnect();
     EXPECT_EQ(t.Text("readyText"), "BUSCANDO...");
@@ -355,7 +355,7 @@ TEST_F(PairingScreenTest, AsTheFirstScreenItSpeaksTheDeviceLanguage)
     ASSERT_TRUE(Shown("suggestionScreen"));
     EXPECT_EQ(t.Text("suggestionScreen/Step3/Text"),
               "Comprueba que el Bluetooth está activado en los ajustes de este teléfono.");
-    EXPECT_EQ(t.Text("ExitBluetoothHowToScreen"), "SEGUIR BUSCANDO");
+    EXPECT_EQ(t.Text("ExitBluetoothHowToScreen"), "Seguir buscando");
     t.LoadScreen(kPairingLoaderScreen);
     t.Frame();
     EXPECT_EQ(t.Text("HUD/Text"), "Preparando la conexión...");
