@@ -56,6 +56,12 @@ void AddOptions(CLI::App& app, HostOptions& o)
     app.add_option("--resources", o.resourcesDir, "packed resources folder")->option_text("DIR");
     app.add_option("--serial-listen", o.serialListen, "classic link listener")->option_text("HOST:PORT");
     app.add_option("--ble-listen", o.bleListen, "Bluetooth LE link listener")->option_text("HOST:PORT");
+    app.add_option_function<std::string>(
+           "--bluetooth", [&o](const std::string& v) { o.bluez = v == "bluez"; },
+           "the glass links: local sockets (default) or the real radio through BlueZ")
+        ->option_text("socket|bluez")
+        ->envname("VELQUIN_BLUETOOTH")
+        ->check(OneOf({ "socket", "bluez" }));
     app.add_option("--server-root", o.serverRoot, "Corvane service root")->option_text("URL");
     app.add_option("--resource-base", o.resourceBase, "remote resource folder")->option_text("URL");
     app.add_option("--language", o.language, "system language (English, ChineseSimplified, ...)")->option_text("NAME");

@@ -17,6 +17,7 @@ struct HostOptions {
     std::string resourcesDir; ///< empty: the packed resources ($VELQUIN_PACKED_RESOURCES or built in)
     std::string serialListen; ///< HOST:PORT, empty: the link's default
     std::string bleListen;    ///< HOST:PORT, empty: the link's default
+    bool bluez { false };     ///< --bluetooth bluez: both links through BlueZ on the system bus
     std::string serverRoot;   ///< URL, empty: the service's default
     std::string resourceBase; ///< URL, empty: the remote resource folder's default
     std::string language;     ///< empty: the machine's language

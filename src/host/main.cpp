@@ -42,6 +42,8 @@
 #include "platform/link/LinkSettings.h"
 #include "platform/link/SocketBlePlugin.h"
 #include "platform/link/SocketSerialComponent.h"
+#include "platform/link/bluez/BluezBlePlugin.h"
+#include "platform/link/bluez/BluezSerialComponent.h"
 #include "platform/net/CurlHttp.h"
 #include "platform/sensors/SimulatedHeartRateTracker.h"
 #include "platform/store/Preferences.h"
@@ -411,14 +413,20 @@ int Host::Run()
     host::TeeLog* tee = log.get();
     platform::SetLog(std::move(log));
     FillAppFacts(o);
-    // The iOS profile's Bluetooth LE peripheral: a GATT simulation on --ble-listen.
-    if (o.platform == platform::PlatformProfile::Ios)
+    // The iOS profile's Bluetooth LE peripheral: a GATT simulation on --ble-listen, or BlueZ.
+    if (o.platform == platform::PlatformProfile::Ios && o.bluez) {
+        auto plugin = std::make_shared<platform::BluezBlePlugin>();
+        platform::BlePlugin::SetCurrent(plugin);
+        plugin->Start(); // the pairing screen can say from the start what stands in the way
+    } else if (o.platform == platform::PlatformProfile::Ios)
         platform::BlePlugin::SetCurrent(std::make_shared<platform::SocketBlePlugin>(
             o.bleListen.empty() ? platform::SocketBlePlugin::kDefaultListen : o.bleListen));
     // The Android profile's classic serial link: a socket listener on --serial-listen.
     if (!o.serialListen.empty())
         platform::GetLinkSettings().serialListen = o.serialListen;
-    if (o.platform == platform::PlatformProfile::Android)
+    if (o.platform == platform::PlatformProfile::Android && o.bluez)
+        platform::BluezSerialComponent::Install()->StartFun();
+    else if (o.platform == platform::PlatformProfile::Android)
         platform::SocketSerialComponent::Install();
     // The Android profile's heart-rate tracker library, simulated.
     if (o.platform == platform::PlatformProfile::Android)

@@ -84,6 +84,7 @@ void IntegratedBluetoothServer::Update()
     }
     if (BtAdvertise::CurrentStatus != priorStaus)
         UpdateUI(BtAdvertise::CurrentStatus);
+    ShowRadioProblem();
     if (Messaging::IsReinitializing) {
         Messaging::IsReinitializing = false;
         if (Messaging::ServerUsingBle())
@@ -121,6 +122,24 @@ void IntegratedBluetoothServer::UpdateUI(BtAdvertise::Status status)
         break;
     }
     priorStaus = BtAdvertise::CurrentStatus;
+    m_shownProblem = platform::RadioProblem::None; // the status line shows the status now
+}
+
+void IntegratedBluetoothServer::ShowRadioProblem()
+{
+    const platform::RadioProblem problem = platform::CurrentRadioProblem();
+    if (problem == m_shownProblem)
+        return;
+    m_shownProblem = problem;
+    if (problem != platform::RadioProblem::None) {
+        platform::SetLabelText(readyText, LocalizationManager::Localized(platform::RadioProblemTextKey(problem),
+                                                                         platform::RadioProblemDefaultText(problem)));
+        return;
+    }
+    if (BtAdvertise::CurrentStatus == BtAdvertise::Status::WaitForKv)
+        platform::SetLabelText(readyText, LocalizationManager::Localized("pairmobile_searching_text", "SEARCHING..."));
+    else if (BtAdvertise::CurrentStatus == BtAdvertise::Status::TurnOnKv)
+        platform::SetLabelText(readyText, LocalizationManager::Localized("pairmobile_ready_text", "READY"));
 }
 
 void IntegratedBluetoothServer::HandleConnectButton()

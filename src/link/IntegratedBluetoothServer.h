@@ -18,6 +18,7 @@
 #include "platform/engine/Component.h"
 #include "platform/engine/GameObject.h"
 #include "platform/engine/Ref.h"
+#include "platform/link/RadioStatus.h"
 
 namespace velquin {
 
@@ -67,6 +68,8 @@ private:
     using SelfRef = platform::Ref<IntegratedBluetoothServer>;
 
     void UpdateUI(BtAdvertise::Status status);
+    /// Shows on the status line why the real radio cannot reach the glass, while it cannot.
+    void ShowRadioProblem();
     void ReInitializeCoreiOS();
     void ReInitializeCoreAndroid();
     void ShowBluetoothHowToScreen();
@@ -83,6 +86,7 @@ private:
     float timeTryingToConnect { 0 };
     float timeBeforePopup { 1 };
     bool tryingToConnect { false };
+    platform::RadioProblem m_shownProblem { platform::RadioProblem::None }; ///< what the status line says of the radio
 };
 
 } // namespace velquin

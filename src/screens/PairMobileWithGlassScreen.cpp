@@ -49,7 +49,8 @@ void AddSearchingPanel(GameObject& root, IntegratedBluetoothServer& server)
                                                          .size = { 880, 120 },
                                                          .fontSize = 84,
                                                          .colour = Theme::Primary,
-                                                         .weight = Weight::Bold });
+                                                         .weight = Weight::Bold,
+                                                         .fit = kit::TextFit::Shrink }); // a radio problem is longer
     kit::AddLabel(searching, { .name = "Instructions",
                                .text = "Put the glass on the child and switch on the Kelvo game. Then press "
                                        "Connect and keep this phone close to the glass.",

@@ -46,6 +46,10 @@ public:
     void UpdateCharacteristicValue(const std::string& uuid, const Bytes& data, int length) override;
     void DeInitialize(Callback deinitialized) override;
 
+    /// Connects to BlueZ now, so that what stands in the way of the radio is known (and said)
+    /// before the app first asks for Bluetooth LE. Every operation starts it too.
+    void Start() { EnsureStarted(); }
+
     /// "2221" as 00002221-0000-1000-8000-00805f9b34fb.
     static std::string ExpandUuid(const std::string& uuid16);
     /// The GATT flags of property bits ("read", "notify", ...).
