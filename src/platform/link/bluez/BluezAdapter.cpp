@@ -260,7 +260,7 @@ void BluezAdapter::SetPowered(bool on)
         return;
     }
     m_bus.SetProperty(kService, m_path, kAdapterInterface, "Powered", g_variant_new_boolean(on),
-                      [this, on](const DbusConnection::Reply& reply) {
+                      [on](const DbusConnection::Reply& reply) {
                           if (!reply.Ok())
                               Warning(std::string("cannot switch the adapter ") + (on ? "on" : "off") + ": " +
                                       reply.error +
