@@ -294,6 +294,9 @@ void HttpServer::Loop()
         auto next = now + std::chrono::seconds(1);
         for (auto& [id, owned] : m_connections) {
             Connection& c = *owned;
+            // Closed since the last poll: it goes below, so it must not be polled.
+            if (c.dead)
+                continue;
             Clock::time_point deadline = Clock::time_point::max();
             short events = 0;
             if (c.phase == Connection::Phase::Lingering) {
