@@ -1,12 +1,14 @@
 #include "account/ChooseInitialScene.h"
 
 #include "account/AddUsers.h"
+#include "account/ErrorMessage.h"
 #include "account/LoginRequest.h"
 #include "account/PersistentVariables.h"
 #include "account/UserList.h"
 #include "foundation/Shared.h"
 #include "foundation/SignedInAdult.h"
 #include "foundation/Utils.h"
+#include "localization/LocalizationManager.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/StaticReset.h"
 #include "platform/store/Preferences.h"
@@ -32,10 +34,32 @@ void ChooseInitialScene::Awake()
     Route();
 }
 
+bool ChooseInitialScene::TellAboutTheKey(platform::ProtectedAreaTrouble trouble)
+{
+    if (trouble == platform::ProtectedAreaTrouble::None)
+        return false;
+    const bool replaced = trouble == platform::ProtectedAreaTrouble::Replaced;
+    Shared::Warn(replaced ? "The key of the protected preferences was replaced; the adult is told to sign in again."
+                          : "The protected preferences have no key; the adult is told that a sign-in is not remembered.");
+    ErrorMessage::SetMessage(
+        replaced ? LocalizationManager::Localized("key_replaced_msg",
+                                                  "The key that kept your sign-in safe on this phone was damaged, so "
+                                                  "a new one was made. Please sign in again.")
+                 : LocalizationManager::Localized("key_unavailable_msg",
+                                                  "This phone cannot keep your sign-in safely, so \"Remember me\" "
+                                                  "does not work here."));
+    ErrorMessage::errorType = ErrorMessage::ErrorType::NORMAL;
+    ErrorMessage::goTo = ErrorMessage::Scene::LOGIN;
+    platform::Screens::Load(Utils::ErrorDialogScene);
+    return true;
+}
+
 void ChooseInitialScene::Route()
 {
     auto& prefs = platform::Preferences::Current();
     const std::string storedToken = prefs.GetProtectedString(TOKEN_KEY, "null");
+    if (TellAboutTheKey(prefs.TakeProtectedAreaTrouble()))
+        return;
     if (storedToken == "null") {
         if (IsV3Active)
             platform::Screens::Load(Utils::PreLoginScene);

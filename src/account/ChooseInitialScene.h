@@ -7,12 +7,15 @@
 // opens the sign-in screen on purpose is not bounced away.
 //
 // A stored sign-in whose record or child list does not parse is warned about and ignored: the
-// adult sees the sign-in form, and the next sign-in writes the keys again.
+// adult sees the sign-in form, and the next sign-in writes the keys again. When the key of the
+// protected preferences was bad and replaced, or cannot be had, the adult is told so once, in
+// the message dialog, before the sign-in form.
 #pragma once
 
 #include <string>
 
 #include "platform/engine/Component.h"
+#include "platform/store/Preferences.h"
 
 namespace velquin {
 
@@ -41,6 +44,8 @@ public:
 
 private:
     static void Route();
+    /// Opens the message dialog about the key's trouble; false when there is none.
+    static bool TellAboutTheKey(platform::ProtectedAreaTrouble trouble);
 };
 
 } // namespace velquin

@@ -27,6 +27,7 @@
 #include "host/Renderer.h"
 #include "host/RunAccount.h"
 #include "host/SceneSignature.h"
+#include "host/SessionBusGuard.h"
 #include "host/TeeLog.h"
 #include "host/UiScript.h"
 #include "link/ParentAppMessageHandler.h"
@@ -412,6 +413,7 @@ int Host::Run()
     auto log = std::make_unique<host::TeeLog>(o.logFile);
     host::TeeLog* tee = log.get();
     platform::SetLog(std::move(log));
+    host::GuardSessionBus(); // before SDL and GIO connect to it
     FillAppFacts(o);
     // The iOS profile's Bluetooth LE peripheral: a GATT simulation on --ble-listen, or BlueZ.
     if (o.platform == platform::PlatformProfile::Ios && o.bluez) {

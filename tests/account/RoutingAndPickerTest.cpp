@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "account/AccountFixture.h"
 #include "account/AddUsers.h"
+#include "account/ErrorMessage.h"
 #include "account/LoginRequest.h"
 #include "account/PersistentVariables.h"
 #include "foundation/Utils.h"
@@ -31,6 +33,45 @@ protected:
     testing::TestEngine t;
     std::shared_ptr<platform::MemoryPreferences> prefs { std::make_shared<platform::MemoryPreferences>() };
 };
+
+/// A store whose protected area had trouble with its key, told once.
+class TroubledPreferences : public platform::MemoryPreferences {
+public:
+    explicit TroubledPreferences(platform::ProtectedAreaTrouble trouble) : m_trouble(trouble) { }
+    platform::ProtectedAreaTrouble TakeProtectedAreaTrouble() override
+    {
+        return std::exchange(m_trouble, platform::ProtectedAreaTrouble::None);
+    }
+
+private:
+    platform::ProtectedAreaTrouble m_trouble;
+};
+
+// A replaced or missing key is told to the adult once, in the message dialog, which leads to the
+// sign-in form; the next start routes as usual.
+TEST(RoutingAndPickerTableTest, TroubleWithTheKeyIsToldOnceBeforeTheSignInForm)
+{
+    struct Case {
+        platform::ProtectedAreaTrouble trouble;
+        const char* text;
+    };
+    for (const Case& c : { Case { platform::ProtectedAreaTrouble::Replaced, "a new one was made. Please sign in again." },
+                           Case { platform::ProtectedAreaTrouble::Unavailable, "does not work here." } }) {
+        SCOPED_TRACE(c.text);
+        testing::TestEngine fresh;
+        auto store = std::make_shared<TroubledPreferences>(c.trouble);
+        platform::Preferences::SetCurrent(store);
+        fresh.LoadScreen("V2-Login");
+        fresh.Frame();
+        EXPECT_EQ(fresh.engine().ActiveScreen(), Utils::ErrorDialogScene);
+        EXPECT_NE(ErrorMessage::message().find(c.text), std::string::npos) << ErrorMessage::message();
+        EXPECT_EQ(ErrorMessage::goTo, ErrorMessage::Scene::LOGIN);
+        EXPECT_FALSE(LoginRequest::IsSomeoneLoggedIn);
+        EXPECT_TRUE(fresh.log().Contains("The key of the protected preferences") ||
+                    fresh.log().Contains("The protected preferences have no key"));
+        EXPECT_EQ(store->TakeProtectedAreaTrouble(), platform::ProtectedAreaTrouble::None);
+    }
+}
 
 TEST(RoutingAndPickerTableTest, TheStoredSignInDecidesTheFirstScreen)
 {

@@ -5,9 +5,11 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <sqlite3.h>
 #include <string>
+#include <vector>
 
 #include "platform/store/Preferences.h"
 #include "platform/store/SqlitePreferences.h"
@@ -153,15 +155,146 @@ TEST_F(PreferencesTest, ALockedDatabaseIsLeftAloneAndTheRunKeepsItsPreferencesIn
     EXPECT_EQ(Open(data, config)->GetInt("numUsers", 0), 4);
 }
 
-TEST_F(PreferencesTest, ADamagedKeyFileIsKeptAndTheProtectedAreaIsUnavailable)
+// A key file that gives no key is moved aside as it was (never lost) and a new key is made, so
+// that "Remember me" works again; the store says so once, for the adult to be told.
+TEST_F(PreferencesTest, AKeyFileThatGivesNoKeyIsMovedAsideAndANewKeyIsMade)
 {
-    fs::create_directories(config);
-    std::ofstream(config / ProtectedAreaKey::kKeyFileName) << "short\n";
+    const bool asRoot = ::getuid() == 0;
+    struct Case {
+        const char* what;
+        std::function<void(const fs::path& file)> spoil;
+        bool keptAside; ///< the bad file itself is there, moved aside
+    };
+    const fs::path elsewhere = root / "elsewhere.key";
+    const Case cases[] = {
+        { "damaged", [](const fs::path& f) { std::ofstream(f) << "short\n"; }, true },
+        { "empty", [](const fs::path& f) { std::ofstream(f).flush(); }, true },
+        { "a symbolic link",
+          [&](const fs::path& f) {
+              std::ofstream(elsewhere) << std::string(64, 'a') << "\n";
+              fs::create_symlink(elsewhere, f);
+          },
+          true },
+        { "a folder", [](const fs::path& f) { fs::create_directories(f); }, true },
+        { "unreadable (as a user)",
+          [](const fs::path& f) {
+              std::ofstream(f) << std::string(64, 'b') << "\n";
+              fs::permissions(f, fs::perms::none);
+          },
+          !asRoot },
+        { "another user's (as root)",
+          [](const fs::path& f) {
+              std::ofstream(f) << std::string(64, 'c') << "\n";
+              [[maybe_unused]] const int changed = ::chown(f.c_str(), 65534, 65534);
+          },
+          asRoot },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(config);
+        fs::create_directories(config);
+        const fs::path file = config / ProtectedAreaKey::kKeyFileName;
+        c.spoil(file);
+        auto p = Open(data, config);
+        if (!c.keptAside) {
+            // Root reads any file, and a user cannot give a file away: this case is not shown here.
+            EXPECT_TRUE(p->SetProtectedString("token", kSecret));
+            continue;
+        }
+        EXPECT_TRUE(p->SetProtectedString("token", kSecret));
+        EXPECT_EQ(p->GetProtectedString("token", ""), kSecret);
+        EXPECT_EQ(p->TakeProtectedAreaTrouble(), platform::ProtectedAreaTrouble::Replaced);
+        EXPECT_EQ(p->TakeProtectedAreaTrouble(), platform::ProtectedAreaTrouble::None) << "told once";
+        EXPECT_TRUE(t.log().Contains("is moved to"));
+        int aside = 0;
+        for (const auto& entry : fs::directory_iterator(config))
+            aside += entry.path().filename().string().rfind(std::string(ProtectedAreaKey::kKeyFileName) + ".damaged-", 0) == 0;
+        EXPECT_EQ(aside, 1);
+        // The new key opens the value in the next run, and nothing is to be told then.
+        p.reset();
+        auto again = Open(data, config);
+        EXPECT_EQ(again->GetProtectedString("token", ""), kSecret);
+        EXPECT_EQ(again->TakeProtectedAreaTrouble(), platform::ProtectedAreaTrouble::None);
+    }
+}
+
+// The config folder's mode is never changed: a private folder of this user holds the key, a
+// shared one (as /tmp) gets a private folder of our own inside it, and a planted one is refused.
+TEST_F(PreferencesTest, TheConfigFolderKeepsItsModeAndASharedOneGetsAFolderOfOurOwn)
+{
+    const fs::path own = config / ("velquin-" + std::to_string(::getuid()));
+    const auto mode = [](const fs::path& folder) {
+        struct stat st { };
+        ::stat(folder.c_str(), &st);
+        return st.st_mode & 07777;
+    };
+    {
+        fs::create_directories(config);
+        ::chmod(config.c_str(), 0750);
+        EXPECT_TRUE(Open(data, config)->SetProtectedString("token", kSecret));
+        EXPECT_EQ(mode(config), 0750u);
+        EXPECT_TRUE(fs::exists(config / ProtectedAreaKey::kKeyFileName));
+        EXPECT_FALSE(fs::exists(own));
+    }
+    fs::remove_all(root);
+    fs::create_directories(data);
+    {
+        fs::create_directories(config);
+        ::chmod(config.c_str(), 01777);
+        auto p = Open(data, config);
+        EXPECT_TRUE(p->SetProtectedString("token", kSecret));
+        EXPECT_EQ(mode(config), 01777u) << "a shared folder stays shared";
+        EXPECT_EQ(mode(own), 0700u);
+        EXPECT_TRUE(fs::exists(own / ProtectedAreaKey::kKeyFileName));
+        EXPECT_FALSE(fs::exists(config / ProtectedAreaKey::kKeyFileName));
+        EXPECT_EQ(p->TakeProtectedAreaTrouble(), platform::ProtectedAreaTrouble::None);
+    }
+    fs::remove_all(root);
+    fs::create_directories(data);
+    {
+        // Someone else made "our" folder first, as a link to theirs.
+        fs::create_directories(config);
+        fs::create_directories(root / "planted");
+        ::chmod(config.c_str(), 01777);
+        fs::create_directory_symlink(root / "planted", own);
+        auto p = Open(data, config);
+        EXPECT_FALSE(p->SetProtectedString("token", kSecret));
+        EXPECT_TRUE(fs::is_empty(root / "planted"));
+        EXPECT_TRUE(t.log().Contains("is not a private folder of this user"));
+        EXPECT_EQ(p->TakeProtectedAreaTrouble(), platform::ProtectedAreaTrouble::Unavailable);
+        EXPECT_EQ(p->TakeProtectedAreaTrouble(), platform::ProtectedAreaTrouble::None);
+    }
+}
+
+// A preference table of another layout (an older or foreign program's) is moved aside as it
+// was, and the store starts fresh.
+TEST_F(PreferencesTest, APreferenceTableOfAnotherLayoutIsMovedAsideAndAFreshOneStarts)
+{
+    const fs::path file = data / SqlitePreferences::kFileName;
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db,
+                           "CREATE TABLE preferences (key TEXT PRIMARY KEY, value TEXT);"
+                           "INSERT INTO preferences VALUES ('numUsers', '3');",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(db);
+
     auto p = Open(data, config);
-    EXPECT_FALSE(p->SetProtectedString("token", kSecret));
-    EXPECT_FALSE(p->HasKey("token"));
-    EXPECT_TRUE(t.log().Contains("is damaged or not this user's"));
-    EXPECT_EQ(Slurp(config / ProtectedAreaKey::kKeyFileName), "short\n");
+    EXPECT_TRUE(p->OnDisk());
+    EXPECT_TRUE(t.log().Contains("of another layout"));
+    EXPECT_TRUE(p->SetInt("numUsers", 4));
+    EXPECT_EQ(p->GetInt("numUsers", 0), 4);
+    std::vector<fs::path> aside;
+    for (const auto& entry : fs::directory_iterator(data))
+        if (entry.path().filename().string().rfind(std::string(SqlitePreferences::kFileName) + ".damaged-", 0) == 0)
+            aside.push_back(entry.path());
+    ASSERT_EQ(aside.size(), 1u);
+    ASSERT_EQ(sqlite3_open(aside.front().c_str(), &db), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(db, "SELECT value FROM preferences WHERE key = 'numUsers';", nullptr, nullptr, nullptr),
+              SQLITE_OK)
+        << "the old table is kept as it was";
+    sqlite3_close(db);
 }
 
 } // namespace

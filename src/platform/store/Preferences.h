@@ -15,9 +15,18 @@
 
 namespace velquin::platform {
 
+/// What went wrong with the protected area's key, for the adult to be told.
+enum class ProtectedAreaTrouble { None,
+                                  Replaced,      ///< the key file was bad: a new key, old sealed values gone
+                                  Unavailable }; ///< no key: nothing protected can be kept
+
 class Preferences {
 public:
     virtual ~Preferences() = default;
+
+    /// Obtains the protected area's key when not done yet and says what went wrong with it;
+    /// a trouble is reported once, later calls give None.
+    virtual ProtectedAreaTrouble TakeProtectedAreaTrouble() { return ProtectedAreaTrouble::None; }
 
     /// The text of `key`, or `defaultValue` when it is missing or not plain text.
     virtual std::string GetString(const std::string& key, const std::string& defaultValue) = 0;

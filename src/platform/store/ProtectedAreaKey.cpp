@@ -2,10 +2,13 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/types.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <future>
 #include <memory>
 #include <thread>
@@ -103,16 +106,20 @@ fs::path ProtectedAreaKey::DefaultConfigFolder()
     return {};
 }
 
-std::optional<ProtectedAreaKey::Bytes> ProtectedAreaKey::Obtain(const Options& options)
+std::optional<ProtectedAreaKey::Bytes> ProtectedAreaKey::Obtain(const Options& options, Trouble* trouble)
 {
+    if (trouble)
+        *trouble = Trouble::None;
     if (sodium_init() < 0) {
         Warn("libsodium cannot start; the protected area is not available.");
+        if (trouble)
+            *trouble = Trouble::Unavailable;
         return std::nullopt;
     }
     if (options.useSecretService)
         if (auto key = FromSecretService(options))
             return key;
-    return FromKeyFile(options.configFolder);
+    return FromKeyFile(options.configFolder, trouble);
 }
 
 std::optional<ProtectedAreaKey::Bytes> ProtectedAreaKey::FromSecretService(const Options& options)
@@ -141,38 +148,109 @@ std::optional<ProtectedAreaKey::Bytes> ProtectedAreaKey::FromSecretService(const
     return key;
 }
 
-std::optional<ProtectedAreaKey::Bytes> ProtectedAreaKey::FromKeyFile(const fs::path& folder)
+fs::path ProtectedAreaKey::PrivateFolder(const fs::path& folder)
 {
-    if (folder.empty()) {
+    struct stat st { };
+    if (::stat(folder.c_str(), &st) != 0) {
+        std::error_code ec;
+        fs::create_directories(folder.parent_path(), ec);
+        if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
+            Warn("the config folder " + folder.string() + " cannot be made: " + std::strerror(errno) + ".");
+            return {};
+        }
+        if (::stat(folder.c_str(), &st) != 0)
+            return {};
+    }
+    if (!S_ISDIR(st.st_mode)) {
+        Warn("the config folder " + folder.string() + " is not a folder.");
+        return {};
+    }
+    // A folder of this user that nobody else may write to holds the key as it is; its mode is
+    // the user's choice and left alone.
+    if (st.st_uid == ::getuid() && (st.st_mode & 022) == 0)
+        return folder;
+    // A shared folder (another user's, or one others may write to, as /tmp): a folder of our own
+    // inside it, which must be a real folder of this user that nobody else can enter.
+    const fs::path own = folder / ("velquin-" + std::to_string(::getuid()));
+    if (::mkdir(own.c_str(), 0700) != 0 && errno != EEXIST) {
+        Warn("the config folder " + folder.string() + " is shared and no folder of our own can be made in it (" +
+             std::strerror(errno) + ").");
+        return {};
+    }
+    if (::lstat(own.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid() || (st.st_mode & 077) != 0) {
+        Warn("the config folder " + folder.string() + " is shared, and " + own.string() +
+             " is not a private folder of this user; it is not used.");
+        return {};
+    }
+    return own;
+}
+
+bool ProtectedAreaKey::MoveAside(const fs::path& file, const std::string& why)
+{
+    const auto stamp = std::chrono::system_clock::now().time_since_epoch().count();
+    const fs::path aside = file.string() + ".damaged-" + std::to_string(stamp);
+    if (::rename(file.c_str(), aside.c_str()) != 0) {
+        Warn("the key file " + file.string() + " " + why + " and cannot be moved aside (" + std::strerror(errno) +
+             "); the protected area is not available, so a sign-in is not remembered.");
+        return false;
+    }
+    Warn("the key file " + file.string() + " " + why + "; it is moved to " + aside.string() +
+         " and a new key is made. Sign-ins remembered with the old key are forgotten.");
+    return true;
+}
+
+std::optional<ProtectedAreaKey::Bytes> ProtectedAreaKey::FromKeyFile(const fs::path& given, Trouble* trouble)
+{
+    const auto unavailable = [trouble]() -> std::optional<Bytes> {
+        if (trouble)
+            *trouble = Trouble::Unavailable;
+        return std::nullopt;
+    };
+    if (given.empty()) {
         Warn("no config folder for the key (set XDG_CONFIG_HOME or --config-dir); the protected area is not "
              "available, so a sign-in is not remembered.");
-        return std::nullopt;
+        return unavailable();
     }
-    std::error_code ec;
-    fs::create_directories(folder, ec);
-    ::chmod(folder.c_str(), 0700);
+    const fs::path folder = PrivateFolder(given);
+    if (folder.empty()) {
+        Warn("the protected area is not available, so a sign-in is not remembered.");
+        return unavailable();
+    }
     const fs::path file = folder / kKeyFileName;
 
-    for (int attempt = 0; attempt < 2; ++attempt) {
-        const int fd = ::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        const int fd = ::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
         if (fd >= 0) {
             struct stat st { };
             std::string text(2 * kBytes + 2, '\0');
-            const bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::getuid();
-            if (ok && (st.st_mode & 077) != 0) {
+            const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+            const bool ours = regular && st.st_uid == ::getuid();
+            if (ours && (st.st_mode & 077) != 0) {
                 Warn("the key file " + file.string() + " was readable by others; it is now readable by its owner only.");
                 ::fchmod(fd, 0600);
             }
-            const ssize_t n = ok ? ::read(fd, text.data(), text.size()) : -1;
+            const ssize_t n = ours ? ::read(fd, text.data(), text.size()) : -1;
             ::close(fd);
-            auto key = n > 0 ? Decode(std::string_view(text.data(), static_cast<std::size_t>(n))) : std::nullopt;
-            if (!key)
-                Warn("the key file " + file.string() + " is damaged or not this user's; the protected area is not "
-                                                       "available. Move the file away to make a new key (remembered sign-ins are then forgotten).");
-            return key;
+            if (auto key = n > 0 ? Decode(std::string_view(text.data(), static_cast<std::size_t>(n))) : std::nullopt)
+                return key;
+            const std::string why = !regular ? "is not a file"
+                                    : !ours  ? "belongs to another user"
+                                    : n == 0 ? "is empty"
+                                             : "is damaged";
+            if (!MoveAside(file, why))
+                return unavailable();
+            if (trouble)
+                *trouble = Trouble::Replaced;
+            continue;
         }
-        if (errno != ENOENT)
-            break;
+        if (errno != ENOENT) {
+            const std::string why = errno == ELOOP ? "is a symbolic link" : std::string("cannot be read (") + std::strerror(errno) + ")";
+            if (!MoveAside(file, why))
+                return unavailable();
+            if (trouble)
+                *trouble = Trouble::Replaced;
+            continue;
+        }
         // Made aside and linked into place, so that a second process never reads half a key.
         const fs::path temporary = folder / (std::string(kKeyFileName) + ".new-" + std::to_string(::getpid()));
         const int out = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
@@ -190,7 +268,7 @@ std::optional<ProtectedAreaKey::Bytes> ProtectedAreaKey::FromKeyFile(const fs::p
     }
     Warn("the key file " + file.string() + " cannot be made or read; the protected area is not available, so a "
                                            "sign-in is not remembered.");
-    return std::nullopt;
+    return unavailable();
 }
 
 } // namespace velquin::platform

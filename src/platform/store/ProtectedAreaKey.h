@@ -7,12 +7,20 @@
 // ($XDG_CONFIG_HOME/velquin, ~/.config/velquin, or --config-dir), made on first use. A config
 // folder named on the command line means the key file only: tests and scripts never touch the
 // user's secret store. Not a cipher: SqlitePreferences seals with the key.
+//
+// The config folder's mode is never changed: a folder of this user that nobody else may write
+// to holds the key file itself; a shared one (another user's, or one others may write to, as
+// /tmp) gets a private folder "velquin-<uid>" of our own inside it. A key file that gives no key
+// (damaged, empty, unreadable, a link, another user's) is moved aside, never deleted, and a new
+// key is made; the caller learns of it once, to tell the adult.
 #pragma once
 
 #include <array>
 #include <filesystem>
 #include <optional>
 #include <string>
+
+#include "platform/store/Preferences.h"
 
 namespace velquin::platform {
 
@@ -29,15 +37,22 @@ public:
         std::string keyName;                  ///< tells the secret store's keys apart (the data folder)
     };
 
-    /// The key, from the secret store or the key file (made when missing); nothing, after a
-    /// warning, when neither gives one.
-    static std::optional<Bytes> Obtain(const Options& options);
+    using Trouble = ProtectedAreaTrouble;
+
+    /// The key, from the secret store or the key file (made when missing or replaced); nothing,
+    /// after a warning, when neither gives one. `trouble` says whether a bad key file was replaced.
+    static std::optional<Bytes> Obtain(const Options& options, Trouble* trouble = nullptr);
     /// The config folder of this user: $XDG_CONFIG_HOME/velquin, else ~/.config/velquin.
     static std::filesystem::path DefaultConfigFolder();
 
 private:
     static std::optional<Bytes> FromSecretService(const Options& options);
-    static std::optional<Bytes> FromKeyFile(const std::filesystem::path& folder);
+    static std::optional<Bytes> FromKeyFile(const std::filesystem::path& folder, Trouble* trouble);
+    /// The folder the key file lives in (`folder`, or a private one of ours inside a shared
+    /// one); empty, after a warning, when there is none.
+    static std::filesystem::path PrivateFolder(const std::filesystem::path& folder);
+    /// Moves a key file that gives no key aside; false (warned) when it cannot be moved.
+    static bool MoveAside(const std::filesystem::path& file, const std::string& why);
 };
 
 } // namespace velquin::platform

@@ -3,6 +3,8 @@
 #include <sys/stat.h>
 
 #include <chrono>
+#include <utility>
+#include <vector>
 
 #include <sodium.h>
 #include <sqlite3.h>
@@ -37,6 +39,18 @@ public:
 private:
     sqlite3_stmt* m_stmt { nullptr };
 };
+
+/// True when the preference table has exactly the columns this store reads and writes.
+bool HasOurLayout(sqlite3* db)
+{
+    Statement columns(db, "SELECT name FROM pragma_table_info('preferences') ORDER BY cid;");
+    if (!columns)
+        return false;
+    std::vector<std::string> names;
+    while (sqlite3_step(columns.get()) == SQLITE_ROW)
+        names.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(columns.get(), 0)));
+    return names == std::vector<std::string> { "key", "kind", "text", "integer" };
+}
 
 bool IsLocked(int code) { return (code & 0xFF) == SQLITE_BUSY || (code & 0xFF) == SQLITE_LOCKED; }
 
@@ -81,6 +95,17 @@ bool SqlitePreferences::Open(const fs::path& file)
                       std::string(reinterpret_cast<const char*>(sqlite3_column_text(check.get(), 0))) == "ok";
             if (rc == SQLITE_ROW)
                 rc = SQLITE_OK;
+        }
+        if (rc == SQLITE_OK && checked && !HasOurLayout(db)) {
+            sqlite3_close(db);
+            if (attempt == 0) {
+                Warn("the database " + file.string() +
+                     " holds a preference table of another layout; it is moved aside and the app starts signed out.");
+                MoveAside(file);
+                continue;
+            }
+            Warn("no database of this layout can be made at " + file.string() + ".");
+            return false;
         }
         if (rc == SQLITE_OK && checked) {
             m_db = db;
@@ -189,7 +214,7 @@ const ProtectedAreaKey::Bytes* SqlitePreferences::Key()
 {
     if (!m_keyTried) {
         m_keyTried = true;
-        m_key = ProtectedAreaKey::Obtain(m_keyOptions);
+        m_key = ProtectedAreaKey::Obtain(m_keyOptions, &m_keyTrouble);
     }
     return m_key ? &*m_key : nullptr;
 }
@@ -243,6 +268,14 @@ bool SqlitePreferences::SetProtectedString(const std::string& key, const std::st
                           plain.size(), nonce, secret->data());
     sodium_memzero(plain.data(), plain.size());
     return Write(key, Kind::Sealed, sealed, 0);
+}
+
+ProtectedAreaTrouble SqlitePreferences::TakeProtectedAreaTrouble()
+{
+    if (!m_db)
+        return ProtectedAreaTrouble::None;
+    Key();
+    return std::exchange(m_keyTrouble, ProtectedAreaTrouble::None);
 }
 
 bool SqlitePreferences::HasKey(const std::string& key)

@@ -8,7 +8,7 @@
 // key's name is sealed with the value, so a sealed value cannot be moved to another key. The key
 // is fetched at the first protected read or write.
 //
-// A database that is damaged is warned about, moved aside ("preferences.sqlite3.damaged-<n>",
+// A database that is damaged, or whose preference table has another layout, is warned about, moved aside ("preferences.sqlite3.damaged-<n>",
 // never deleted) and replaced by an empty one; one that another program holds locked is warned
 // about and left alone, and the run keeps its preferences in memory. Either way the app starts
 // signed out.
@@ -48,6 +48,7 @@ public:
     bool SetProtectedString(const std::string& key, const std::string& value) override;
     bool HasKey(const std::string& key) override;
     bool DeleteKey(const std::string& key) override;
+    ProtectedAreaTrouble TakeProtectedAreaTrouble() override;
 
 private:
     enum class Kind { Text = 0,
@@ -69,6 +70,7 @@ private:
     MemoryPreferences m_memory; ///< used when m_db is null
     ProtectedAreaKey::Options m_keyOptions;
     bool m_keyTried { false };
+    ProtectedAreaTrouble m_keyTrouble { ProtectedAreaTrouble::None };
     std::optional<ProtectedAreaKey::Bytes> m_key;
 };
 
