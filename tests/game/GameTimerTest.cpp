@@ -117,6 +117,24 @@ TEST_F(GameTimerTest, ResumedWithNoTimeLeftItStaysAtZeroAndTheGameStillEnds)
     EXPECT_TRUE(Shown("gameSummaryScreen"));
 }
 
+TEST_F(GameTimerTest, ResumedWithNoTimeLeftUnderTheContinuePanelItStaysAtZeroAndTheOfferStands)
+{
+    StartGame();
+    t.Run(300.0 + kStep);
+    ASSERT_TRUE(Shown("ContScreen"));
+    Sent();
+    timer().ResumeCountDown(); // a round opening while the offer is shown
+    t.Run(2.0);
+    EXPECT_EQ(t.Text("gameTimerText"), "0:00");
+    EXPECT_TRUE(Shown("ContScreen"));
+    EXPECT_FALSE(Shown("gameSummaryScreen"));
+    EXPECT_TRUE(Sent().empty()) << "nothing ends while the adult has not chosen";
+    ASSERT_TRUE(t.Click("ContinueScript"));
+    EXPECT_EQ(t.Text("gameTimerText"), "1:00");
+    t.Run(1.0);
+    EXPECT_EQ(t.Text("gameTimerText"), "0:59");
+}
+
 TEST_F(GameTimerTest, TheClockRunsThroughTheQuitPanel)
 {
     StartGame();

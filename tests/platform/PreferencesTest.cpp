@@ -118,6 +118,39 @@ TEST_F(PreferencesTest, ACopyOfTheDataFolderAloneNeverRevealsTheToken)
     EXPECT_EQ(Open(copy, config)->GetProtectedString("token", "null"), kSecret);
 }
 
+// Each seal draws a fresh nonce: the same value sealed twice, under one key name or two, never
+// gives the same bytes (a fixed nonce would, and would let the value be told from its seal).
+TEST_F(PreferencesTest, TwoSealsOfTheSameValueDiffer)
+{
+    const auto sealedBytes = [&](const std::string& key) {
+        sqlite3* db = nullptr;
+        std::string bytes;
+        if (sqlite3_open((data / SqlitePreferences::kFileName).c_str(), &db) == SQLITE_OK) {
+            sqlite3_stmt* s = nullptr;
+            sqlite3_prepare_v2(db, "SELECT text FROM preferences WHERE key = ?1;", -1, &s, nullptr);
+            sqlite3_bind_text(s, 1, key.c_str(), -1, SQLITE_TRANSIENT);
+            if (sqlite3_step(s) == SQLITE_ROW)
+                bytes.assign(static_cast<const char*>(sqlite3_column_blob(s, 0)),
+                             static_cast<std::size_t>(sqlite3_column_bytes(s, 0)));
+            sqlite3_finalize(s);
+        }
+        sqlite3_close(db);
+        return bytes;
+    };
+    auto p = Open(data, config);
+    ASSERT_TRUE(p->SetProtectedString("token", kSecret));
+    const std::string first = sealedBytes("token");
+    ASSERT_TRUE(p->SetProtectedString("token", kSecret));
+    const std::string second = sealedBytes("token");
+    ASSERT_TRUE(p->SetProtectedString("other", kSecret));
+    const std::string other = sealedBytes("other");
+    ASSERT_FALSE(first.empty());
+    EXPECT_NE(first, second);
+    EXPECT_NE(first.substr(0, 24), second.substr(0, 24)) << "the nonce is drawn again";
+    EXPECT_NE(first.substr(0, 24), other.substr(0, 24));
+    EXPECT_EQ(p->GetProtectedString("token", ""), kSecret);
+}
+
 TEST_F(PreferencesTest, ADamagedDatabaseIsMovedAsideAndAFreshOneStartsEmpty)
 {
     Open(data, config)->SetProtectedString("token", kSecret);

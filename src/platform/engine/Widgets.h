@@ -41,7 +41,8 @@ public:
 };
 
 /// Sets the text of the label on `object`, or on its first descendant that has one; nothing when
-/// the object is gone or holds no label. The one way code outside a screen's builder sets a text.
+/// the object is gone or holds no label. For code that holds the object; code that holds the
+/// label itself calls Label::SetText on it after checking it.
 void SetLabelText(const ObjectRef& object, const std::string& text);
 /// The same for a label held directly.
 void SetLabelText(const Ref<Label>& label, const std::string& text);

@@ -1,6 +1,7 @@
-// The audio-player seam: one sound that can be started and asked whether it still plays. The
-// host plays it through its audio output; a test scripts how long it plays. Not a mixer and not
-// a resource loader: whoever creates a player has chosen its sound.
+// The audio-player seam: one sound that can be started and asked whether it still plays.
+// Nothing in the app makes one yet: the desktop host has no audio output, and only tests make a
+// player (scripting how long it plays) for Shared::PlayAudioSource. Not a mixer and not a
+// resource loader: whoever creates a player has chosen its sound.
 #pragma once
 
 #include <string>
