@@ -2,6 +2,7 @@
 // ("OptionScreenExitButton", its action set by the dialog), and the extra buttons the dialog's
 // type shows: forgot password, and yes and no for the sign-out question.
 #include "account/ButtonHandlers.h"
+
 #include "account/ErrorMessage.h"
 #include "foundation/ObjectNames.h"
 #include "screens/AccountScreens.h"
@@ -9,6 +10,7 @@
 #include "screens/ScreenKit.h"
 #include "screens/SharedManagers.h"
 #include "screens/Theme.h"
+#include <cassert>
 
 namespace velquin {
 
@@ -63,7 +65,9 @@ void PressShownExit(ErrorMessage& dialog)
     const GameObject* exit = dialog.errorDialogBox->FindChild(ErrorMessage::EXIT_BUTTON_NAME);
     for (const GameObject* button : { exit, static_cast<const GameObject*>(dialog.noButton.Get()) })
         if (button && button->ActiveInHierarchy()) {
-            button->GetComponent<platform::Button>()->Click();
+            auto* press = button->GetComponent<platform::Button>();
+            assert(press && "the dialog's exit and no buttons must be built as buttons (kit::AddButton in BuildErrorDialog)");
+            press->Click();
             return;
         }
 }
