@@ -280,7 +280,7 @@ SDL_Surface* SpriteCache::LevelFor(const std::string& sprite, Source& source, in
     const bool tallEnough = !ladder.levels.empty() && ladder.levels.front()->w >= width && ladder.levels.front()->h >= height;
     if (!tallEnough) {
         // A larger size than any so far: rasterised once more, a quarter octave above it, so that
-        // a gem that grows a little is not rasterised again at once.
+        // sizes that grow are rasterised once a quarter octave.
         const int nw = std::max(1, source.natural.width), nh = std::max(1, source.natural.height);
         const double k = 1.19 * std::max(static_cast<double>(width) / nw, static_cast<double>(height) / nh);
         const int sw = std::clamp(static_cast<int>(std::ceil(nw * k)), width, 4096);

@@ -52,7 +52,7 @@ public:
     /// Sizes of one sprite within ten seconds of frames past which it is rasterised by steps.
     static constexpr int kManySizes = 3;
     /// Bytes of pixels kept at most, after the frame's own.
-    static constexpr std::size_t kMaxBytes = 24u << 20;
+    static constexpr std::size_t kMaxBytes = 16u << 20;
 
 private:
     struct Source {

@@ -149,6 +149,7 @@ TextRenderer::Text TextRenderer::Get(std::string_view text, int pixelSize, bool 
     Entry entry;
     entry.text = Render(text, pixelSize, bold, align, wrapWidth, color);
     entry.lastUsed = m_frame;
+    m_bytes += entry.text.texture ? static_cast<std::size_t>(entry.text.width) * entry.text.height * 4 : 0;
     m_cache.emplace(m_key, entry);
     return entry.text;
 }
@@ -156,16 +157,31 @@ TextRenderer::Text TextRenderer::Get(std::string_view text, int pixelSize, bool 
 void TextRenderer::EndFrame(std::uint64_t frame)
 {
     m_frame = frame;
-    if (frame % 120 != 0)
-        return;
-    for (auto it = m_cache.begin(); it != m_cache.end();) {
-        if (frame - it->second.lastUsed > 240) {
-            if (it->second.text.texture)
-                SDL_DestroyTexture(it->second.text.texture);
-            it = m_cache.erase(it);
-        } else {
-            ++it;
+    const auto forget = [this](Entry& entry) {
+        if (entry.text.texture) {
+            SDL_DestroyTexture(entry.text.texture);
+            m_bytes -= std::min(m_bytes, static_cast<std::size_t>(entry.text.width) * entry.text.height * 4);
         }
+    };
+    if (frame % 120 == 0)
+        for (auto it = m_cache.begin(); it != m_cache.end();) {
+            if (frame - it->second.lastUsed > 240) {
+                forget(it->second);
+                it = m_cache.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    // Over the bound: the texts drawn longest ago go first, never one of this frame.
+    while (m_bytes > kMaxBytes) {
+        auto oldest = m_cache.end();
+        for (auto it = m_cache.begin(); it != m_cache.end(); ++it)
+            if (it->second.lastUsed < frame && (oldest == m_cache.end() || it->second.lastUsed < oldest->second.lastUsed))
+                oldest = it;
+        if (oldest == m_cache.end())
+            break;
+        forget(oldest->second);
+        m_cache.erase(oldest);
     }
 }
 

@@ -41,8 +41,12 @@ public:
     Text Get(std::string_view text, int pixelSize, bool bold, platform::TextAlign align, int wrapWidth,
              SDL_Color color = { 255, 255, 255, 255 });
 
-    /// Frees textures not used in the last `frames` calls of EndFrame.
+    /// Frees textures not used in the last 240 calls of EndFrame, and the oldest once they hold
+    /// more than kMaxBytes.
     void EndFrame(std::uint64_t frame);
+    /// Bytes of pixels kept.
+    std::size_t Bytes() const { return m_bytes; }
+    static constexpr std::size_t kMaxBytes = 8u << 20;
 
 private:
     /// CjkBold is the CJK font emboldened by SDL_ttf: Debian's CJK font has no bold face.
@@ -66,6 +70,7 @@ private:
     std::unordered_map<std::string, Entry> m_cache;
     std::string m_key;
     std::uint64_t m_frame { 0 };
+    std::size_t m_bytes { 0 };
     bool m_open { false };
 };
 
