@@ -1,7 +1,10 @@
 // The app's frames while a 1080p clip of 30 frames a second plays headless (no audio output)
 // over the chooser: the whole frame (engine, the player taking mpv's picture, drawing) and the
 // engine's part of it, paced at 60 frames a second as the host runs; and the clip's frames that
-// mpv decoded against those shown and those dropped. The clip is made with ffmpeg at start.
+// mpv decoded against those shown and those dropped. As the host does, a frame is drawn only
+// when the picture changed (the tree's fingerprint or a new frame of the clip). Beside it, the
+// whole process's processor time while the clip plays, against `ffmpeg -re` decoding the same
+// clip in the same run. The clip is made with ffmpeg at start.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -12,8 +15,12 @@
 #include <thread>
 #include <vector>
 
+#include <sys/resource.h>
+#include <sys/wait.h>
+
 #include "host/HostMedia.h"
 #include "host/Renderer.h"
+#include "host/SceneSignature.h"
 #include "platform/app/App.h"
 #include "platform/app/Log.h"
 #include "platform/engine/Engine.h"
@@ -39,6 +46,28 @@ fs::path MakeClip()
                                 "-t 8 -c:v libx264 -preset veryfast -pix_fmt yuv420p '" +
                                 clip.string() + "'";
     return std::system(command.c_str()) == 0 ? clip : fs::path {};
+}
+
+// User and system time of this process (children: of its waited-for children), in seconds.
+double CpuSeconds(int who)
+{
+    rusage usage {};
+    getrusage(who, &usage);
+    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// Percent of a core `ffmpeg -re` takes to decode `seconds` of the clip at its own rate.
+double FfmpegPercent(const fs::path& clip, double seconds)
+{
+    const double before = CpuSeconds(RUSAGE_CHILDREN);
+    const auto start = Clock::now();
+    const std::string command = "ffmpeg -hide_banner -loglevel error -re -t " + std::to_string(seconds) + " -i '" +
+                                clip.string() + "' -f null -";
+    if (std::system(command.c_str()) != 0)
+        return -1;
+    const double wall = std::chrono::duration<double>(Clock::now() - start).count();
+    return 100.0 * (CpuSeconds(RUSAGE_CHILDREN) - before) / wall;
 }
 
 double Percentile(std::vector<double> v, int p)
@@ -78,12 +107,18 @@ void BM_VideoFrame1080p(benchmark::State& state)
     platform::Media::SetCurrent(media);
     media->PlayFullScreenMovie(clip.filename().string(), platform::Color::Rgb(231, 226, 212));
 
+    std::uint64_t drawnSignature = 0, drawnChanges = ~0ull;
     auto frame = [&](std::vector<double>* engineMs, std::vector<double>* frameMs) {
         const auto start = Clock::now();
         engine.Frame(kFramePeriod);
         const auto afterEngine = Clock::now();
-        renderer.Draw(engine);
-        renderer.Present();
+        const std::uint64_t signature = host::SceneSignature(engine, 1080, 1920);
+        if (signature != drawnSignature || renderer.LentChanges() != drawnChanges) {
+            drawnSignature = signature;
+            drawnChanges = renderer.LentChanges();
+            renderer.Draw(engine);
+            renderer.Present();
+        }
         const auto end = Clock::now();
         if (engineMs)
             engineMs->push_back(std::chrono::duration<double, std::milli>(afterEngine - start).count());
@@ -101,6 +136,7 @@ void BM_VideoFrame1080p(benchmark::State& state)
     }
     const auto before = media->Player()->Counts();
     const auto started = Clock::now();
+    const double cpuStarted = CpuSeconds(RUSAGE_SELF);
 
     std::vector<double> engineMs, frameMs;
     for (auto _ : state) {
@@ -109,6 +145,7 @@ void BM_VideoFrame1080p(benchmark::State& state)
             break;
     }
     const double seconds = std::chrono::duration<double>(Clock::now() - started).count();
+    const double processPercent = 100.0 * (CpuSeconds(RUSAGE_SELF) - cpuStarted) / seconds;
     const auto after = media->Player() ? media->Player()->Counts() : before;
     state.counters["frame_p50_ms"] = Percentile(frameMs, 50);
     state.counters["frame_p99_ms"] = Percentile(frameMs, 99);
@@ -120,6 +157,12 @@ void BM_VideoFrame1080p(benchmark::State& state)
         static_cast<double>(after.voDropped - before.voDropped + after.decoderDropped - before.decoderDropped);
     platform::Engine::Reset();
     platform::Media::SetCurrent(nullptr);
+    media.reset();
+    const double ffmpeg = FfmpegPercent(clip, seconds);
+    state.counters["process_cpu_percent"] = processPercent;
+    state.counters["ffmpeg_cpu_percent"] = ffmpeg;
+    if (ffmpeg > 0)
+        state.counters["ratio_to_ffmpeg"] = processPercent / ffmpeg;
 }
 // Five seconds of frames at 60 a second.
 BENCHMARK(BM_VideoFrame1080p)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(300);

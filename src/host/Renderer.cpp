@@ -309,9 +309,8 @@ void Renderer::Draw(const platform::Engine& engine, bool whole)
     // pixels are the last picture.
     std::vector<SDL_Rect>& areas = m_areas;
     areas.clear();
-    // A lent texture (a clip's frame) changes its pixels unseen: drawn whole while one is lent.
-    const bool partial = m_software && !whole && !m_sprites->HasLent() && m_hasPicture && ow == m_pictureWidth &&
-                         oh == m_pictureHeight && ChangedAreas(m_drawn, m_planned, canvas, areas);
+    const bool partial = m_software && !whole && m_hasPicture && ow == m_pictureWidth && oh == m_pictureHeight &&
+                         ChangedAreas(m_drawn, m_planned, canvas, areas);
     m_lastDrawnArea = 0;
     m_wholePass = !partial;
     if (partial) {
@@ -446,6 +445,9 @@ void Renderer::Plan(const GameObject& object, float parentOpacity, float parentR
         mix((static_cast<std::uint64_t>(static_cast<std::uint32_t>(x1)) << 32) | static_cast<std::uint32_t>(y1));
         if (m_focused == &object)
             mix(std::fmod(m_time, 1.0) < 0.5 ? 2 : 3);
+        // A lent texture (a clip's frame) changes its pixels without the tree telling.
+        if (const auto* image = object.GetComponent<platform::Image>(); image && image->Enabled())
+            mix(m_sprites->LentChanges(image->sprite));
         drawn.signature = h64;
         out.push_back(drawn);
     }
@@ -551,6 +553,14 @@ void Renderer::LendSprite(const std::string& sprite, SDL_Texture* texture, int w
     if (m_sprites)
         m_sprites->Lend(sprite, texture, width, height);
 }
+
+void Renderer::LentSpriteChanged(const std::string& sprite)
+{
+    if (m_sprites)
+        m_sprites->LentChanged(sprite);
+}
+
+std::uint64_t Renderer::LentChanges() const { return m_sprites ? m_sprites->LentChangesTotal() : 0; }
 
 void Renderer::WithdrawSprite(const std::string& sprite)
 {

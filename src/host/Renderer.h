@@ -89,6 +89,10 @@ public:
     /// Images whose sprite is `sprite` draw `texture` (owned by the caller) until withdrawn.
     void LendSprite(const std::string& sprite, SDL_Texture* texture, int width, int height);
     void WithdrawSprite(const std::string& sprite);
+    /// Tells that the pixels of the texture lent as `sprite` changed: the image is drawn again.
+    void LentSpriteChanged(const std::string& sprite);
+    /// How often any lent texture changed, for telling whether the picture did.
+    std::uint64_t LentChanges() const;
 
 private:
     /// One object that draws something, as the last or next Draw sees it.

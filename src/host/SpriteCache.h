@@ -41,8 +41,20 @@ public:
     /// natural size `width` x `height`, before any file of that name.
     void Lend(const std::string& sprite, SDL_Texture* texture, int width, int height);
     void WithdrawLent(const std::string& sprite) { m_lent.erase(sprite); }
-    /// True while a texture is lent: its pixels change without the tree telling.
-    bool HasLent() const { return !m_lent.empty(); }
+    /// Tells that the pixels of the texture lent as `sprite` changed (a clip's new frame).
+    void LentChanged(const std::string& sprite)
+    {
+        ++m_lentChanges[sprite];
+        ++m_lentChangesTotal;
+    }
+    /// How often the texture lent as `sprite` changed; 0 when none is lent.
+    std::uint64_t LentChanges(const std::string& sprite) const
+    {
+        const auto it = m_lentChanges.find(sprite);
+        return it == m_lentChanges.end() ? 0 : it->second;
+    }
+    /// How often any lent texture changed.
+    std::uint64_t LentChangesTotal() const { return m_lentChangesTotal; }
     /// Frees rasterisations not drawn for a while, and the oldest once they hold too many bytes.
     void EndFrame(std::uint64_t frame);
     /// SVG rasterisations made so far (each size step of a sprite drawn at many sizes counts once).
@@ -90,6 +102,8 @@ private:
     std::unordered_map<std::string, Entry> m_sized;
     std::unordered_map<std::string, Ladder> m_ladders;
     std::unordered_map<std::string, Sprite> m_lent;
+    std::unordered_map<std::string, std::uint64_t> m_lentChanges;
+    std::uint64_t m_lentChangesTotal { 0 };
     std::string m_key;
     std::uint64_t m_frame { 0 };
     std::uint64_t m_rasterisations { 0 };

@@ -221,6 +221,7 @@ void VideoPlayer::DrawPicture()
     const std::size_t stride = static_cast<std::size_t>((tw + 15) / 16 * 16) * 4;
     m_video->Render(m_pixels.data(), tw, th, stride);
     SDL_UpdateTexture(m_texture, nullptr, m_pixels.data(), static_cast<int>(stride));
+    m_renderer.LentSpriteChanged(m_sprite);
     m_picture->SetActive(true);
     m_pictureShown = true;
 }

@@ -190,7 +190,8 @@ private:
     std::uint64_t m_presentedSignature { 0 };
     bool m_mustDraw { true };      ///< the window lost its picture (shown again, resized, uncovered)
     bool m_drawWhole { true };     ///< the next drawing cannot keep any of the last picture
-    bool m_overlaidLast { false }; ///< a clip or the overlay was drawn over the last picture
+    bool m_overlaidLast { false }; ///< the overlay was drawn over the last picture
+    std::uint64_t m_presentedLentChanges { 0 };
     bool m_headless { false };
     int m_displayConnection { -1 }; ///< input arrives on it; -1: not known (a display other than X11)
 };
@@ -202,10 +203,13 @@ bool Host::PictureChanged(const platform::Engine& engine)
     const std::uint64_t signature = host::SceneSignature(engine, w, h);
     // A playing clip, the overlays and screenshots draw every frame; the tree's fingerprint
     // decides for the rest.
+    // A clip's picture changes when the player has a new frame, not at every frame of the host.
+    const std::uint64_t lent = m_renderer.LentChanges();
     const bool changed = m_mustDraw || signature != m_presentedSignature || !m_pendingShots.empty() ||
-                         (m_media && m_media->Player()) || m_imgui.Shown();
+                         lent != m_presentedLentChanges || m_imgui.Shown();
+    m_presentedLentChanges = lent;
     // What the tree does not show changes the picture too: drawn whole, and once more after it.
-    const bool overlaid = (m_media && m_media->Player()) || m_imgui.Shown();
+    const bool overlaid = m_imgui.Shown();
     m_drawWhole = m_mustDraw || overlaid || m_overlaidLast;
     m_overlaidLast = overlaid;
     m_presentedSignature = signature;
