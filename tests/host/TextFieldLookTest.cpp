@@ -6,6 +6,7 @@
 #include "platform/engine/Engine.h"
 #include "platform/engine/Widgets.h"
 #include "support/HeadlessCanvas.h"
+#include "support/ScreenLook.h"
 #include "support/TestEngine.h"
 
 namespace velquin {
@@ -71,6 +72,44 @@ TEST(TextFieldLookTest, TextStaysInsideItsFieldAndALongOneShowsItsEnd)
         EXPECT_EQ(DarkBetween(canvas, 340, 440) > 0, c.inLeftQuarter);
         EXPECT_EQ(DarkBetween(canvas, 640, 740) > 0, c.inRightQuarter);
     }
+}
+
+// On a white card: an empty field (with the focus or not) and a toggle that is off.
+void BuildControlsOnACard()
+{
+    auto& root = platform::Engine::Get().CreateObject("Root");
+    root.GetLayout().size = { 1080, 1920 };
+    auto& card = root.CreateChild("Card");
+    card.GetLayout().size = { 1000, 1000 };
+    card.AddComponent<platform::Panel>(platform::Color::Rgb(255, 255, 255));
+    auto& field = card.CreateChild("Field");
+    field.GetLayout().size = { 400, 120 };
+    field.AddComponent<platform::TextInput>();
+    auto& toggle = card.CreateChild("Toggle");
+    toggle.GetLayout() = { { 0, -300 }, { 140, 140 } }; // its track spans columns 484 to 596, the knob at the left
+    toggle.AddComponent<platform::Toggle>();
+}
+
+// Outlines and tracks stand 3:1 against the card; an empty focused field shows its caret.
+TEST(TextFieldLookTest, OutlinesStandOutAndAnEmptyFocusedFieldShowsItsCaret)
+{
+    testing::TestEngine t;
+    if (!platform::Engine::HasScreen("ControlsOnACard"))
+        platform::Engine::RegisterScreen("ControlsOnACard", BuildControlsOnACard);
+    t.LoadScreen("ControlsOnACard");
+    testing::HeadlessCanvas canvas;
+    if (!canvas.Open())
+        GTEST_SKIP() << "no offscreen video: " << canvas.Error();
+    ASSERT_TRUE(canvas.Draw(t.engine(), true));
+    const std::uint32_t card = canvas.At(540, 700) & 0xFFFFFF;
+    EXPECT_GE(testing::ContrastRatio(canvas.At(341, 960) & 0xFFFFFF, card), 3.0) << "the field's outline";
+    EXPECT_GE(testing::ContrastRatio(canvas.At(580, 1260) & 0xFFFFFF, card), 3.0) << "the off toggle's track";
+    EXPECT_EQ(DarkBetween(canvas, 350, 420), 0) << "no caret without the focus";
+
+    t.engine().SetFocus(&t.Get("Root/Card/Field"));
+    t.Frame(0.0);
+    ASSERT_TRUE(canvas.Draw(t.engine(), true));
+    EXPECT_GT(DarkBetween(canvas, 350, 420), 0) << "the caret at the start of the empty field";
 }
 
 } // namespace
