@@ -124,6 +124,13 @@ TEST_F(TextFieldTest, ATextAreaBreaksLinesGrowsToItsLimitThenScrolls)
     EXPECT_EQ(area.Caret(), lines[1].end - 1); // before the space the line wrapped at
     Keys({ Key::Down, Key::Down, Key::Down });
     EXPECT_EQ(area.Caret(), area.text.size());
+    // A tap on the second shown line, four characters in: the caret goes there.
+    const float row2 = top - TextInput::kPadding / 2 - 1.5f * area.LineHeight();
+    const float left = -74 + TextInput::kPadding;
+    t.engine().QueueTouch({ 0, { left + 41, row2 }, TouchPhase::Began });
+    t.engine().QueueTouch({ 0, { left + 41, row2 }, TouchPhase::Ended });
+    t.Frame();
+    EXPECT_EQ(area.Caret(), lines[area.firstShownLine + 1].begin + 4);
 }
 
 TEST_F(TextFieldTest, TabVisitsUsableUncoveredControlsInReadingOrderAndReturnSubmits)
