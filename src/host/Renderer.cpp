@@ -246,8 +246,7 @@ bool Renderer::Open(const Config& config)
     m_text->Open();
     // The widgets lay out text areas and cut labels by the widths these fonts draw.
     platform::SetTextMeasure([text = m_text.get()](std::string_view s, float fontSize, bool bold) {
-        return static_cast<float>(
-            text->Get(s, std::max(1, static_cast<int>(std::round(fontSize))), bold, platform::TextAlign::Left, 0).width);
+        return static_cast<float>(text->Width(s, std::max(1, static_cast<int>(std::round(fontSize))), bold));
     });
     m_sprites = std::make_unique<SpriteCache>(m_renderer, config.imagesFolder);
     UpdateView();
@@ -924,11 +923,8 @@ void Renderer::DrawFieldText(const GameObject& object, const platform::TextInput
     const float left = rect.x + padding, available = rect.w - 2 * padding;
     const float lineH = input.fontSize * 1.1f * k;
     const bool showCaret = m_focused == &object && std::fmod(m_time, 1.0) < 0.5;
-    auto width = [&](const std::string& text) {
-        return text.empty() ? 0.0f
-                            : static_cast<float>(
-                                  m_text->Get(text, pixelSize, false, platform::TextAlign::Left, 0, Tint(ink)).width);
-    };
+    // Advances, spaces included: a caret after a typed space stands after it.
+    auto width = [&](const std::string& text) { return static_cast<float>(m_text->Width(text, pixelSize, false)); };
     auto drawCaret = [&](float x, float centreY) {
         const SDL_FRect caret { std::round(x), centreY - lineH / 2, std::max(1.0f, 3 * k), lineH };
         SetDrawColor(caretInk, opacity);

@@ -185,6 +185,37 @@ void TextRenderer::EndFrame(std::uint64_t frame)
     }
 }
 
+int TextRenderer::Width(std::string_view text, int pixelSize, bool bold)
+{
+    std::string clean;
+    const std::vector<Glyph> glyphs = Decode(text, clean);
+    TTF_Font* cjk = FontFor(Cjk, pixelSize);
+    int total = 0;
+    std::string run;
+    Face runFace = FaceCount;
+    auto flush = [&] {
+        int w = 0, h = 0;
+        if (!run.empty() && runFace != FaceCount && FontFor(runFace, pixelSize) &&
+            TTF_SizeUTF8(FontFor(runFace, pixelSize), run.c_str(), &w, &h) == 0)
+            total += w;
+        run.clear();
+    };
+    // The faces as Render chooses them, measured a run of one face at a time.
+    for (const auto& g : glyphs) {
+        const Face base = bold ? (g.italic ? BoldItalic : Bold) : (g.italic ? Italic : Regular);
+        Face face = base;
+        if (g.cp >= 0x20 && !IsSpace(g.cp) && cjk && !TTF_GlyphIsProvided32(FontFor(base, pixelSize), g.cp) &&
+            TTF_GlyphIsProvided32(cjk, g.cp))
+            face = bold ? CjkBold : Cjk;
+        if (face != runFace)
+            flush();
+        runFace = face;
+        run.append(clean, g.offset, g.length);
+    }
+    flush();
+    return total;
+}
+
 TextRenderer::Text TextRenderer::Render(std::string_view text, int pixelSize, bool bold, platform::TextAlign align,
                                         int wrapWidth, SDL_Color color)
 {

@@ -40,6 +40,9 @@ public:
     /// times faster.
     Text Get(std::string_view text, int pixelSize, bool bold, platform::TextAlign align, int wrapWidth,
              SDL_Color color = { 255, 255, 255, 255 });
+    /// The advance of `text` on one line at `pixelSize`, spaces at its ends included, without
+    /// drawing it: where a caret after it stands.
+    int Width(std::string_view text, int pixelSize, bool bold);
 
     /// Frees textures not used in the last 240 calls of EndFrame, and the oldest once they hold
     /// more than kMaxBytes.
