@@ -511,7 +511,7 @@ void GameManager::StopPendingRound()
 void GameManager::ReInitializeGame()
 {
     // No round and no line without a glass.
-    if (!Messaging::ServerConnectedToClient()) {
+    if (!GlassHere()) {
         if (m_bLinkStopped) {
             Shared::AlwaysTrace("GM.ReInitializeGame: the link was stopped; pairing again");
             platform::Screens::Load(Utils::ParentPairingScene);
@@ -526,6 +526,15 @@ void GameManager::ReInitializeGame()
     Restart();
 }
 
+bool GameManager::GlassHere()
+{
+    if (Messaging::ServerConnectedToClient())
+        return true;
+    // Without a transport (a desktop's linux profile) only the glass-event simulator plays the
+    // glass, and its link rows say whether one is there.
+    return !Shared::RunningAndroid() && !Shared::RunningiOS() && GlobalVariables::deviceConnected;
+}
+
 void GameManager::Restart()
 {
     m_bGameOver = false;
@@ -537,7 +546,7 @@ void GameManager::Restart()
     SetQuitInteractable(false);
     Invoke("NextRound", 0.7, [this] {
         // The glass may have gone in the meantime: the panel waits for it.
-        if (!Messaging::ServerConnectedToClient()) {
+        if (!GlassHere()) {
             m_bRestartWhenBack = true;
             m_bGameOver = true;
             ShowLinkLostPanel();

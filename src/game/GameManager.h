@@ -273,6 +273,7 @@ private:
     void ShowLinkLostPanel();
     void Restart();
     void ShowSummaryFor(GameEnd end);
+    static bool GlassHere();
     static GameEnding HistoryEnding(GameEnd end);
 
     platform::Color m_cursorTarget { 0, 0, 0, -1 };

@@ -179,5 +179,20 @@ TEST_F(GameEndingTest, PlayAgainAfterEndGameLeadsToPairing)
     EXPECT_EQ(t.engine().ActiveScreen(), Utils::ParentPairingScene);
 }
 
+// Without a transport the glass-event simulator is the glass: Play again restarts while its
+// link rows say a glass is there.
+TEST_F(GameEndingTest, PlayAgainWithTheSimulatedGlassOfADesktopRestarts)
+{
+    StartGame();
+    t.app().platform = platform::PlatformProfile::Linux;
+    serial->connected = false;
+    GlobalVariables::deviceConnected = true;
+    gm().ShowGameSummary();
+    t.Run(1.0);
+    ASSERT_TRUE(t.Click("ReInitializeGame"));
+    EXPECT_TRUE(t.RunUntil([&] { return Shown("makeAFace"); }, 2.0));
+    EXPECT_FALSE(Shown("bluetoothLostObject"));
+}
+
 } // namespace
 } // namespace velquin::testing
