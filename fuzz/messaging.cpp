@@ -88,11 +88,14 @@ void SetUpOnce()
     ShowGameScreen();
     VersionManager::Initialize(Utils::ThisApp, Utils::ThisAppVersion);
     // Whole-line actions that answer, as the pairing screen's do.
-    Messaging::AddMessageAction(Shared::KvConnected, [] {
+    // Kept for the whole run, as the link keeps the pairing screen's.
+    static platform::Subscription s_connected;
+    static platform::Subscription s_disconnected;
+    s_connected = Messaging::AddMessageAction(Shared::KvConnected, [] {
         Messaging::ServerBleConnected = true;
         VersionManager::SendVersionMessage();
     });
-    Messaging::AddMessageAction(Shared::KvDisconnected, [] { Messaging::ServerBleConnected = false; });
+    s_disconnected = Messaging::AddMessageAction(Shared::KvDisconnected, [] { Messaging::ServerBleConnected = false; });
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "account/LoginRequest.h"
 #include "foundation/Utils.h"
+#include "link/Messaging.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/StaticReset.h"
 #include "reporting/ReportResender.h"
@@ -53,6 +54,8 @@ void PersistentVariables::Awake()
     instance = GetRef<PersistentVariables>();
     platform::Engine::Get().MarkPersistent(Object());
     m_tokenRefused = SignedInAdult::OnTokenRefused([] { LoginRequest::AskToSignInAgain(); });
+    m_chosenChild = Messaging::ChosenChildFrom(
+        []() -> std::optional<std::int32_t> { return current_user ? std::optional(current_user->id) : std::nullopt; });
 }
 
 void PersistentVariables::Start()

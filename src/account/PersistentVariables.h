@@ -18,6 +18,7 @@
 #include "platform/engine/Component.h"
 #include "platform/engine/GameObject.h"
 #include "platform/engine/Ref.h"
+#include "platform/engine/Subscription.h"
 
 namespace velquin {
 
@@ -66,6 +67,7 @@ public:
 
 private:
     SignedInAdult::Listener m_tokenRefused;
+    platform::Subscription m_chosenChild; ///< the link asks it who was chosen to play
 };
 
 } // namespace velquin

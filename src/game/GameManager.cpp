@@ -166,7 +166,7 @@ void GameManager::Start()
 
 void GameManager::OnDestroy()
 {
-    Messaging::StopListeningForGame(m_linkListener);
+    m_linkListener.Cancel();
     if (instance.Get() == this)
         instance = {};
 }

@@ -18,6 +18,7 @@
 #include "platform/engine/Component.h"
 #include "platform/engine/GameObject.h"
 #include "platform/engine/Routine.h"
+#include "platform/engine/Subscription.h"
 #include "platform/engine/Types.h"
 #include "platform/engine/Widgets.h"
 
@@ -296,7 +297,7 @@ private:
     /// What the adult said the child did well, for the award's message.
     std::string m_strChosenFeedback;
     /// This controller's registration with the link, from Awake to OnDestroy.
-    int m_linkListener { 0 };
+    platform::Subscription m_linkListener;
 };
 
 } // namespace velquin

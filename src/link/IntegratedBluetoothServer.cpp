@@ -54,16 +54,26 @@ void IntegratedBluetoothServer::Awake()
     SetSuggestionScreenTimeToShow();
 }
 
+namespace {
+/// The whole-line actions of the first pairing screen, kept for the life of the process.
+platform::Subscription s_kvConnected;
+platform::Subscription s_kvDisconnected;
+} // namespace
+
 void IntegratedBluetoothServer::Start()
 {
     Shared::OptionalTrace(m_bLocalTraceFlag,
                           "> IBS.Start() sets status " + BtAdvertise::StatusName(BtAdvertise::Status::TurnOnKv));
     // First registration wins: later pairing screens leave these bound to the first one, so
-    // they hold it by a handle that turns empty when it goes.
+    // they hold it by a handle that turns empty when it goes. The actions outlive every pairing
+    // screen (the game hears a departing glass through them), so the link keeps them.
     const SelfRef self = GetRef<IntegratedBluetoothServer>();
     const bool bTrace = m_bLocalTraceFlag;
-    Messaging::AddMessageAction(Shared::KvConnected, [self, bTrace] { OnKvConnected(self, bTrace); });
-    Messaging::AddMessageAction(Shared::KvDisconnected, [self] { OnKvDisconnected(self); });
+    if (auto added = Messaging::AddMessageAction(Shared::KvConnected, [self, bTrace] { OnKvConnected(self, bTrace); });
+        added.Active())
+        s_kvConnected = std::move(added);
+    if (auto added = Messaging::AddMessageAction(Shared::KvDisconnected, [self] { OnKvDisconnected(self); }); added.Active())
+        s_kvDisconnected = std::move(added);
     BtAdvertise::CurrentStatus = BtAdvertise::Status::TurnOnKv;
     ShowDebugMessage("VER: " + platform::App().version, platform::App().debugBuild);
     Shared::OptionalTrace(m_bLocalTraceFlag, "< IBS.Start()");

@@ -3,7 +3,6 @@
 #include <limits>
 #include <unordered_map>
 
-#include "account/PersistentVariables.h"
 #include "foundation/Culture.h"
 #include "foundation/GlobalVariables.h"
 #include "foundation/Shared.h"
@@ -26,13 +25,22 @@ bool Messaging::ReloadingParentPairingScene = false;
 
 namespace {
 
-/// Whole-line actions; filled by AddMessageAction, never emptied.
-std::unordered_map<std::string, Messaging::Action> mMessageToAction;
+/// Whole-line actions; each is removed when its subscription goes.
+struct LineAction {
+    std::uint64_t id;
+    Messaging::Action action;
+};
+std::unordered_map<std::string, LineAction> mMessageToAction;
+/// Ids of registrations, never reused, so that a stale subscription removes nothing.
+std::uint64_t s_nextRegistration = 0;
+std::uint64_t s_debugOverlayId = 0;
+std::uint64_t s_chosenChildId = 0;
+Messaging::ChosenChild s_chosenChild;
 /// Lines received since start. 64 bits, so that it only grows for the life of the app.
 std::int64_t nCall = 0;
 Messaging::DebugOverlay s_debugOverlay;
 Messaging::GameListener s_gameListener;
-int s_gameListenerId = 0;
+std::uint64_t s_gameListenerId = 0;
 
 platform::StaticReset s_reset([] {
     Messaging::m_bLocalTraceFlag = false;
@@ -43,6 +51,7 @@ platform::StaticReset s_reset([] {
     nCall = 0;
     s_debugOverlay = nullptr;
     s_gameListener = nullptr;
+    s_chosenChild = nullptr;
 });
 
 /// A 32-bit field, or 0 with a warning naming the decoder when it does not parse.
@@ -134,7 +143,7 @@ void Messaging::HandleBluetoothMessage(const std::string& strMessage)
 
     if (const auto found = mMessageToAction.find(strMessage); found != mMessageToAction.end()) {
         // A copy: the action may register further actions.
-        const Action action = found->second;
+        const Action action = found->second.action;
         if (action)
             action();
         return;
@@ -142,14 +151,20 @@ void Messaging::HandleBluetoothMessage(const std::string& strMessage)
     InterpretMessage(strMessage);
 }
 
-void Messaging::AddMessageAction(const std::string& strMessage, Action action)
+platform::Subscription Messaging::AddMessageAction(const std::string& strMessage, Action action)
 {
     if (mMessageToAction.contains(strMessage)) {
         Shared::OptionalTrace(m_bLocalTraceFlag,
                               "A prior entry into mMessageToAction already has the key " + strMessage + ".  Ignoring.");
-        return;
+        return {};
     }
-    mMessageToAction.emplace(strMessage, std::move(action));
+    const std::uint64_t id = ++s_nextRegistration;
+    mMessageToAction.emplace(strMessage, LineAction { id, std::move(action) });
+    return platform::Subscription([strMessage, id] {
+        const auto found = mMessageToAction.find(strMessage);
+        if (found != mMessageToAction.end() && found->second.id == id)
+            mMessageToAction.erase(found);
+    });
 }
 
 void Messaging::InterpretMessage(const std::string& message)
@@ -258,8 +273,8 @@ void Messaging::DecodeSessionId(std::string_view suffix)
 void Messaging::DecodeCurrentUser(std::string_view suffix)
 {
     // A child chosen on the phone outranks the glass's idea of who plays.
-    if (PersistentVariables::current_user && PersistentVariables::current_user->id >= 1) {
-        Utils::CurrentUserId = PersistentVariables::current_user->id;
+    if (const auto chosen = s_chosenChild ? s_chosenChild() : std::nullopt; chosen && *chosen >= 1) {
+        Utils::CurrentUserId = *chosen;
         return;
     }
     std::int32_t nUserId = -1;
@@ -326,16 +341,14 @@ std::string Messaging::SendBluetoothMessage(const std::string& strMessage)
 
 std::int64_t Messaging::CallCount() { return nCall; }
 
-int Messaging::ListenForGame(GameListener listener)
+platform::Subscription Messaging::ListenForGame(GameListener listener)
 {
     s_gameListener = std::move(listener);
-    return ++s_gameListenerId;
-}
-
-void Messaging::StopListeningForGame(int id)
-{
-    if (id == s_gameListenerId)
-        s_gameListener = nullptr;
+    const std::uint64_t id = s_gameListenerId = ++s_nextRegistration;
+    return platform::Subscription([id] {
+        if (id == s_gameListenerId)
+            s_gameListener = nullptr;
+    });
 }
 
 bool Messaging::TellGame(GameEvent event)
@@ -348,6 +361,24 @@ bool Messaging::TellGame(GameEvent event)
     return true;
 }
 
-void Messaging::SetDebugOverlay(DebugOverlay overlay) { s_debugOverlay = std::move(overlay); }
+platform::Subscription Messaging::SetDebugOverlay(DebugOverlay overlay)
+{
+    s_debugOverlay = std::move(overlay);
+    const std::uint64_t id = s_debugOverlayId = ++s_nextRegistration;
+    return platform::Subscription([id] {
+        if (id == s_debugOverlayId)
+            s_debugOverlay = nullptr;
+    });
+}
+
+platform::Subscription Messaging::ChosenChildFrom(ChosenChild source)
+{
+    s_chosenChild = std::move(source);
+    const std::uint64_t id = s_chosenChildId = ++s_nextRegistration;
+    return platform::Subscription([id] {
+        if (id == s_chosenChildId)
+            s_chosenChild = nullptr;
+    });
+}
 
 } // namespace velquin

@@ -7,8 +7,11 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
+
+#include "platform/engine/Subscription.h"
 
 namespace velquin {
 
@@ -31,8 +34,9 @@ public:
 
     /// Takes one received line: traces it, runs its whole-line action or interprets it.
     static void HandleBluetoothMessage(const std::string& strMessage);
-    /// Registers the action of a whole line; the first registration of a line stays.
-    static void AddMessageAction(const std::string& strMessage, Action action);
+    /// Registers the action of a whole line until the subscription goes; while it lives, a later
+    /// registration of the same line is ignored (and gets an inactive subscription).
+    static platform::Subscription AddMessageAction(const std::string& strMessage, Action action);
     /// Off the game screen only "Load Scene" counts (it opens the game screen); on it, a line
     /// without a known prefix goes into the mailbox.
     static void InterpretMessage(const std::string& message);
@@ -67,17 +71,21 @@ public:
         GlassLeft,         ///< the glass said it left ("KvDisconnected")
     };
     using GameListener = std::function<void(GameEvent)>;
-    /// Makes `listener` the game's listener, replacing any other; the id drops it again.
-    static int ListenForGame(GameListener listener);
-    /// Drops the listener registered under `id` (nothing when another one replaced it).
-    static void StopListeningForGame(int id);
+    /// Makes `listener` the game's listener, replacing any other, until the subscription goes
+    /// (then nothing, when another one replaced it meanwhile).
+    static platform::Subscription ListenForGame(GameListener listener);
     /// Tells the game's listener `event`; false when no game listens.
     static bool TellGame(GameEvent event);
 
     /// Where the first received line is shown: the pairing screen's debug overlay, unless a
     /// test puts another sink here (an empty one restores the overlay).
     using DebugOverlay = std::function<void(const std::string& strMessage, bool bActive)>;
-    static void SetDebugOverlay(DebugOverlay overlay);
+    static platform::Subscription SetDebugOverlay(DebugOverlay overlay);
+
+    /// The server id of the child chosen on the phone, which outranks the glass's "usr:"; the
+    /// account layer registers where it keeps it (the link includes nothing of it).
+    using ChosenChild = std::function<std::optional<std::int32_t>()>;
+    static platform::Subscription ChosenChildFrom(ChosenChild source);
 };
 
 } // namespace velquin

@@ -74,7 +74,7 @@ TEST_F(BleAdvertiseTest, EachWriteIsOneWholeLineForTheDispatcher)
 {
     Bring();
     int connected = 0;
-    Messaging::AddMessageAction(Shared::KvConnected, [&] { ++connected; });
+    const auto kept1 = Messaging::AddMessageAction(Shared::KvConnected, [&] { ++connected; });
     struct Case {
         std::string uuid;
         std::string written;

@@ -276,7 +276,7 @@ TEST_F(ConnectRoutineTest, OneHandlerSurvivesAndLaterCopiesGoAway)
     // The surviving object's listener hears the component; the copy never took over.
     serial->QueueReceived("KvConnected");
     int heard = 0;
-    Messaging::AddMessageAction(Shared::KvConnected, [&] { ++heard; });
+    const auto kept1 = Messaging::AddMessageAction(Shared::KvConnected, [&] { ++heard; });
     t.Frame();
     EXPECT_EQ(heard, 1);
 
@@ -318,8 +318,8 @@ TEST_F(ConnectRoutineTest, OffAndroidEveryBluetoothOperationIsInert)
 TEST_F(ConnectRoutineTest, TheListenerPassesMessagesOnUnchangedAndRecordsFoundDevices)
 {
     std::vector<std::string> actions;
-    Messaging::AddMessageAction("KvConnected", [&] { actions.push_back("exact"); });
-    Messaging::AddMessageAction(" KvConnected\r", [&] { actions.push_back("untrimmed"); });
+    const auto kept2 = Messaging::AddMessageAction("KvConnected", [&] { actions.push_back("exact"); });
+    const auto kept3 = Messaging::AddMessageAction(" KvConnected\r", [&] { actions.push_back("untrimmed"); });
     serial->QueueReceived("KvConnected");
     serial->QueueReceived(" KvConnected\r");
     serial->QueueConnectionState("UNABLE TO CONNECT");

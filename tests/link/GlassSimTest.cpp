@@ -126,7 +126,7 @@ TEST_F(GlassSimTest, AMissedExpectationFailsTheRunAndSaysWhatArrived)
 TEST_F(GlassSimTest, AutoPlaysRoundsFollowsThePhoneAndComesBackAfterADrop)
 {
     int connects = 0;
-    Messaging::AddMessageAction(Shared::KvConnected, [&] { ++connects; });
+    const auto kept1 = Messaging::AddMessageAction(Shared::KvConnected, [&] { ++connects; });
     auto glass = Start({ "--auto", "--seed", "7", "--time-scale", "0.1", "--correct", "1", "--games", "1",
                          "--seconds", "30" });
     ASSERT_TRUE(PhoneUntil([&] { return connects == 1; })) << glass->Output();
@@ -171,7 +171,7 @@ TEST_F(GlassSimTest, AutoPlaysRoundsFollowsThePhoneAndComesBackAfterADrop)
 TEST_F(GlassSimTest, AutoEndsItsGameOnQuitUntilThePhoneRestartsIt)
 {
     int connects = 0;
-    Messaging::AddMessageAction(Shared::KvConnected, [&] { ++connects; });
+    const auto kept2 = Messaging::AddMessageAction(Shared::KvConnected, [&] { ++connects; });
     auto glass = Start({ "--auto", "--seed", "3", "--time-scale", "0.1", "--correct", "1", "--seconds", "30" });
     ASSERT_TRUE(PhoneUntil([&] { return connects == 1; })) << glass->Output();
     Messaging::SendBluetoothMessage(Shared::MobileConnected);
@@ -195,7 +195,7 @@ TEST_F(GlassSimTest, AutoEndsItsGameOnQuitUntilThePhoneRestartsIt)
 TEST_F(GlassSimTest, AGlassLeavesWithAGoodbyeOrVanishesAsARadioLossDoes)
 {
     int connects = 0;
-    Messaging::AddMessageAction(Shared::KvConnected, [&] { ++connects; });
+    const auto kept3 = Messaging::AddMessageAction(Shared::KvConnected, [&] { ++connects; });
     auto glass = Start({ "--auto", "--seed", "5", "--time-scale", "0.1", "--correct", "1", "--seconds", "60" });
     ASSERT_TRUE(PhoneUntil([&] { return connects == 1; })) << glass->Output();
     Messaging::SendBluetoothMessage(Shared::MobileConnected);

@@ -31,7 +31,7 @@ protected:
         // Until the game screen is built into the app, an empty stand-in carries its name.
         if (!platform::Engine::HasScreen("KelvoGame"))
             platform::Engine::RegisterScreen("KelvoGame", [] {});
-        Messaging::SetDebugOverlay([this](const std::string& text, bool bActive) {
+        overlaySink = Messaging::SetDebugOverlay([this](const std::string& text, bool bActive) {
             overlay.push_back(text + (bActive ? "" : " (hidden)"));
         });
     }
@@ -64,6 +64,7 @@ protected:
     TestEngine t;
     std::shared_ptr<FakeSerialComponent> serial { FakeSerialComponent::Install() };
     std::vector<std::string> overlay;
+    platform::Subscription overlaySink;
 
 private:
     void Show(const std::string& name)

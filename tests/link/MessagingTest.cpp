@@ -155,8 +155,8 @@ TEST_F(MessagingTest, WholeLineActionsRunOnAnyScreenAndTheFirstStays)
     int first = 0;
     int second = 0;
     Messaging::m_bLocalTraceFlag = true;
-    Messaging::AddMessageAction("KvConnected", [&] { ++first; });
-    Messaging::AddMessageAction("KvConnected", [&] { ++second; });
+    const auto kept1 = Messaging::AddMessageAction("KvConnected", [&] { ++first; });
+    const auto kept2 = Messaging::AddMessageAction("KvConnected", [&] { ++second; });
     EXPECT_TRUE(t.log().Contains(
         "\nA prior entry into mMessageToAction already has the key KvConnected.  Ignoring."));
     Messaging::m_bLocalTraceFlag = false;
@@ -174,12 +174,54 @@ TEST_F(MessagingTest, WholeLineActionsRunOnAnyScreenAndTheFirstStays)
     EXPECT_EQ(Mailbox::ParentAppResult, "KvConnected ");
 }
 
+// Every registration is owned: it ends with its subscription, a later one then takes the slot,
+// and a subscription whose slot another registration took since removes nothing.
+TEST_F(MessagingTest, RegistrationsEndWithTheirSubscriptions)
+{
+    int first = 0;
+    int second = 0;
+    {
+        const auto held = Messaging::AddMessageAction("KvConnected", [&] { ++first; });
+        Receive("KvConnected");
+    }
+    Receive("KvConnected");
+    const auto later = Messaging::AddMessageAction("KvConnected", [&] { ++second; });
+    Receive("KvConnected");
+    EXPECT_EQ(first, 1);
+    EXPECT_EQ(second, 1);
+
+    std::vector<Messaging::GameEvent> heard;
+    auto game = Messaging::ListenForGame([&](Messaging::GameEvent event) { heard.push_back(event); });
+    EXPECT_TRUE(Messaging::TellGame(Messaging::GameEvent::GlassLeft));
+    auto replacing = Messaging::ListenForGame([&](Messaging::GameEvent) {});
+    game.Cancel(); // replaced meanwhile: the new listener stays
+    EXPECT_TRUE(Messaging::TellGame(Messaging::GameEvent::GlassLeft));
+    replacing.Cancel();
+    EXPECT_FALSE(Messaging::TellGame(Messaging::GameEvent::GlassLeft));
+    EXPECT_EQ(heard.size(), 1u);
+
+    User child;
+    child.id = 7;
+    PersistentVariables::current_user = child;
+    OnGameScreen();
+    Receive("usr:42");
+    EXPECT_EQ(Utils::CurrentUserId, 7) << "the account's registration";
+    {
+        const auto chosen = Messaging::ChosenChildFrom([] { return std::optional<std::int32_t>(9); });
+        Receive("usr:42");
+        EXPECT_EQ(Utils::CurrentUserId, 9);
+    }
+    Receive("usr:42");
+    EXPECT_EQ(Utils::CurrentUserId, 42) << "with no source left, the glass decides";
+}
+
 TEST_F(MessagingTest, AnActionMayRegisterFurtherActions)
 {
     int later = 0;
-    Messaging::AddMessageAction("KvConnected", [&] {
+    std::vector<platform::Subscription> added;
+    const auto kept3 = Messaging::AddMessageAction("KvConnected", [&] {
         for (int i = 0; i < 100; ++i)
-            Messaging::AddMessageAction("line " + std::to_string(i), [&] { ++later; });
+            added.push_back(Messaging::AddMessageAction("line " + std::to_string(i), [&] { ++later; }));
     });
     Receive("KvConnected");
     Receive("line 99");
