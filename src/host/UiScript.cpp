@@ -5,6 +5,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/app/Log.h"
+#include "platform/engine/Accessibility.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/GameObject.h"
 #include "platform/engine/ImmediateGui.h"
@@ -185,6 +187,7 @@ std::optional<std::string> UiScript::ParseLine(std::string_view line, Command& c
         { "click-gui", Kind::ClickGui },
         { "key", Kind::Key },
         { "expect-focus", Kind::ExpectFocus },
+        { "describe", Kind::Describe },
         { "quit", Kind::Quit },
     };
     bool known = false;
@@ -311,6 +314,9 @@ std::optional<std::string> UiScript::ParseLine(std::string_view line, Command& c
         break;
     case Kind::ExpectFocus:
         error = path();
+        break;
+    case Kind::Describe:
+        NextToken(rest, c.path); // optional FILE
         break;
     case Kind::TouchUp:
     case Kind::Back:
@@ -647,6 +653,17 @@ bool UiScript::Execute(Engine& engine, const Command& c)
         const std::string shown = ShownVideo();
         if (shown != c.path) {
             Fail(c, "expected " + Quote(c.path) + ", found " + Quote(shown));
+            return false;
+        }
+        return true;
+    }
+    case Kind::Describe: {
+        // The accessible names, roles and focus order of what is shown, to FILE or the log.
+        const std::string description = platform::FormatDescription(platform::DescribeShown(engine));
+        if (c.path.empty()) {
+            platform::GetLog().Write("\n" + description);
+        } else if (std::ofstream out(c.path); !(out << description)) {
+            Fail(c, c.path + ": cannot be written");
             return false;
         }
         return true;

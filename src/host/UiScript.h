@@ -92,6 +92,7 @@ private:
         ClickGui,
         Key,
         ExpectFocus,
+        Describe,
         Quit
     };
     struct Command {

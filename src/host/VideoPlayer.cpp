@@ -7,6 +7,7 @@
 
 #include "foundation/Shared.h"
 #include "host/Renderer.h"
+#include "localization/LocalizationManager.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/GameObject.h"
 #include "platform/engine/Widgets.h"
@@ -79,6 +80,7 @@ void VideoPlayer::Build()
     kit::Bind(RoundButton(screen, "VideoClose", { w / 2 - kMargin - kButton / 2, h / 2 - kMargin - kButton / 2 },
                           "video/close", closeIcon),
               { kit::Call("VideoClose", *this, &VideoPlayer::Close) });
+    kit::Name(*screen.FindChild("VideoClose"), "video_close_name", "Close the video");
 
     const float row = -h / 2 + kMargin + kButton / 2;
     kit::Bind(RoundButton(screen, "VideoPlayPause", { -w / 2 + kMargin + kButton / 2, row }, "video/pause", m_playPauseIcon),
@@ -100,6 +102,8 @@ void VideoPlayer::Build()
                   Shared::AlwaysTrace(std::string("Video: ") + (mute ? "muted " : "sound on ") + self.m_clip.name);
                   self.UpdateControls();
               }) });
+    kit::Name(*screen.FindChild("VideoPlayPause"), "video_pause_name", "Pause");
+    kit::Name(*screen.FindChild("VideoMute"), "video_mute_name", "Mute");
     const float seekLeft = -w / 2 + kMargin + 2 * (kButton + kGap), seekRight = w / 2 - kMargin;
     GameObject& seek = kit::Place(screen, { "VideoSeek", { (seekLeft + seekRight) / 2, row }, { seekRight - seekLeft, kSeekHeight } });
     m_seek = &seek.AddComponent<platform::Slider>();
@@ -111,6 +115,8 @@ void VideoPlayer::Build()
     };
     const float timeY = row + kSeekHeight / 2 + kTimeHeight / 2;
     m_time = &kit::AddLabel(screen, { .name = "VideoTime", .text = Clock(0) + " / " + Clock(0), .at = { (seekLeft + seekRight) / 2, timeY }, .size = { seekRight - seekLeft - 24, kTimeHeight }, .fontSize = Theme::CaptionSize + 4, .align = platform::TextAlign::Right });
+    // The seek bar is read with the time it shows.
+    kit::NameBy(seek, m_time->Object());
 
     // The picture goes between the close button and the time.
     const float top = h / 2 - kMargin - kButton - kGap, bottom = timeY + kTimeHeight / 2 + kGap;
@@ -239,6 +245,13 @@ void VideoPlayer::UpdateControls()
         m_time->SetText(time);
     m_playPauseIcon->sprite = m_video->Paused() ? "video/play" : "video/pause";
     m_muteIcon->sprite = m_video->Muted() ? "video/muted" : "video/sound";
+    // The button says what it does now, as its icon shows.
+    if (auto* name = m_playPauseIcon->Object().Parent()->GetComponent<platform::AccessibleName>())
+        name->text = m_video->Paused() ? LocalizationManager::Localized("video_play_name", "Play")
+                                       : LocalizationManager::Localized("video_pause_name", "Pause");
+    if (auto* name = m_muteIcon->Object().Parent()->GetComponent<platform::AccessibleName>())
+        name->text = m_video->Muted() ? LocalizationManager::Localized("video_sound_name", "Sound on")
+                                      : LocalizationManager::Localized("video_mute_name", "Mute");
 }
 
 } // namespace velquin::host

@@ -9,18 +9,19 @@ using platform::TextAlign;
 
 platform::TextInput& AddTextField(GameObject& parent, const TextFieldDef& def)
 {
-    kit::AddLabel(parent, { .name = def.name + "Label",
-                            .text = def.caption,
-                            .key = def.key,
-                            .at = { 0, def.y + kTouchHeight / 2 + 36 },
-                            .size = { def.width, 56 },
-                            .fontSize = Theme::CaptionSize,
-                            .align = TextAlign::Left,
-                            .weight = kit::Weight::Bold });
+    platform::Label& caption = kit::AddLabel(parent, { .name = def.name + "Label",
+                                                       .text = def.caption,
+                                                       .key = def.key,
+                                                       .at = { 0, def.y + kTouchHeight / 2 + 36 },
+                                                       .size = { def.width, 56 },
+                                                       .fontSize = Theme::CaptionSize,
+                                                       .align = TextAlign::Left,
+                                                       .weight = kit::Weight::Bold });
     auto& input = kit::Place(parent, { def.name, { 0, def.y }, { def.width, kTouchHeight } })
                       .AddComponent<platform::TextInput>();
     input.fontSize = Theme::BodySize + 4;
     input.maxLength = def.maxLength;
+    kit::NameBy(input.Object(), caption.Object());
     return input;
 }
 
@@ -30,12 +31,13 @@ platform::Toggle& AddToggleRow(GameObject& parent, const ToggleRowDef& def)
     auto& toggle = kit::Place(parent, { def.name, { -def.width / 2 + toggleWidth / 2, def.y }, { toggleWidth, kTouchHeight } })
                        .AddComponent<platform::Toggle>();
     const float labelWidth = def.width - toggleWidth - 20;
-    kit::AddLabel(parent, { .name = def.name + "Label",
-                            .text = def.caption,
-                            .key = def.key,
-                            .at = { def.width / 2 - labelWidth / 2, def.y },
-                            .size = { labelWidth, kTouchHeight },
-                            .align = TextAlign::Left });
+    platform::Label& caption = kit::AddLabel(parent, { .name = def.name + "Label",
+                                                       .text = def.caption,
+                                                       .key = def.key,
+                                                       .at = { def.width / 2 - labelWidth / 2, def.y },
+                                                       .size = { labelWidth, kTouchHeight },
+                                                       .align = TextAlign::Left });
+    kit::NameBy(toggle.Object(), caption.Object());
     return toggle;
 }
 

@@ -322,12 +322,16 @@ void AddFeedbackChoices(GameObject& gemPanel, GameManager& gm)
     }
 }
 
+/// What a screen reader calls the three gems to award.
+constexpr const char* kGemNames[3] = { "Award the red gem", "Award the green gem", "Award the blue gem" };
+
 /// The three gems to award, each closing the panel.
 void AddGemChoices(GameObject& gemPanel, GameManager& gm)
 {
     for (int type = 1; type <= 3; ++type) {
         GameObject& award = kit::AddPanel(gemPanel, { .name = "ClickOnGemButton" + std::to_string(type), .at = { (type - 2) * 300.0f, -280 }, .size = { 250, 250 }, .colour = Color::Rgb(240, 245, 250), .radius = 40 });
         AddPicture(award, "Icon", "game/gem_type" + std::to_string(type) + ".svg", {}, { 190, 190 });
+        kit::Name(award, "game_gem_award_name_" + std::to_string(type), kGemNames[type - 1]);
         Button& button = kit::Bind(award.AddComponent<Button>(), { Call("ClickOnGemButton", gm, [type](GameManager& g) { g.ClickOnGemButton(type); }),
                                                                    Call("CloseGemScreen", gm, &GameManager::CloseGemScreen) });
         gm.gemAwardButtons.push_back(button.GetRef<Button>());

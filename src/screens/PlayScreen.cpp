@@ -46,17 +46,18 @@ struct SliderRowDef {
 // One slider of the tuning panel with the label above it.
 void AddSliderRow(GameObject& panel, float y, const SliderRowDef& def)
 {
-    kit::AddLabel(panel, { .name = def.label.empty() ? def.slider + "Caption" : def.label,
-                           .text = def.caption,
-                           .at = { 0, y + 50 },
-                           .size = { 864, 56 }, // in line with the title
-                           .align = TextAlign::Left,
-                           .weight = Weight::Bold });
+    platform::Label& caption = kit::AddLabel(panel, { .name = def.label.empty() ? def.slider + "Caption" : def.label,
+                                                      .text = def.caption,
+                                                      .at = { 0, y + 50 },
+                                                      .size = { 864, 56 }, // in line with the title
+                                                      .align = TextAlign::Left,
+                                                      .weight = Weight::Bold });
     auto& slider = kit::Place(panel, { def.slider, { 0, y - 35 }, { 840, 130 } }).AddComponent<platform::Slider>();
     slider.minValue = def.min;
     slider.maxValue = def.max;
     slider.wholeNumbers = def.wholeNumbers;
     slider.value = def.value;
+    kit::NameBy(slider.Object(), caption.Object());
 }
 
 GameObject& AddOptionsPanel(GameObject& canvas, ButtonHandlers& handlers)
@@ -151,6 +152,7 @@ void BuildPlay()
     GameObject& logo = kit::AddImage(canvas, { .name = "gemGameCorvaneLogo", .sprite = "playground/gem4", .size = { 180, 180 } })
                            .Object();
     auto& logoButton = logo.AddComponent<platform::Button>();
+    kit::Name(logo, "play_title_text", "Gem Playground");
     Label* hintText = nullptr;
     GameObject& hint = AddHint(canvas, hintText);
     GameObject& row = kit::Place(canvas, { "buttons", {}, { kWidth, kRowHeight } });

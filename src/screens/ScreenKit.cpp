@@ -85,6 +85,16 @@ void Localize(GameObject& object, const std::string& key)
     object.AddComponent<LocalizedText>(key);
 }
 
+void Name(GameObject& object, const std::string& key, const std::string& text)
+{
+    object.AddComponent<platform::AccessibleName>(LocalizationManager::Localized(key, text));
+}
+
+void NameBy(GameObject& control, GameObject& caption)
+{
+    control.AddComponent<platform::AccessibleName>().labelledBy = caption.GetRef();
+}
+
 GameObject& Place(GameObject& parent, const BoxDef& def)
 {
     GameObject& object = parent.CreateChild(def.name);

@@ -18,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/engine/Accessibility.h"
 #include "platform/engine/GameObject.h"
 #include "platform/engine/Ref.h"
 #include "platform/engine/Types.h"
@@ -99,6 +100,12 @@ Widget& Localize(Widget& widget, const std::string& key)
     Localize(widget.Object(), key);
     return widget;
 }
+
+/// Names `object` for a screen reader: an icon button, or a picture that means something; the
+/// name is the text of `key` (or `text` for a store without it).
+void Name(platform::GameObject& object, const std::string& key, const std::string& text);
+/// Names a control by the caption beside it (a field's or a slider's label).
+void NameBy(platform::GameObject& control, platform::GameObject& caption);
 
 struct BoxDef {
     std::string name {};
