@@ -1,6 +1,7 @@
 #include "platform/engine/Accessibility.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <sstream>
 
@@ -146,12 +147,23 @@ std::vector<AccessibleNode> DescribeShown(const Engine& engine)
 {
     Walk walk;
     engine.ForEachRoot([&](GameObject& root) { walk.Visit(root, "", false); });
+    std::vector<std::size_t> order;
+    for (std::size_t i = 0; i < walk.nodes.size(); ++i)
+        if (std::find(walk.captions.begin(), walk.captions.end(), walk.objects[i]) == walk.captions.end())
+            order.push_back(i);
+    // Reading order, as the keyboard's focus moves: rows from the top (middles within half the
+    // smaller height share a row), left to right within a row.
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+        const Rect ra = walk.objects[a]->WorldRect(), rb = walk.objects[b]->WorldRect();
+        const float tolerance = std::min(ra.size.y, rb.size.y) / 2;
+        if (std::fabs(ra.centre.y - rb.centre.y) > tolerance)
+            return ra.centre.y > rb.centre.y;
+        return ra.centre.x < rb.centre.x;
+    });
     std::vector<AccessibleNode> nodes;
     int focus = 0;
-    for (std::size_t i = 0; i < walk.nodes.size(); ++i) {
+    for (std::size_t i : order) {
         AccessibleNode& node = walk.nodes[i];
-        if (std::find(walk.captions.begin(), walk.captions.end(), walk.objects[i]) != walk.captions.end())
-            continue;
         if (node.role != "text" && node.role != "heading" && node.role != "image" && node.role != "list")
             node.focus = ++focus;
         nodes.push_back(std::move(node));

@@ -4,8 +4,9 @@
 // widget tree as it is: a control is named by its AccessibleName (a text or the label it points
 // at), else by the text of its own label or the first one inside it; a label inside a control is
 // its name, not a node of its own; a picture is a node only when it has an AccessibleName. The
-// focus order is reading order, which is the tree's order; a full-screen panel drawn over earlier
-// objects covers them (a dialog is modal). This is the ground a platform bridge (AT-SPI,
+// order is reading order, as Tab moves (rows from the top, left to right), but a reader reaches
+// locked controls and sliders too; a full-screen panel drawn over earlier objects covers them (a
+// dialog is modal). This is the ground a platform bridge (AT-SPI,
 // TalkBack, VoiceOver) would read.
 #pragma once
 
