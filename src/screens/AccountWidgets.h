@@ -12,7 +12,7 @@
 namespace velquin::account_widgets {
 
 /// Minimum height of anything a finger presses, in canvas pixels.
-constexpr float kTouchHeight = 140;
+constexpr float kTouchHeight = kit::kTouchTarget;
 
 struct TextFieldDef {
     std::string name {};    ///< the field; its caption is "<name>Label"

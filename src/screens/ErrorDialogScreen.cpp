@@ -33,7 +33,7 @@ void AddExtraButtons(GameObject& box, ErrorMessage& dialog, ButtonHandlers& nav)
         box, { .name = "toForgotPassword",
                .text = "Forgot your password?",
                .key = "signin_forgot_button",
-               .at = { 0, -110 },
+               .at = { 0, -100 },
                .size = { kInnerWidth, kTouchHeight },
                .style = ButtonStyle::Outlined,
                .onClick = { Call("toForgotPassword", nav, &ButtonHandlers::toForgotPassword) } });

@@ -154,7 +154,7 @@ kit::Action HideOnTap(GameObject& panel)
 Button& AddTopBar(GameObject& hud, GameManager& gm, GameTimer*& timer)
 {
     GameObject& top = kit::AddPanel(hud, { .name = ObjectNames::PersistentObjects, .at = { 0, 840 }, .size = { 1080, 240 } });
-    Button& quit = kit::AddButton(top, { .name = "quitButton", .text = "Quit", .key = "game_quit_button", .at = { -375, 45 }, .size = { 290, 130 }, .style = ButtonStyle::Outlined, .shape = ButtonShape::Pill, .colour = Theme::Danger,
+    Button& quit = kit::AddButton(top, { .name = "quitButton", .text = "Quit", .key = "game_quit_button", .at = { -375, 45 }, .size = { 290, kit::kTouchTarget }, .style = ButtonStyle::Outlined, .shape = ButtonShape::Pill, .colour = Theme::Danger,
                                          .fontSize = 44, // room for a longer word
                                          .onClick = { Call("Quit", gm, &GameManager::Quit) } });
     quit.interactable = false;
@@ -308,7 +308,7 @@ void AddFeedbackChoices(GameObject& gemPanel, GameManager& gm)
     const char* keys[3] = { "game_feedback_made_face", "game_feedback_right_face", "game_feedback_kept_trying" };
     platform::Ref<Button>* fields[3] = { &gm.feedbackPrompt1, &gm.feedbackPrompt2, &gm.feedbackPrompt3 };
     for (int i = 0; i < 3; ++i) {
-        Button& choice = kit::AddButton(gemPanel, { .name = "Feedback" + std::to_string(i + 1), .text = texts[i], .at = { 0, 370 - i * 155.0f }, .size = { 820, 130 }, .style = ButtonStyle::Outlined, .shape = ButtonShape::Pill });
+        Button& choice = kit::AddButton(gemPanel, { .name = "Feedback" + std::to_string(i + 1), .text = texts[i], .at = { 0, 380 - i * 168.0f }, .size = { 820, kit::kTouchTarget }, .style = ButtonStyle::Outlined, .shape = ButtonShape::Pill });
         // A quiet wash, outlined in the highlight once chosen.
         auto& panel = *choice.Object().GetComponent<platform::Panel>();
         panel.background = Theme::SurfaceTint;
@@ -355,7 +355,7 @@ void AddGemPanel(GameObject& hud, GameManager& gm)
     award.Object().AddComponent<ShowWhileHidden>().other = first.Object().GetRef();
     AddGemChoices(gemPanel, gm);
     kit::AddLabel(gemPanel, { .name = "AwardHint", .text = "Your child sees the gem on the glass.", .key = "game_gems_award_hint", .at = { 0, -455 }, .size = { 900, 70 }, .fontSize = 38, .colour = Theme::TextMuted, .fit = kit::TextFit::Shrink });
-    kit::AddButton(gemPanel, { .name = "CloseGemScreen", .text = "Back to the round", .key = "game_gems_back_button", .at = { 0, -580 }, .size = { 700, 130 }, .style = ButtonStyle::Outlined, .shape = ButtonShape::Pill, .onClick = { Call("CloseGemScreen", gm, &GameManager::CloseGemScreen) } });
+    kit::AddButton(gemPanel, { .name = "CloseGemScreen", .text = "Back to the round", .key = "game_gems_back_button", .at = { 0, -580 }, .size = { 700, kit::kTouchTarget }, .style = ButtonStyle::Outlined, .shape = ButtonShape::Pill, .onClick = { Call("CloseGemScreen", gm, &GameManager::CloseGemScreen) } });
     gemPanel.SetActive(false);
 }
 
@@ -363,7 +363,7 @@ void AddGemPanel(GameObject& hud, GameManager& gm)
 void AddBottomBar(GameObject& hud, GameManager& gm)
 {
     GameObject& bottom = kit::Place(hud, { ObjectNames::VerticalLayout, { 0, -850 }, { 1080, 220 } });
-    GameObject& next = kit::AddImage(bottom, { .name = ShowPromptScreen::NEXT_ROUND_BUTTON_NAME, .sprite = "game/next_round_wait.svg", .at = { -140, 0 }, .size = { 680, 170 }, .aspect = kit::Aspect::Stretch })
+    GameObject& next = kit::AddImage(bottom, { .name = ShowPromptScreen::NEXT_ROUND_BUTTON_NAME, .sprite = "game/next_round_wait.svg", .at = { -142, 0 }, .size = { 680, 170 }, .aspect = kit::Aspect::Stretch })
                            .Object();
     auto& nextChooser = next.AddComponent<platform::ImageChooser>();
     nextChooser.images = { "game/next_round_plain.svg", "game/next_round_ready.svg", "game/next_round_wait.svg" };
@@ -382,7 +382,7 @@ void AddBottomBar(GameObject& hud, GameManager& gm)
     gm.nextRoundBtnText = nextText.GetRef<Label>();
     gm.nextRoundButtonLoader = nextChooser.GetRef<platform::ImageChooser>();
 
-    GameObject& gems = kit::AddPanel(bottom, { .name = ShowPromptScreen::GEMS_BUTTON_NAME, .at = { 360, 0 }, .size = { 280, 170 }, .colour = Theme::Accent, .radius = 85 });
+    GameObject& gems = kit::AddPanel(bottom, { .name = ShowPromptScreen::GEMS_BUTTON_NAME, .at = { 362, 0 }, .size = { 280, 170 }, .colour = Theme::Accent, .radius = 85 });
     // The word under the icon has the button's whole width: some languages' word is long.
     AddPicture(gems, "Icon", "game/gem_counter.svg", { 0, 30 }, { 80, 80 });
     kit::AddLabel(gems, { .name = "Text", .text = "Gems", .key = "game_gems_button", .at = { 0, -48 }, .size = { 250, 56 }, .fontSize = 38, .weight = Weight::Bold });
@@ -431,7 +431,7 @@ void AddWelcomePanel(GameObject& hud, GameManager& gm, Button& quit)
     Label& waiting = kit::AddLabel(card, { .name = "waitingText", .text = "Waiting for the glass...", .key = "game_waiting_for_glass", .at = { 0, -455 }, .size = { 860, 70 }, .fontSize = 42, .colour = Theme::TextMuted });
     intro.waitingText = waiting.Object().GetRef();
     // The welcome panel covers the quit button: its own way back.
-    kit::AddButton(card, { .name = "BackButton", .text = "Back", .key = "game_back_button", .at = { 0, -590 }, .size = { 480, 130 }, .style = ButtonStyle::Outlined, .shape = ButtonShape::Pill, .onClick = { Call("LeaveGame", LeaveGame) } });
+    kit::AddButton(card, { .name = "BackButton", .text = "Back", .key = "game_back_button", .at = { 0, -590 }, .size = { 480, kit::kTouchTarget }, .style = ButtonStyle::Outlined, .shape = ButtonShape::Pill, .onClick = { Call("LeaveGame", LeaveGame) } });
     gm.welcomeScreen = welcome.GetRef();
 }
 
@@ -441,8 +441,8 @@ void AddQuitPanel(GameObject& hud, GameManager& gm)
     GameObject& card = AddCover(hud, "quitScreen", 760);
     kit::AddLabel(card, { .name = "Title", .text = "End this game?", .key = "game_quit_title", .at = { 0, 245 }, .size = { 860, 150 }, .fontSize = 64, .weight = Weight::Bold });
     kit::AddLabel(card, { .name = "Text", .text = "The glass will stop the game too.", .key = "game_quit_text", .at = { 0, 95 }, .size = { 860, 110 }, .fontSize = 48, .colour = Theme::TextMuted });
-    kit::AddButton(card, { .name = "EndGame", .text = "End game", .key = "game_end_game_button", .at = { 0, -90 }, .size = { 700, 140 }, .shape = ButtonShape::Pill, .colour = Theme::Danger, .onClick = { Call("EndGame", gm, &GameManager::EndGame) } });
-    kit::AddButton(card, { .name = "CancelQuit", .text = "Keep playing", .key = "game_keep_playing_button", .at = { 0, -270 }, .size = { 700, 140 }, .style = ButtonStyle::Outlined, .shape = ButtonShape::Pill, .onClick = { Call("CancelQuit", gm, &GameManager::CancelQuit) } });
+    kit::AddButton(card, { .name = "EndGame", .text = "End game", .key = "game_end_game_button", .at = { 0, -90 }, .size = { 700, kit::kTouchTarget }, .shape = ButtonShape::Pill, .colour = Theme::Danger, .onClick = { Call("EndGame", gm, &GameManager::EndGame) } });
+    kit::AddButton(card, { .name = "CancelQuit", .text = "Keep playing", .key = "game_keep_playing_button", .at = { 0, -270 }, .size = { 700, kit::kTouchTarget }, .style = ButtonStyle::Outlined, .shape = ButtonShape::Pill, .onClick = { Call("CancelQuit", gm, &GameManager::CancelQuit) } });
     gm.quitScreen = CoverOf(card).GetRef();
 }
 
@@ -476,7 +476,7 @@ void AddSummary(GameObject& hud, GameManager& gm)
     AddCounter(card, ObjectNames::IncorrectCounter, "game/check_incorrect.svg", { 170, 65 });
     kit::AddLabel(card, { .name = ObjectNames::Accuracy, .text = "Accuracy: 0%", .at = { 0, -70 }, .size = { 860, 110 }, .fontSize = 64, .colour = Theme::Primary, .weight = Weight::Bold });
     kit::AddButton(card, { .name = "ReInitializeGame", .text = "Play again", .key = "game_play_again_button", .at = { 0, -300 }, .size = { 720, 150 }, .shape = ButtonShape::Pill, .onClick = { Call("ReInitializeGame", gm, &GameManager::ReInitializeGame) } });
-    kit::AddButton(card, { .name = "LeaveGame", .text = "Done", .key = "game_done_button", .at = { 0, -480 }, .size = { 720, 140 }, .style = ButtonStyle::Outlined, .shape = ButtonShape::Pill, .onClick = { Call("LeaveGame", LeaveGame) } });
+    kit::AddButton(card, { .name = "LeaveGame", .text = "Done", .key = "game_done_button", .at = { 0, -480 }, .size = { 720, kit::kTouchTarget }, .style = ButtonStyle::Outlined, .shape = ButtonShape::Pill, .onClick = { Call("LeaveGame", LeaveGame) } });
     gm.gameSummaryScreen = CoverOf(card).GetRef();
 }
 
@@ -524,7 +524,7 @@ GameObject& AddLinkLostPanel(GameObject& hud, GameManager& gm)
     // What it does, in plain words, under it (shown and hidden with it).
     kit::AddLabel(visible.Object(), { .name = "Hint", .text = "Still not back? This restarts Bluetooth on the phone so the glass can find it again.", .key = "game_make_visible_hint", .at = { 0, -140 }, .size = { 860, 110 }, .fontSize = 36, .colour = Theme::TextMuted, .fit = kit::TextFit::Shrink });
     gm.makeVisibleButton = visible.Object().GetRef();
-    kit::AddButton(card, { .name = "EndGameAfterLinkLost", .text = "End game", .key = "game_end_game_button", .at = { 0, -480 }, .size = { 720, 140 }, .style = ButtonStyle::Outlined, .shape = ButtonShape::Pill, .colour = Theme::Danger, .onClick = { Call("EndGameAfterLinkLost", gm, &GameManager::EndGameAfterLinkLost) } });
+    kit::AddButton(card, { .name = "EndGameAfterLinkLost", .text = "End game", .key = "game_end_game_button", .at = { 0, -480 }, .size = { 720, kit::kTouchTarget }, .style = ButtonStyle::Outlined, .shape = ButtonShape::Pill, .colour = Theme::Danger, .onClick = { Call("EndGameAfterLinkLost", gm, &GameManager::EndGameAfterLinkLost) } });
     gm.bluetoothLostObject = CoverOf(card).GetRef();
     return CoverOf(card);
 }

@@ -50,7 +50,7 @@ void BuildMultiUser()
 
     // The list: room for six buttons; more scroll under a finger.
     GameObject& list = kit::Place(canvas, { "container", { 0, -170 }, { 960, 1000 } });
-    list.AddComponent<platform::ScrollList>().spacing = 20;
+    list.AddComponent<platform::ScrollList>().spacing = kit::kTouchGap;
 
     auto& picker = canvas.AddComponent<AddUsers>();
     auto& nav = canvas.AddComponent<ButtonHandlers>();

@@ -96,7 +96,7 @@ void AddHowToPanel(GameObject& root, IntegratedBluetoothServer& server)
                             .text = "Keep searching",
                             .key = "pairmobile_howto_close_button",
                             .at = { 0, -470 },
-                            .size = { 640, 130 },
+                            .size = { 640, kit::kTouchTarget },
                             .onClick = { Call("ExitBluetoothHowToScreen", server,
                                               &IntegratedBluetoothServer::ExitBluetoothHowToScreen) } });
     server.suggestionScreen = howTo.GetRef();
@@ -115,7 +115,7 @@ void AddControls(GameObject& root, IntegratedBluetoothServer& server)
                                                     .text = "Back",
                                                     .key = "pairmobile_quit_button",
                                                     .at = { 0, -835 },
-                                                    .size = { 480, 130 },
+                                                    .size = { 480, kit::kTouchTarget },
                                                     .style = kit::ButtonStyle::Outlined,
                                                     .onClick = { Call("LoadAppChooser", LoadAppChooser) } });
     // The back key does what the quit button does, while it may.

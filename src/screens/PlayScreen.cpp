@@ -31,7 +31,7 @@ using platform::Vec2;
 constexpr float kWidth = kit::kCanvas.x;
 constexpr float kHeight = kit::kCanvas.y;
 constexpr Vec2 kHintSize { 0.9f * kWidth, 0.06f * kHeight };
-constexpr float kRowHeight = 130;
+constexpr float kRowHeight = kit::kTouchTarget;
 
 struct SliderRowDef {
     std::string slider {};
@@ -86,7 +86,7 @@ GameObject& AddOptionsPanel(GameObject& canvas, ButtonHandlers& handlers)
                             .text = "Done",
                             .key = "play_done_text",
                             .at = { 0, -610 },
-                            .size = { 840, 140 },
+                            .size = { 840, kit::kTouchTarget },
                             .onClick = { Call("ExitOptions", O::ExitOptions),
                                          Call("ExitOptionsScreen", handlers, &ButtonHandlers::ExitOptionsScreen) } });
     panel.SetActive(false);
@@ -160,13 +160,13 @@ void BuildPlay()
                                        .text = "Back",
                                        .key = "play_back_text",
                                        .at = { -250, 0 },
-                                       .size = { 440, 130 },
+                                       .size = { 440, kRowHeight },
                                        .style = kit::ButtonStyle::Outlined });
     auto& options = kit::AddButton(row, { .name = "enterOptions",
                                           .text = "Options",
                                           .key = "play_options_text",
                                           .at = { 250, 0 },
-                                          .size = { 440, 130 } });
+                                          .size = { 440, kRowHeight } });
     auto& optionsEffect = options.Object().AddComponent<GemButtonEffect>();
 
     // The components and their fields.

@@ -33,6 +33,10 @@ using platform::Vec2;
 
 /// The design canvas every screen is laid out on.
 inline constexpr Vec2 kCanvas { 1080, 1920 };
+/// The least a finger presses (48 dp of a 360 dp wide phone), in canvas pixels, both ways.
+inline constexpr float kTouchTarget = 144;
+/// The least room between two things a finger presses (8 dp).
+inline constexpr float kTouchGap = 24;
 
 enum class Weight { Regular,
                     Bold };

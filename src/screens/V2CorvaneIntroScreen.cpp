@@ -31,7 +31,7 @@ using platform::Label;
 using platform::TextAlign;
 
 constexpr float kCardWidth = 960;
-constexpr float kCardHeight = 280;
+constexpr float kCardHeight = 276;                   // cards 300 apart keep kit::kTouchGap between them
 constexpr float kHeadingSize = Theme::TitleSize - 6; // two lines of it fit above the cards
 constexpr const char* kNoUserName = "Parent account";
 constexpr int kBarNameCharacters = 18; // what the bar's line holds beside sign-out
@@ -176,7 +176,7 @@ void AddSignedInBar(GameObject& canvas, ButtonHandlers& nav)
                               .text = "Sign out",
                               .key = "chooser_sign_out_button",
                               .at = { kCardWidth / 2 - 30 - signOutWidth / 2, 0 },
-                              .size = { signOutWidth, 140 },
+                              .size = { signOutWidth, kit::kTouchTarget },
                               .onClick = { Call("GetCurrentScene", nav, &ButtonHandlers::GetCurrentScene),
                                            Call("toConfirmation", nav, &ButtonHandlers::toConfirmation) } });
 }
@@ -192,7 +192,7 @@ void AddTopBar(GameObject& canvas, ButtonHandlers& nav)
                                  .text = "Leave demo",
                                  .key = "chooser_leave_demo_button",
                                  .at = { -540 + Theme::Margin + 180, barY },
-                                 .size = { 360, 140 },
+                                 .size = { 360, kit::kTouchTarget },
                                  .onClick = { Call("DemoBack", nav, &ButtonHandlers::DemoBack) } });
     } else if (mode == "user" || mode == "multi") {
         // Without an account mode the way back does nothing: no button for it.
@@ -201,7 +201,7 @@ void AddTopBar(GameObject& canvas, ButtonHandlers& nav)
                                  .text = "Back",
                                  .key = "chooser_back_button",
                                  .at = { -540 + Theme::Margin + 120, barY },
-                                 .size = { 240, 140 },
+                                 .size = { 240, kit::kTouchTarget },
                                  .onClick = { Call("BackButton", nav, &ButtonHandlers::BackButton) } });
     }
     kit::AddImage(canvas, { .name = "Logo", .sprite = "common/velquin_logo", .at = { -60, barY }, .size = { 80, 80 } });
@@ -217,7 +217,7 @@ void AddTopBar(GameObject& canvas, ButtonHandlers& nav)
                              .text = "Feedback",
                              .key = "chooser_feedback_button",
                              .at = { 540 - Theme::Margin - 140, barY },
-                             .size = { 280, 140 },
+                             .size = { 280, kit::kTouchTarget },
                              .onClick = { Call("toFeedback", nav, &ButtonHandlers::toFeedback) } });
 }
 
@@ -246,7 +246,7 @@ void AddActionRow(GameObject& canvas, ButtonHandlers& nav)
     float x = -kCardWidth / 2 + width / 2;
     for (kit::ButtonDef& def : row) {
         def.at = { x, -520 };
-        def.size = { width, 140 };
+        def.size = { width, kit::kTouchTarget };
         // Three captions share the row: a long translation shrinks rather than overflow.
         if (auto* label = AddSmallButton(canvas, def).Object().GetComponentInChildren<Label>())
             label->bestFit = true;

@@ -160,22 +160,43 @@ std::vector<ScreenLook::Text> ScreenLook::Measure()
 
 std::vector<std::string> ScreenLook::SmallTargets()
 {
-    std::vector<std::string> small;
+    struct Target {
+        std::string path;
+        platform::Rect rect;
+    };
+    std::vector<Target> targets;
     std::function<void(platform::GameObject&, const std::string&)> visit = [&](platform::GameObject& object,
                                                                                const std::string& parent) {
         if (!object.ActiveSelf() || object.IsDestroyed() || object.Opacity() <= 0.01f)
             return;
         const std::string path = parent.empty() ? object.Name() : parent + "/" + object.Name();
-        if (const auto* button = object.GetComponent<platform::Button>(); button && button->Enabled()) {
+        if (const auto* panel = object.GetComponent<platform::Panel>(); panel && panel->Enabled() && panel->background.a > 0.05f) {
             const auto size = object.WorldRect().size;
-            if (size.x < kMinimumTarget || size.y < kMinimumTarget)
-                small.push_back(path + " " + std::to_string(static_cast<int>(size.x)) + "x" +
-                                std::to_string(static_cast<int>(size.y)));
+            if (size.x >= 1080 && size.y >= 1920)
+                targets.clear(); // a finger cannot reach what is under it
         }
+        if (const auto* button = object.GetComponent<platform::Button>(); button && button->Enabled())
+            targets.push_back({ path, object.WorldRect() });
         for (const auto& child : object.Children())
             visit(*child, path);
     };
     platform::Engine::Get().ForEachRoot([&](platform::GameObject& root) { visit(root, ""); });
+    std::vector<std::string> small;
+    for (const auto& [path, rect] : targets)
+        if (rect.size.x < kMinimumTarget - 0.5f || rect.size.y < kMinimumTarget - 0.5f)
+            small.push_back(path + " " + std::to_string(static_cast<int>(rect.size.x)) + "x" +
+                            std::to_string(static_cast<int>(rect.size.y)));
+    for (std::size_t i = 0; i < targets.size(); ++i)
+        for (std::size_t j = i + 1; j < targets.size(); ++j) {
+            const platform::Rect& a = targets[i].rect;
+            const platform::Rect& b = targets[j].rect;
+            const float dx = std::fabs(a.centre.x - b.centre.x) - (a.size.x + b.size.x) / 2;
+            const float dy = std::fabs(a.centre.y - b.centre.y) - (a.size.y + b.size.y) / 2;
+            const float gap = std::max(dx, dy);
+            if (gap < kMinimumGap - 0.5f)
+                small.push_back(targets[i].path + " and " + targets[j].path + " " + std::to_string(static_cast<int>(gap)) +
+                                " px apart");
+        }
     return small;
 }
 
@@ -209,7 +230,8 @@ void ScreenLook::Check(const std::string& name)
     if (const char* times = std::getenv("VELQUIN_DRAW_TIMES"); times && *times)
         TimeDrawing(name, times);
     for (const auto& target : SmallTargets())
-        ADD_FAILURE() << name << ": the button " << target << " is smaller than " << kMinimumTarget << " px";
+        ADD_FAILURE() << name << ": the button " << target << " (at least " << kMinimumTarget << " px, "
+                      << kMinimumGap << " px apart)";
     if (const auto folder = Folder(); !folder.empty()) {
         std::filesystem::create_directories(folder);
         EXPECT_TRUE(Save((folder / (name + ".png")).string())) << name;

@@ -20,8 +20,10 @@ class ScreenLook {
 public:
     /// A text below this contrast with its background fails.
     static constexpr double kMinimumContrast = 4.5;
-    /// A button smaller than this (48 dp on a phone) in either direction fails.
-    static constexpr float kMinimumTarget = 130;
+    /// A button smaller than this (48 dp of a 360 dp wide phone) in either direction fails.
+    static constexpr float kMinimumTarget = 144;
+    /// Two buttons closer than this (8 dp) fail.
+    static constexpr float kMinimumGap = 24;
 
     /// Opens the renderer for a phone screen of `width` x `height` pixels.
     bool Open(int width = 1080, int height = 1920);
@@ -35,10 +37,11 @@ public:
     };
     /// Every text shown and not under a shade, with its contrast (1 when nothing of it is drawn).
     std::vector<Text> Measure();
-    /// The shown buttons smaller than kMinimumTarget, with their size ("path 120x110").
+    /// The shown buttons (not under a full-screen panel) smaller than kMinimumTarget, with their
+    /// size ("path 120x110"), and the pairs closer than kMinimumGap ("a and b 10 px apart").
     static std::vector<std::string> SmallTargets();
     /// Saves a picture named `name` when VELQUIN_SCREENSHOTS is set, and fails the test for
-    /// every text below kMinimumContrast and every button below kMinimumTarget.
+    /// every text below kMinimumContrast and every button below kMinimumTarget or too near another.
     void Check(const std::string& name);
     /// Saves a picture of the shown screen to `file`.
     bool Save(const std::string& file);
