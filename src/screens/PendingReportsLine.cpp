@@ -61,7 +61,7 @@ public:
 
 void AddPendingReportsLine(GameObject& canvas, const PendingReportsLineDef& def)
 {
-    constexpr float kHeight = 140, kButtonWidth = 300;
+    constexpr float kHeight = kit::kTouchTarget, kButtonWidth = 300;
     auto& pending = canvas.AddComponent<PendingReports>();
     GameObject& line = kit::AddPanel(canvas, { .name = "PendingReports",
                                                .at = def.at,

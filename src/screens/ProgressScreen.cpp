@@ -181,7 +181,7 @@ private:
                                .text = "Play Kelvo",
                                .key = "progress_play_kelvo",
                                .at = { 0, -220 },
-                               .size = { kInner, 140 },
+                               .size = { kInner, kit::kTouchTarget },
                                .onClick = { Call("HandleKelvo", nav, &ButtonHandlers::HandleKelvo) } });
     }
 
@@ -343,7 +343,7 @@ void BuildProgress()
                              .text = "Back",
                              .key = "chooser_back_button",
                              .at = { -540 + Theme::Margin + 120, barY },
-                             .size = { 240, 140 },
+                             .size = { 240, kit::kTouchTarget },
                              .style = kit::ButtonStyle::Outlined,
                              .fontSize = Theme::CaptionSize + 4,
                              .onClick = { Call("LeaveProgress", LeaveProgress) } });
@@ -360,7 +360,7 @@ void BuildProgress()
                              .text = "Export",
                              .key = "progress_export_button",
                              .at = { 540 - Theme::Margin - 140, barY },
-                             .size = { 280, 140 },
+                             .size = { 280, kit::kTouchTarget },
                              .style = kit::ButtonStyle::Outlined,
                              .fontSize = Theme::CaptionSize + 4,
                              .onClick = { Call("Export", page, &ProgressPage::Export) } });

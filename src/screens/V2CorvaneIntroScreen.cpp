@@ -304,7 +304,7 @@ void BuildV2CorvaneIntro()
                            .action = Call("HandleTamsel", nav, &ButtonHandlers::HandleTamsel) });
     AddActionRow(canvas, nav);
     AddSignedInBar(canvas, nav);
-    AddPendingReportsLine(canvas, { .at = { 0, 550 }, .width = kCardWidth, .replaces = &subheading.Object() });
+    AddPendingReportsLine(canvas, { .at = { 0, 554 }, .width = kCardWidth, .replaces = &subheading.Object() });
 }
 
 } // namespace velquin
