@@ -1,0 +1,129 @@
+// The game's cues as a parent with a colour vision deficiency sees them: the face indicator's
+// three ring colours (face seen, emotion recognised, right answer), as the ring legend draws
+// them, stay apart under simulated protanopia, deuteranopia and tritanopia (Machado, Oliveira
+// and Fernandes 2009, full severity, in linear RGB), and the right and wrong marks differ by
+// their shape when the colour is taken away.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <string>
+
+#include "game/PromptTestSupport.h"
+#include "platform/engine/Widgets.h"
+#include "support/HeadlessCanvas.h"
+#include "support/TestEngine.h"
+
+namespace velquin {
+namespace {
+
+using Rgb = std::array<double, 3>;
+using Matrix = std::array<Rgb, 3>;
+
+double Linear(double c) { return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); }
+
+Rgb LinearOf(std::uint32_t argb)
+{
+    return { Linear(((argb >> 16) & 0xFF) / 255.0), Linear(((argb >> 8) & 0xFF) / 255.0), Linear((argb & 0xFF) / 255.0) };
+}
+
+Rgb Simulated(const Rgb& linear, const Matrix& m)
+{
+    Rgb out {};
+    for (int i = 0; i < 3; ++i)
+        out[i] = std::clamp(m[i][0] * linear[0] + m[i][1] * linear[1] + m[i][2] * linear[2], 0.0, 1.0);
+    return out;
+}
+
+/// CIELAB (D65) of a linear RGB colour.
+Rgb Lab(const Rgb& c)
+{
+    const double x = (0.4124 * c[0] + 0.3576 * c[1] + 0.1805 * c[2]) / 0.95047;
+    const double y = 0.2126 * c[0] + 0.7152 * c[1] + 0.0722 * c[2];
+    const double z = (0.0193 * c[0] + 0.1192 * c[1] + 0.9505 * c[2]) / 1.08883;
+    auto f = [](double t) { return t > 0.008856 ? std::cbrt(t) : 7.787 * t + 16.0 / 116; };
+    return { 116 * f(y) - 16, 500 * (f(x) - f(y)), 200 * (f(y) - f(z)) };
+}
+
+double DeltaE(const Rgb& a, const Rgb& b)
+{
+    const Rgb la = Lab(a), lb = Lab(b);
+    return std::hypot(la[0] - lb[0], la[1] - lb[1], la[2] - lb[2]);
+}
+
+struct Deficiency {
+    const char* name;
+    Matrix matrix;
+};
+constexpr Deficiency kDeficiencies[] = {
+    { "protanopia", { { { 0.152286, 1.052583, -0.204868 }, { 0.114503, 0.786281, 0.099216 }, { -0.003882, -0.048116, 1.051998 } } } },
+    { "deuteranopia", { { { 0.367322, 0.860646, -0.227968 }, { 0.280085, 0.672501, 0.047413 }, { -0.011820, 0.042940, 0.968881 } } } },
+    { "tritanopia", { { { 1.255528, -0.076749, -0.178779 }, { -0.078411, 0.930809, 0.147602 }, { 0.004733, 0.691367, 0.303900 } } } },
+};
+/// Two colours this far apart (CIE76) are told apart at a glance.
+constexpr double kDistinct = 15;
+
+class ColourBlindCuesTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!canvas.Open())
+            GTEST_SKIP() << canvas.Error();
+        t.LoadScreen("KelvoGame");
+        t.Frame();
+        t.Get("Welcome Screen").SetActive(false);
+    }
+    /// The drawn pixel at the centre of `path`.
+    std::uint32_t CentreOf(const std::string& path)
+    {
+        const platform::Rect rect = t.Get(path).WorldRect();
+        return canvas.At(static_cast<int>(540 + rect.centre.x), static_cast<int>(960 - rect.centre.y));
+    }
+
+    testing::TestEngine t;
+    std::shared_ptr<prompttest::PromptOfflineHttp> offline = prompttest::GoOffline();
+    testing::HeadlessCanvas canvas;
+};
+
+TEST_F(ColourBlindCuesTest, TheRingStatesStayApartInEveryDeficiency)
+{
+    t.Get("ringLegend").SetActive(true);
+    t.Frame();
+    ASSERT_TRUE(canvas.Draw(t.engine(), true));
+    const char* states[] = { "FaceSeen", "Recognised", "Correct" };
+    Rgb ring[3];
+    for (int i = 0; i < 3; ++i)
+        ring[i] = LinearOf(CentreOf(std::string("ringLegend/") + states[i] + "/Ring"));
+    for (const auto& deficiency : kDeficiencies)
+        for (int a = 0; a < 3; ++a)
+            for (int b = a + 1; b < 3; ++b) {
+                const double distance = DeltaE(Simulated(ring[a], deficiency.matrix), Simulated(ring[b], deficiency.matrix));
+                EXPECT_GE(distance, kDistinct) << deficiency.name << ": " << states[a] << " and " << states[b];
+            }
+}
+
+TEST_F(ColourBlindCuesTest, RightAndWrongMarksDifferInShapeWithoutColour)
+{
+    ASSERT_TRUE(canvas.Draw(t.engine(), true));
+    // The two counters' icons in grey: lighter than the page inside the mark, darker outside.
+    auto mask = [&](const std::string& path) {
+        const platform::Rect rect = t.Get(path).WorldRect();
+        std::vector<bool> light;
+        for (int dy = -40; dy < 40; ++dy)
+            for (int dx = -40; dx < 40; ++dx) {
+                const Rgb c = LinearOf(canvas.At(static_cast<int>(540 + rect.centre.x) + dx, static_cast<int>(960 - rect.centre.y) + dy));
+                light.push_back(0.2126 * c[0] + 0.7152 * c[1] + 0.0722 * c[2] > 0.6);
+            }
+        return light;
+    };
+    const auto right = mask("HUD/Persistent Objects/correctCounter/Icon");
+    const auto wrong = mask("HUD/Persistent Objects/incorrectCounter/Icon");
+    int differing = 0;
+    for (std::size_t i = 0; i < right.size(); ++i)
+        differing += right[i] != wrong[i];
+    EXPECT_GT(differing, 400) << "a tick and a cross, not two colours of one mark";
+}
+
+} // namespace
+} // namespace velquin
