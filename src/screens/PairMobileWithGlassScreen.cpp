@@ -95,7 +95,7 @@ void AddHowToPanel(GameObject& root, IntegratedBluetoothServer& server)
     kit::AddButton(howTo, { .name = "ExitBluetoothHowToScreen",
                             .text = "Keep searching",
                             .key = "pairmobile_howto_close_button",
-                            .at = { 0, -470 },
+                            .at = { 0, -480 },
                             .size = { 640, kit::kTouchTarget },
                             .onClick = { Call("ExitBluetoothHowToScreen", server,
                                               &IntegratedBluetoothServer::ExitBluetoothHowToScreen) } });
