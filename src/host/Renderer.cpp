@@ -49,27 +49,11 @@ platform::Color Muted(platform::Color c)
     return { lifted, lifted, lifted, c.a };
 }
 
-template <class Control>
-bool LockedControl(const GameObject& object)
-{
-    const auto* control = object.GetComponent<Control>();
-    return control && control->Enabled() && !control->interactable;
-}
-
 template <class... Widget>
 bool ShowsAny(const GameObject& object)
 {
     const auto shows = [](const auto* widget) { return widget && widget->Enabled(); };
     return (shows(object.GetComponent<Widget>()) || ...);
-}
-
-bool IsLocked(const GameObject& object)
-{
-    // A busy button is at work, not out of use: it keeps its colours beside its spinner.
-    if (const auto* button = object.GetComponent<platform::Button>(); button && button->busy)
-        return false;
-    return LockedControl<platform::Button>(object) || LockedControl<platform::Toggle>(object) ||
-           LockedControl<platform::Slider>(object) || LockedControl<platform::TextInput>(object);
 }
 
 Uint8 Channel(float v) { return static_cast<Uint8>(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f); }
@@ -405,10 +389,21 @@ void Renderer::Plan(const GameObject& object, float parentOpacity, float parentR
     const float opacity = parentOpacity * std::clamp(object.Opacity(), 0.0f, 1.0f);
     if (opacity <= 0.002f)
         return;
-    locked = locked || IsLocked(object);
     const float rotation = parentRotation + object.GetLayout().rotation;
-    const bool text = ShowsAny<platform::Label, platform::TextInput>(object);
-    if (text || ShowsAny<platform::Panel, platform::Image, platform::Toggle, platform::Slider>(object)) {
+    // Each widget looked up once: this runs for every object in every frame.
+    const bool hasAny = !object.Components().empty();
+    const auto* panel = hasAny ? object.GetComponent<platform::Panel>() : nullptr;
+    const auto* image = hasAny ? object.GetComponent<platform::Image>() : nullptr;
+    const auto* label = hasAny ? object.GetComponent<platform::Label>() : nullptr;
+    const auto* input = hasAny ? object.GetComponent<platform::TextInput>() : nullptr;
+    const auto* toggle = hasAny ? object.GetComponent<platform::Toggle>() : nullptr;
+    const auto* slider = hasAny ? object.GetComponent<platform::Slider>() : nullptr;
+    const auto* button = hasAny ? object.GetComponent<platform::Button>() : nullptr;
+    const auto shows = [](const auto* widget) { return widget && widget->Enabled(); };
+    const auto lockedControl = [](const auto* control) { return control && control->Enabled() && !control->interactable; };
+    locked = locked || lockedControl(button) || lockedControl(toggle) || lockedControl(slider) || lockedControl(input);
+    const bool text = shows(label) || shows(input);
+    if (text || shows(panel) || shows(image) || shows(toggle) || shows(slider)) {
         const SDL_FRect rect = ToWindow(object.WorldRect());
         float w = rect.w, h = rect.h;
         if (Rotated(rotation)) {
@@ -428,10 +423,9 @@ void Renderer::Plan(const GameObject& object, float parentOpacity, float parentR
         drawn.opacity = opacity;
         drawn.rotation = rotation;
         drawn.locked = locked;
-        drawn.text = ShowsAny<platform::Label>(object);
+        drawn.text = shows(label);
         drawn.bounds = { x0, y0, x1 - x0, y1 - y0 };
-        drawn.picture = !text && ShowsAny<platform::Image>(object) &&
-                        !ShowsAny<platform::Panel, platform::Toggle, platform::Slider>(object);
+        drawn.picture = !text && shows(image) && !shows(panel) && !shows(toggle) && !shows(slider);
         std::uint64_t h64 = ObjectSignature(object);
         const auto mix = [&h64](std::uint64_t v) { h64 = (h64 ^ v) * 0x100000001b3ull + 0x9e3779b97f4a7c15ull; };
         std::uint32_t bits = 0;
@@ -445,7 +439,7 @@ void Renderer::Plan(const GameObject& object, float parentOpacity, float parentR
         if (m_focused == &object)
             mix(std::fmod(m_time, 1.0) < 0.5 ? 2 : 3);
         // A lent texture (a clip's frame) changes its pixels without the tree telling.
-        if (const auto* image = object.GetComponent<platform::Image>(); image && image->Enabled())
+        if (shows(image) && m_sprites->LentChangesTotal() > 0)
             mix(m_sprites->LentChanges(image->sprite));
         drawn.signature = h64;
         out.push_back(drawn);
