@@ -166,7 +166,7 @@ platform::Routine LoginRequest::ExecuteRequest()
     std::string why;
     const auto answer = AuthenticationResponseModel::FromJson(signIn.text, &why);
     if (!answer) {
-        Shared::Warn("The sign-in answer of the service is not a sign-in (" + why + "); the adult is not signed in.");
+        Shared::Warn("The sign-in answer of the service is not a sign-in (" + Shared::Visible(why) + "); the adult is not signed in.");
         OpenDialog(LocalizationManager::Localized("signin_bad_answer_msg",
                                                   "The Corvane service gave an answer this app cannot read. Please "
                                                   "try again later."),
@@ -194,7 +194,7 @@ platform::Routine LoginRequest::ExecuteRequest()
     std::string listError;
     auto list = UserList::FromJson("{\"users\":" + users.text + "}", &listError);
     if (!list) {
-        Shared::Warn("The user list of the signed-in adult is not a list of users (" + listError +
+        Shared::Warn("The user list of the signed-in adult is not a list of users (" + Shared::Visible(listError) +
                      "); the adult stays on the sign-in screen.");
         co_return;
     }

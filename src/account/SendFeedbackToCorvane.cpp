@@ -2,6 +2,7 @@
 
 #include "foundation/Shared.h"
 #include "localization/LocalizationManager.h"
+#include "localization/LocalizedText.h"
 #include "platform/engine/Widgets.h"
 #include "reporting/Reporting.h"
 
@@ -18,6 +19,20 @@ void SetLabel(const platform::ObjectRef& object, const std::string& text)
 {
     if (auto* label = object ? object->GetComponent<platform::Label>() : nullptr)
         label->SetText(text);
+}
+
+/// Gives the notice's label `name` (inside its card) the text of `key`, now and whenever the
+/// notice is shown again.
+void SetNoticeText(const platform::ObjectRef& notice, const char* name, const char* key, const char* text)
+{
+    platform::GameObject* card = notice ? notice->FindChild("Card") : nullptr;
+    platform::GameObject* line = card ? card->FindChild(name) : nullptr;
+    if (!line)
+        return;
+    if (auto* label = line->GetComponent<platform::Label>())
+        label->SetText(LocalizationManager::Localized(key, text));
+    if (auto* localized = line->GetComponent<LocalizedText>())
+        localized->key = key;
 }
 } // namespace
 
@@ -74,10 +89,20 @@ void SendFeedbackToCorvane::RespondToSubmit()
 
 void SendFeedbackToCorvane::ClearAndCloseForm(bool bSent)
 {
+    // A message neither sent nor kept for later must not be thanked for: the form says so and
+    // keeps the text, so the adult can send it again.
+    if (bSent) {
+        SetNoticeText(ConfirmationDialog, "Title", "feedback_thanks_title", THANKS_TITLE);
+        SetNoticeText(ConfirmationDialog, "Text", "feedback_thanks_text", THANKS_TEXT);
+    } else {
+        SetNoticeText(ConfirmationDialog, "Title", "feedback_not_sent_title", NOT_SENT_TITLE);
+        SetNoticeText(ConfirmationDialog, "Text", "feedback_not_sent_text", NOT_SENT_TEXT);
+    }
     SetShown(ConfirmationDialog, true);
-    for (const auto* input : { &EmailTextGo, &SubjectTextGo, &MessageTextGo })
-        if (auto* field = *input ? (*input)->GetComponent<platform::TextInput>() : nullptr)
-            field->SetText("");
+    if (bSent)
+        for (const auto* input : { &EmailTextGo, &SubjectTextGo, &MessageTextGo })
+            if (auto* field = *input ? (*input)->GetComponent<platform::TextInput>() : nullptr)
+                field->SetText("");
     if (auto* button = SubmitButton ? SubmitButton->GetComponent<platform::Button>() : nullptr) {
         button->interactable = true;
         button->busy = false;

@@ -1,8 +1,9 @@
 // The feedback form's submit button: checks the reply address roughly (an "@" and a "."
 // anywhere), sends the address, subject and message as a Feedback report (stored for resend when
 // the network fails) and, once the report is safe, empties the form and shows the confirmation.
-// A report the builder refuses (a field holding the report delimiter) closes the form at once
-// as unsent, so the form never stays in its sending state.
+// A report neither sent nor stored (or one the builder refuses) is not thanked for: the notice
+// says it was not sent and the form keeps the text. Any text may be typed: the report store
+// encodes a value that holds its delimiter.
 #pragma once
 
 #include <string>
@@ -17,6 +18,11 @@ class SendFeedbackToCorvane : public platform::Component {
 public:
     static constexpr const char* SUBMIT_TEXT = "Submit";
     static constexpr const char* SENDING_TEXT = "Sending...";
+    static constexpr const char* THANKS_TITLE = "Thank you!";
+    static constexpr const char* THANKS_TEXT = "Your message is on its way to the Corvane team.";
+    static constexpr const char* NOT_SENT_TITLE = "Not sent";
+    static constexpr const char* NOT_SENT_TEXT = "Your message could not be sent or kept for later. It is still in "
+                                                 "the form: please try again.";
 
     platform::ObjectRef EmailTextGo;
     platform::ObjectRef SubjectTextGo;

@@ -179,7 +179,7 @@ platform::Routine PromptManager::WaitForRequest(platform::HttpRequest request, f
                               "[" + language + "] Failed to download remote prompts file. [ERROR] " + outcome.error);
         co_return;
     }
-    Shared::OptionalTrace(m_bLocalTraceFlag, "[" + language + "] Downloaded remote prompts file: " + outcome.text);
+    Shared::OptionalTrace(m_bLocalTraceFlag, "[" + language + "] Downloaded remote prompts file: " + Shared::Visible(outcome.text));
     if (ShouldActivate(fileName)) {
         if (!LoadJsonData(outcome.text))
             co_return; // a broken download is never stored

@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "foundation/GlobalVariables.h"
+#include "foundation/Shared.h"
 #include "foundation/Utils.h"
 #include "platform/store/Files.h"
 #include "reporting/StoredReports.h"
@@ -18,7 +19,7 @@ std::string RunAccount(const std::vector<std::string>& pictures)
     std::string text = "velquin: the run in short:\n";
     text += "  paired with a glass: ";
     text += GlobalVariables::pairedWithDevice
-                ? "yes" + (Utils::GlassId.empty() ? std::string() : " (" + Utils::GlassId + ")")
+                ? "yes" + (Utils::GlassId.empty() ? std::string() : " (" + Shared::Visible(Utils::GlassId) + ")")
                 : std::string("no");
     text += "\n  rounds played: " + std::to_string(GlobalVariables::roundNumber) + " (" +
             std::to_string(GlobalVariables::numberCorrect) + " right, " +

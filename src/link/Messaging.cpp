@@ -299,9 +299,10 @@ void Messaging::DecodeBuildId(std::string_view suffix)
 void Messaging::DecodeGlassId(std::string_view suffix)
 {
     Utils::GlassId = suffix;
+    // The three identifiers came from the glass: escaped, as every trace of the glass's words is.
     Shared::AlwaysTrace("KVAV: " + std::to_string(VersionManager::GetAppVersion(Shared::Kelvo)) +
-                        ", SID: " + Utils::SessionId() + ", UID:" + std::to_string(Utils::CurrentUserId) +
-                        ", BID: " + Utils::GlassBuildId + ", GID: " + Utils::GlassId);
+                        ", SID: " + Shared::Visible(Utils::SessionId()) + ", UID:" + std::to_string(Utils::CurrentUserId) +
+                        ", BID: " + Shared::Visible(Utils::GlassBuildId) + ", GID: " + Shared::Visible(Utils::GlassId));
     TellGame(GameEvent::GlassIdentified);
 }
 

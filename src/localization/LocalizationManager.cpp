@@ -154,7 +154,7 @@ platform::Routine LocalizationManager::WaitForRequest(platform::HttpRequest requ
         Shared::OptionalTrace(m_bLocalTraceFlag,
                               "[" + language + "] Failed to download remote string resource file. [ERROR] " + outcome.error);
     } else {
-        Shared::OptionalTrace(m_bLocalTraceFlag, "[" + language + "] Downloaded remote string resource file: " + outcome.text);
+        Shared::OptionalTrace(m_bLocalTraceFlag, "[" + language + "] Downloaded remote string resource file: " + Shared::Visible(outcome.text));
         std::string error;
         if (!LoadJsonData(outcome.text, &error))
             Shared::Warn("The downloaded texts for " + language + " do not parse and are skipped: " + error);

@@ -1,5 +1,6 @@
 #include "reporting/Properties.h"
 
+#include <sodium.h>
 #include <system_error>
 
 #include "foundation/Shared.h"
@@ -29,6 +30,34 @@ std::size_t Utf8PrefixBytes(std::string_view text, std::size_t chars)
     }
     return text.size();
 }
+/// A value as a file holds it: whole, or in base64 after the marker when it holds the
+/// delimiter (or starts with the marker), so that any text a person types survives.
+std::string FileValue(const std::string& value)
+{
+    if (value.find(Properties::DELIMITER) == std::string::npos && value.rfind(Properties::ENCODED, 0) != 0)
+        return value;
+    std::string encoded(sodium_base64_ENCODED_LEN(value.size(), sodium_base64_VARIANT_ORIGINAL), '\0');
+    sodium_bin2base64(encoded.data(), encoded.size(), reinterpret_cast<const unsigned char*>(value.data()),
+                      value.size(), sodium_base64_VARIANT_ORIGINAL);
+    encoded.resize(encoded.size() - 1); // the closing NUL
+    return std::string(Properties::ENCODED) + encoded;
+}
+
+std::string ValueFromFile(std::string_view value, const std::string& path)
+{
+    if (value.rfind(Properties::ENCODED, 0) != 0)
+        return std::string(value);
+    const std::string_view encoded = value.substr(Properties::ENCODED.size());
+    std::string decoded(encoded.size() / 4 * 3 + 3, '\0');
+    std::size_t length = 0;
+    if (sodium_base642bin(reinterpret_cast<unsigned char*>(decoded.data()), decoded.size(), encoded.data(),
+                          encoded.size(), nullptr, &length, nullptr, sodium_base64_VARIANT_ORIGINAL) != 0) {
+        Shared::Warn("A value in " + path + " is marked as base64 but is not: it is read as written.");
+        return std::string(value);
+    }
+    decoded.resize(length);
+    return decoded;
+}
 } // namespace
 
 Properties* Properties::AddProperty(const std::string& strPropertyName,
@@ -40,10 +69,6 @@ Properties* Properties::AddProperty(const std::string& strPropertyName,
     }
     if (strPropertyName.find(DELIMITER) != std::string::npos) {
         Shared::Warn("In a call to AddProperty() strPropertyName contains the DELIMITER which is dissallowed.");
-        return nullptr;
-    }
-    if (strPropertyValue->find(DELIMITER) != std::string::npos) {
-        Shared::Warn("In a call to AddProperty() strPropertyValue contains the DELIMITER which is dissallowed.");
         return nullptr;
     }
     if (m_index.count(strPropertyName) != 0) {
@@ -98,7 +123,7 @@ std::string Properties::ToMultilineString(bool bForSerialization) const
         if (bForSerialization) {
             text += key;
             text += DELIMITER;
-            text += value.empty() ? EMPTY : std::string_view(value);
+            text += value.empty() ? std::string(EMPTY) : FileValue(value);
             text += DELIMITER;
         } else {
             text += key;
@@ -156,7 +181,8 @@ void Properties::LoadPropertiesFromFile(const std::string& strFilePath)
     Shared::OptionalTrace(m_bLocalTraceFlag, "key-value pair count: " + std::to_string(pairs));
     for (std::size_t i = 0; i < pairs; ++i) {
         const std::string_view value = pieces[2 * i + 1];
-        AddProperty(std::string(pieces[2 * i]), std::optional<std::string>(value == EMPTY ? std::string() : std::string(value)));
+        AddProperty(std::string(pieces[2 * i]),
+                    std::optional<std::string>(value == EMPTY ? std::string() : ValueFromFile(value, strFilePath)));
     }
     if (m_bLocalTraceFlag)
         Shared::OptionalTrace(true, "LoadPropertiesFromFile(" + strFilePath + ") extracted:\n-------------\n" +

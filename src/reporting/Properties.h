@@ -19,8 +19,11 @@ public:
     static bool m_bLocalTraceFlag;
     /// Returned for a key that is not in the set.
     static constexpr std::string_view UNKNOWN { "<unknown>" };
-    /// Separator of the file format; no key and no value may contain it.
+    /// Separator of the file format; no key may contain it. A value that does (a person typed it)
+    /// is written to a file as ENCODED followed by its base64 form, and read back whole.
     static constexpr std::string_view DELIMITER { "$~#!@" };
+    /// Marks a value written in base64 in a file: one holding DELIMITER or starting with this.
+    static constexpr std::string_view ENCODED { "<base64>" };
     /// Written to a file in place of an empty value.
     static constexpr std::string_view EMPTY { "<empty>" };
 
@@ -29,7 +32,7 @@ public:
     Properties(const Properties&) = default;
     Properties& operator=(const Properties&) = default;
 
-    /// Adds the pair unless the value is absent or either text holds DELIMITER (warned, returns
+    /// Adds the pair unless the value is absent or the name holds DELIMITER (warned, returns
     /// nullptr). An existing key keeps its value (traced) and the set is returned.
     Properties* AddProperty(const std::string& strPropertyName, const std::optional<std::string>& strPropertyValue);
     /// Adds the decimal text of the integer.

@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "account/AccountFixture.h"
 #include "account/PersistentVariables.h"
 #include "account/SendFeedbackToCorvane.h"
 #include "reporting/ReportProperties.h"
+#include "reporting/ReportResender.h"
 #include "support/OfflineHttp.h"
 
 namespace velquin {
@@ -134,17 +136,60 @@ TEST(FeedbackTest, WithoutNetworkTheReportIsStoredAndTheConfirmationShown)
     EXPECT_EQ(feedbackFiles, 1);
 }
 
-TEST(FeedbackTest, ARefusedReportClosesTheFormAsUnsent)
+// Any text a person types goes out as typed, the store's own delimiter included, also after
+// it was stored and sent again.
+TEST(FeedbackTest, AMessageHoldingTheStoresDelimiterIsSentWhole)
+{
+    const std::string typed = "a $~#!@ b\n<base64>c";
+    FormDriver d;
+    testing::OfflineHttp::Install();
+    d.Open();
+    d.Fill("pat@example.org", typed, typed);
+    ASSERT_TRUE(d.f.t.Click("SubmitButton"));
+    ASSERT_TRUE(testing::FramesUntil([&] { return d.Shown("ConfirmationDialog"); }));
+    EXPECT_TRUE(d.f.t.log().Contains("QUESTION REPORT SENT? True"));
+    EXPECT_FALSE(d.f.t.log().Contains("DELIMITER"));
+
+    platform::Http::SetCurrent(nullptr);
+    d.f.server.Serve("POST", "/api/mobile/contact", { 200, "ok" });
+    ReportResender::RequestResend();
+    ASSERT_TRUE(testing::FramesUntil([] { return !ReportResender::IsResending(); }));
+    const auto requests = d.f.server.Requests();
+    const auto feedback = std::find_if(requests.begin(), requests.end(),
+                                       [](const auto& request) { return request.path == "/api/mobile/contact"; });
+    ASSERT_NE(feedback, requests.end());
+    EXPECT_EQ(feedback->Form("subject"), typed);
+    EXPECT_EQ(feedback->Form("message"), typed);
+}
+
+// A report that is neither sent nor kept (here its backup cannot be written) is not thanked
+// for: the notice says it was not sent, and the form keeps every field for another try.
+TEST(FeedbackTest, AMessageNeitherSentNorKeptSaysSoAndKeepsTheText)
 {
     FormDriver d;
+    testing::OfflineHttp::Install();
+    // A folder where the backup's file would go: the save fails.
+    std::filesystem::create_directories(ReportProperties::StoredReportPath(638700000000000000LL, "Feedback"));
     d.Open();
-    d.Fill("pat@example.org", "a $~#!@ b");
+    d.Fill("pat@example.org", "Subject", "Please call");
     ASSERT_TRUE(d.f.t.Click("SubmitButton"));
-    d.f.t.Frame();
-    EXPECT_TRUE(d.Shown("ConfirmationDialog"));
-    EXPECT_TRUE(d.Submit().interactable);
+    ASSERT_TRUE(testing::FramesUntil([&] { return d.Shown("ConfirmationDialog"); }));
     EXPECT_TRUE(d.f.t.log().Contains("QUESTION REPORT SENT? False"));
-    EXPECT_EQ(d.f.server.RequestCount(), 0u);
+    EXPECT_EQ(d.f.t.Text("ConfirmationDialog/Card/Title"), "Not sent");
+    EXPECT_NE(d.f.t.Text("ConfirmationDialog/Card/Text").find("could not be sent"), std::string::npos);
+    EXPECT_EQ(d.Field("EmailTextGo"), "pat@example.org");
+    EXPECT_EQ(d.Field("SubjectTextGo"), "Subject");
+    EXPECT_EQ(d.Field("MessageTextGo"), "Please call");
+    EXPECT_TRUE(d.Submit().interactable);
+    EXPECT_EQ(d.f.t.Text("SubmitButton"), "Submit");
+    // A later success thanks again.
+    platform::Http::SetCurrent(nullptr);
+    d.f.server.Serve("POST", "/api/mobile/contact", { 200, "ok" });
+    d.f.t.Get("ConfirmationDialog").SetActive(false);
+    ASSERT_TRUE(d.f.t.Click("SubmitButton"));
+    ASSERT_TRUE(testing::FramesUntil([&] { return d.Shown("ConfirmationDialog"); }));
+    EXPECT_EQ(d.f.t.Text("ConfirmationDialog/Card/Title"), "Thank you!");
+    EXPECT_EQ(d.Field("MessageTextGo"), "");
 }
 
 } // namespace

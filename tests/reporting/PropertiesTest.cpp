@@ -38,8 +38,6 @@ TEST(PropertiesTest, AddKeepsOrderAndRefusesBadPairs)
     EXPECT_TRUE(t.log().Contains("\nDEVELOPER WARNING: In a call to AddProperty() c contains a null value"));
     EXPECT_EQ(set.AddProperty("x$~#!@y", std::string("1")), nullptr);
     EXPECT_TRUE(t.log().Contains("In a call to AddProperty() strPropertyName contains the DELIMITER which is dissallowed."));
-    EXPECT_EQ(set.AddProperty("d", std::string("1$~#!@2")), nullptr);
-    EXPECT_TRUE(t.log().Contains("In a call to AddProperty() strPropertyValue contains the DELIMITER which is dissallowed."));
     EXPECT_EQ(set.Count(), 2u);
 
     EXPECT_EQ(set.GetPropertyValue("zz"), "<unknown>");
@@ -108,6 +106,46 @@ TEST(PropertiesTest, FileRoundTripsTheExamples)
     EXPECT_TRUE(Properties::RemovePropertiesFile(path));
     // No temporary file is left beside a saved one.
     EXPECT_TRUE(fs::is_empty(t.dataFolder()));
+}
+
+// Any text a person types survives a file: a value holding the delimiter, or starting with the
+// marker of an encoded value, is written in base64 after the marker and read back whole; other
+// values are written as they are, and a damaged encoded value is read as written, with a warning.
+TEST(PropertiesTest, ValuesHoldingTheDelimiterSurviveAFile)
+{
+    TestEngine t;
+    const std::string path = (t.dataFolder() / "typed").string();
+    struct Case {
+        const char* name;
+        std::string value;
+        bool encoded;
+    };
+    const Case cases[] = {
+        { "delimiter", "a $~#!@ b", true },
+        { "only", "$~#!@", true },
+        { "marker", "<base64>abc", true },
+        { "lines", "x\n$~#!@\ny\n", true },
+        { "plain", "plain text, <base64> inside", false },
+        { "utf8", "caf\xC3\xA9 $~#!@ \xE4\xBD\xA0", true },
+    };
+    Properties set;
+    for (const auto& c : cases)
+        ASSERT_EQ(set.AddProperty(c.name, c.value), &set) << c.name;
+    ASSERT_TRUE(set.SavePropertiesToFile(path));
+    const std::string text = Slurp(path);
+    for (const auto& c : cases)
+        EXPECT_EQ(text.find(std::string(c.name) + "$~#!@<base64>") != std::string::npos, c.encoded) << c.name;
+    Properties loaded;
+    loaded.LoadPropertiesFromFile(path);
+    for (const auto& c : cases)
+        EXPECT_EQ(loaded.GetPropertyValue(c.name), c.value) << c.name;
+    EXPECT_FALSE(t.log().Contains("DEVELOPER WARNING"));
+
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << "k$~#!@<base64>!!not base64$~#!@\n";
+    Properties damaged;
+    damaged.LoadPropertiesFromFile(path);
+    EXPECT_EQ(damaged.GetPropertyValue("k"), "<base64>!!not base64");
+    EXPECT_TRUE(t.log().Contains("is marked as base64 but is not: it is read as written."));
 }
 
 TEST(PropertiesTest, LoadTracesWhenSwitchedOn)

@@ -120,6 +120,8 @@ TEST(ReportAppTest, AReportStillWaitingAtQuitIsStored)
         EXPECT_NE(log.find("SetSessionUser report from time"), std::string::npos);
         EXPECT_NE(log.find("had no answer before the app quit: it is stored for a later resend."), std::string::npos)
             << log;
+        // The run's summary counts what the quit stored.
+        EXPECT_NE(phone.Output().find("reports kept for resending: 2 in"), std::string::npos) << phone.Output();
     }
 }
 

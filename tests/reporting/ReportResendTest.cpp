@@ -325,6 +325,34 @@ TEST(ReportResendTest, ReportsRefusedForGoodAreSetAsideOnce)
     }
 }
 
+// A service that stalls and answers after the app gave up: the report is stored and sent again
+// with the Idempotency-Key of its first attempt, so the service can tell it took it already.
+TEST(ReportResendTest, AReportAnsweredTooLateGoesAgainWithTheSameKey)
+{
+    ReportFixture f;
+    ReportProperties::s_nTotalTimeoutSeconds = 1.0;
+    Reply late(200, "ok");
+    late.delaySeconds = 3;
+    f.server.Serve("POST", "/api/mobile/contact", late);
+    f.server.Serve("POST", "/api/errorreport", { 200, "ok" });
+    ASSERT_TRUE(f.RunToEnd(Reporting::SendFeedbackReport("e@x.y", "s", "m", {})));
+    ASSERT_EQ(f.StoredNames().size(), 2u);
+    f.server.ReleaseDelayed();
+    f.server.Serve("POST", "/api/mobile/contact", { 200, "ok" });
+    ReportResender::RequestResend();
+    ASSERT_TRUE(FramesUntil([] { return !ReportResender::IsResending(); }));
+    EXPECT_TRUE(f.StoredNames().empty());
+    std::vector<std::string> feedbackKeys;
+    for (const auto& request : f.server.Requests()) {
+        if (request.path == "/api/mobile/contact")
+            feedbackKeys.push_back(request.Header("Idempotency-Key"));
+        else
+            EXPECT_EQ(request.Header("Idempotency-Key"), std::to_string(ReportFixture::kTicks) + ".Error");
+    }
+    const std::string key = std::to_string(ReportFixture::kTicks) + ".Feedback";
+    EXPECT_EQ(feedbackKeys, (std::vector<std::string> { key, key }));
+}
+
 TEST(ReportResendTest, LeavingTheScreenMidAttemptLosesNoReport)
 {
     ReportFixture f;

@@ -147,7 +147,6 @@ TEST(ReportTransmissionTest, BuildersRefuseWhatCannotBeSent)
     EXPECT_FALSE(Reporting::SendPromptEventReport(noLanguage, "x", 1, {}).Valid());
     PromptEventFields badDifficulty { 1, std::string("CORRECT"), 7, std::string("en") };
     EXPECT_FALSE(Reporting::SendPromptEventReport(badDifficulty, "x", 1, {}).Valid());
-    EXPECT_FALSE(Reporting::SendFeedbackReport("a", "b", "c$~#!@d", {}).Valid());
     f.t.Run(0.25);
     EXPECT_EQ(f.server.RequestCount(), 0u);
 }

@@ -171,6 +171,10 @@ Reply LoopbackHttpServer::Answer(RecordedRequest request)
         auto found = m_handlers.find({ request.method, request.path });
         if (found == m_handlers.end())
             found = m_handlers.find({ "*", request.path });
+        if (found == m_handlers.end())
+            found = m_handlers.find({ request.method, "*" });
+        if (found == m_handlers.end())
+            found = m_handlers.find({ "*", "*" });
         if (found != m_handlers.end())
             handler = found->second;
     }

@@ -84,8 +84,8 @@ public:
     std::string Url(std::string_view path = "/") const;
 
     /// Answers `method` ("GET", "POST", "PUT", "DELETE", or "*" for any) on `path` (exact,
-    /// without the query) with `handler`. A later call for the same pair replaces it. Requests
-    /// without a handler get 404.
+    /// without the query, or "*" for every path without a handler of its own) with `handler`. A
+    /// later call for the same pair replaces it. Requests without a handler get 404.
     void Handle(const std::string& method, const std::string& path, Handler handler);
     /// Answers `method` on `path` with the same `reply` every time.
     void Serve(const std::string& method, const std::string& path, Reply reply);
