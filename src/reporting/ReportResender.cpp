@@ -39,6 +39,24 @@ const char* const kLater = "ResendLater";
 
 double Now() { return platform::Engine::Get().Time(); }
 
+platform::Routine AfterWait(double seconds, bool soon);
+
+/// A pass at the earliest of the files' back-offs and the service's wait, if any file is left.
+void ScheduleLater()
+{
+    double at = ReportResendPass::NextDue();
+    const double service = ReportResendPass::ServiceWaitsUntil();
+    if (service > Now())
+        at = std::max(at, service);
+    if (at < 0 || StoredReports::CountSendable() == 0)
+        return;
+    if (s_nLaterAt >= 0 && s_nLaterAt <= at)
+        return;
+    ReportHost::Stop(kLater);
+    s_nLaterAt = at;
+    ReportHost::Run(kLater, AfterWait(std::max(0.0, at - Now()), false));
+}
+
 platform::Routine Passes()
 {
     do {
@@ -46,6 +64,7 @@ platform::Routine Passes()
         co_await ReportResendPass::Run();
     } while (s_bAgain);
     s_bRunning = false;
+    ScheduleLater();
 }
 
 platform::Routine AfterWait(double seconds, bool soon)
@@ -77,10 +96,7 @@ void ReportResender::RequestResend()
         return;
     }
     s_bRunning = true;
-    ReportHost::Instance().StartRoutine("AttemptResendFailuredReports", []() -> platform::Routine {
-        co_await Passes();
-        ScheduleLater();
-    }());
+    ReportHost::Instance().StartRoutine("AttemptResendFailuredReports", Passes());
 }
 
 void ReportResender::OnSignedIn()
@@ -115,22 +131,6 @@ void ReportResender::PassSoon(double maxSpreadSeconds)
     s_bSoon = true;
     const double wait = maxSpreadSeconds > 0 ? platform::Random::Range(0.0f, static_cast<float>(maxSpreadSeconds)) : 0.0;
     ReportHost::Run(kSoon, AfterWait(wait, true));
-}
-
-void ReportResender::ScheduleLater()
-{
-    // The earliest of the files' back-offs and the service's wait, if any file is left to try.
-    double at = ReportResendPass::NextDue();
-    const double service = ReportResendPass::ServiceWaitsUntil();
-    if (service > Now())
-        at = std::max(at, service);
-    if (at < 0 || StoredReports::CountSendable() == 0)
-        return;
-    if (s_nLaterAt >= 0 && s_nLaterAt <= at)
-        return;
-    ReportHost::Stop(kLater);
-    s_nLaterAt = at;
-    ReportHost::Run(kLater, AfterWait(std::max(0.0, at - Now()), false));
 }
 
 } // namespace velquin

@@ -34,7 +34,6 @@ public:
 
 private:
     static void PassSoon(double maxSpreadSeconds);
-    static void ScheduleLater();
 };
 
 } // namespace velquin
