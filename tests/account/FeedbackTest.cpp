@@ -142,8 +142,10 @@ TEST(FeedbackTest, AMessageHoldingTheStoresDelimiterIsSentWhole)
 {
     const std::string typed = "a $~#!@ b\n<base64>c";
     FormDriver d;
-    testing::OfflineHttp::Install();
     d.Open();
+    // The start-up pass ends first, so that it cannot try the report while there is no network.
+    ASSERT_TRUE(testing::FramesUntil([] { return !ReportResender::IsResending(); }));
+    testing::OfflineHttp::Install();
     d.Fill("pat@example.org", typed, typed);
     ASSERT_TRUE(d.f.t.Click("SubmitButton"));
     ASSERT_TRUE(testing::FramesUntil([&] { return d.Shown("ConfirmationDialog"); }));
