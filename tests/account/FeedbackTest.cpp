@@ -122,8 +122,10 @@ TEST(FeedbackTest, ATwoLineMessageArrivesWithItsLineBreakToTheSignedInAdultsAddr
 TEST(FeedbackTest, WithoutNetworkTheReportIsStoredAndTheConfirmationShown)
 {
     FormDriver d;
-    testing::OfflineHttp::Install();
     d.Open();
+    // The start-up pass ends first, so that it cannot try the report while there is no network.
+    ASSERT_TRUE(testing::FramesUntil([] { return !ReportResender::IsResending(); }));
+    testing::OfflineHttp::Install();
     d.Fill("pat@example.org");
     ASSERT_TRUE(d.f.t.Click("SubmitButton"));
     d.f.t.Run(0.5);
