@@ -482,7 +482,7 @@ int Host::Run()
         std::cerr << "velquin: the overlays' font texture: " << SDL_GetError() << "\n";
         return kExitStartFailed;
     }
-    platform::Display::SetApplier([](platform::SleepTimeout timeout) {
+    const platform::Subscription displayApplier = platform::Display::SetApplier([](platform::SleepTimeout timeout) {
         if (timeout == platform::SleepTimeout::NeverSleep)
             SDL_DisableScreenSaver();
         else

@@ -1,5 +1,7 @@
 #include "platform/app/Display.h"
 
+#include <cstdint>
+
 #include "platform/engine/StaticReset.h"
 
 namespace velquin::platform {
@@ -8,6 +10,7 @@ namespace {
 struct DisplayState {
     SleepTimeout timeout { SleepTimeout::SystemSetting };
     std::function<void(SleepTimeout)> applier;
+    std::uint64_t applierId { 0 };
 };
 DisplayState& State()
 {
@@ -26,6 +29,16 @@ void Display::SetSleepTimeout(SleepTimeout timeout)
 
 SleepTimeout Display::CurrentSleepTimeout() { return State().timeout; }
 
-void Display::SetApplier(std::function<void(SleepTimeout)> applier) { State().applier = std::move(applier); }
+Subscription Display::SetApplier(std::function<void(SleepTimeout)> applier)
+{
+    // Ids are never reused (a reset keeps counting), so a stale subscription removes nothing.
+    static std::uint64_t s_next = 0;
+    State().applier = std::move(applier);
+    const std::uint64_t id = State().applierId = ++s_next;
+    return Subscription([id] {
+        if (State().applierId == id)
+            State().applier = nullptr;
+    });
+}
 
 } // namespace velquin::platform

@@ -4,6 +4,8 @@
 
 #include <functional>
 
+#include "platform/engine/Subscription.h"
+
 namespace velquin::platform {
 
 enum class SleepTimeout { SystemSetting,
@@ -14,8 +16,8 @@ public:
     /// Sets the display's sleep time-out for the whole app (a screen that sets it does not undo it).
     static void SetSleepTimeout(SleepTimeout timeout);
     static SleepTimeout CurrentSleepTimeout();
-    /// What applies a new time-out to the machine (the host's); empty: nothing does.
-    static void SetApplier(std::function<void(SleepTimeout)> applier);
+    /// What applies a new time-out to the machine (the host's), until the subscription goes.
+    static Subscription SetApplier(std::function<void(SleepTimeout)> applier);
 };
 
 } // namespace velquin::platform
