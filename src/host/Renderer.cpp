@@ -40,13 +40,33 @@ constexpr Color kWhite = Color::Rgb(255, 255, 255);
 // A control that cannot be used now is drawn in greys, with everything on it, so that the adult
 // tells at a glance which controls work. Each colour becomes the grey of its own luminance
 // (lifted a little towards white), so a text keeps its contrast with what it sits on.
-platform::Color Muted(platform::Color c)
+/// The grey of the same luminance as `c` (sRGB), 0 to 1.
+float GreyOf(platform::Color c)
 {
     auto linear = [](float v) { return v <= 0.04045f ? v / 12.92f : std::pow((v + 0.055f) / 1.055f, 2.4f); };
     const float y = 0.2126f * linear(c.r) + 0.7152f * linear(c.g) + 0.0722f * linear(c.b);
-    const float grey = y <= 0.0031308f ? 12.92f * y : 1.055f * std::pow(y, 1 / 2.4f) - 0.055f;
-    const float lifted = 0.04f + 0.96f * grey;
-    return { lifted, lifted, lifted, c.a };
+    return y <= 0.0031308f ? 12.92f * y : 1.055f * std::pow(y, 1 / 2.4f) - 0.055f;
+}
+
+platform::Color Grey(float v, float alpha) { return { v, v, v, alpha }; }
+
+platform::Color Muted(platform::Color c) { return Grey(0.04f + 0.96f * GreyOf(c), c.a); }
+
+// A locked button reads as switched off, not as a dark one: its fills go to a light grey and its
+// text and lines to a dark grey, which keeps the text above 4.5:1 on every fill (0.32 on 0.80).
+platform::Color LockedFill(platform::Color c) { return Grey(0.80f + 0.13f * GreyOf(c), c.a); }
+platform::Color LockedInk(platform::Color c) { return Grey(0.26f + 0.06f * GreyOf(c), c.a); }
+/// How much of a locked control's face picture is drawn over what lies under it.
+constexpr float kLockedFace = 0.22f;
+/// The tint of its pictures (already grey, lightest white): a white icon stands at 3:1 on the fill.
+platform::Color LockedPicture(platform::Color c) { return Grey(0.45f, c.a); }
+
+/// Whether `object` is itself a control that cannot be used now.
+bool IsLockedControl(const GameObject& object)
+{
+    const auto locked = [](const auto* control) { return control && control->Enabled() && !control->interactable; };
+    return locked(object.GetComponent<platform::Button>()) || locked(object.GetComponent<platform::Toggle>()) ||
+           locked(object.GetComponent<platform::Slider>()) || locked(object.GetComponent<platform::TextInput>());
 }
 
 template <class... Widget>
@@ -994,7 +1014,11 @@ void Renderer::DrawObject(const Drawn& drawn)
     const GameObject& object = *drawn.object;
     const float opacity = drawn.opacity, rotation = drawn.rotation;
     m_locked = drawn.locked;
-    auto ink = [this](platform::Color c) { return m_locked ? Muted(c) : c; };
+    auto ink = [this](platform::Color c) { return m_locked ? LockedInk(c) : c; };
+    auto fill = [this](platform::Color c) { return m_locked ? LockedFill(c) : c; };
+    auto picture = [this](platform::Color c) { return m_locked ? LockedPicture(c) : c; };
+    // Switches and sliders keep their own shape when locked: only their colours go grey.
+    auto grey = [this](platform::Color c) { return m_locked ? Muted(c) : c; };
     const auto& layout = object.GetLayout();
     const SDL_FRect rect = drawn.rect;
     if (drawn.ring) {
@@ -1023,26 +1047,32 @@ void Renderer::DrawObject(const Drawn& drawn)
             SDL_RenderGetClipRect(m_renderer, &clip);
             // A pass over part of the picture leaves the rest, bands included, as it is.
             SDL_RenderSetClipRect(m_renderer, m_wholePass ? nullptr : &m_area);
-            FillRoundedRect({ 0, 0, static_cast<float>(ow), static_cast<float>(oh) }, 0, ink(panel->background), opacity, 0);
+            FillRoundedRect({ 0, 0, static_cast<float>(ow), static_cast<float>(oh) }, 0, fill(panel->background), opacity, 0);
             SDL_RenderSetClipRect(m_renderer, &clip);
         } else {
-            FillRoundedRect(rect, panel->cornerRadius * k, ink(panel->background), opacity, rotation);
+            FillRoundedRect(rect, panel->cornerRadius * k, fill(panel->background), opacity, rotation);
         }
         if (panel->borderWidth > 0)
             StrokeRoundedRect(rect, panel->cornerRadius * k, panel->borderWidth * k, ink(panel->border), opacity, rotation);
     }
     if (const auto* image = object.GetComponent<platform::Image>(); image && image->Enabled()) {
         if (image->sprite.empty()) {
-            FillRoundedRect(rect, 0, ink(image->color), opacity, rotation);
+            FillRoundedRect(rect, 0, fill(image->color), opacity, rotation);
         } else {
             SDL_FRect dest {};
-            if (SDL_Texture* texture = ImageTexture(*image, rect, m_locked, dest))
-                DrawTexture(texture, dest, ink(image->color), opacity, rotation, false);
+            if (SDL_Texture* texture = ImageTexture(*image, rect, m_locked, dest)) {
+                // A locked control's own picture is its face: faded into what lies under it, it
+                // reads as a pale button; the pictures inside it are its icons.
+                if (IsLockedControl(object))
+                    DrawTexture(texture, dest, image->color, opacity * kLockedFace, rotation, false);
+                else
+                    DrawTexture(texture, dest, picture(image->color), opacity, rotation, false);
+            }
         }
     }
     if (const auto* input = object.GetComponent<platform::TextInput>(); input && input->Enabled()) {
         if (!panel) {
-            FillRoundedRect(rect, 16 * k, ink(kWhite), opacity, rotation);
+            FillRoundedRect(rect, 16 * k, fill(kWhite), opacity, rotation);
             StrokeRoundedRect(rect, 16 * k, (m_focused == &object ? 4.0f : 2.0f) * k,
                               ink(m_focused == &object ? kControlOn : kFieldBorder), opacity, rotation);
         }
@@ -1064,21 +1094,21 @@ void Renderer::DrawObject(const Drawn& drawn)
         const float trackH = std::min(rect.h * 0.8f, 64 * k), trackW = trackH * 1.75f;
         const float x = rect.w > trackW * 1.5f ? rect.x : rect.x + (rect.w - trackW) / 2;
         const SDL_FRect track { x, rect.y + (rect.h - trackH) / 2, trackW, trackH };
-        FillRoundedRect(track, trackH / 2, ink(toggle->isOn ? kControlOn : kControlOff), opacity, rotation);
+        FillRoundedRect(track, trackH / 2, grey(toggle->isOn ? kControlOn : kControlOff), opacity, rotation);
         const float knob = trackH - 8 * k;
         const SDL_FRect dot { toggle->isOn ? track.x + trackW - 4 * k - knob : track.x + 4 * k, track.y + 4 * k, knob, knob };
-        FillRoundedRect(dot, knob / 2, ink(kWhite), opacity, rotation);
+        FillRoundedRect(dot, knob / 2, grey(kWhite), opacity, rotation);
     }
     if (const auto* slider = object.GetComponent<platform::Slider>(); slider && slider->Enabled()) {
         const float range = slider->maxValue - slider->minValue;
         const float t = range != 0 ? std::clamp((slider->value - slider->minValue) / range, 0.0f, 1.0f) : 0.0f;
         const float knob = std::min(rect.h, 44 * k), trackH = std::max(2.0f, 10 * k);
         const SDL_FRect track { rect.x + knob / 2, rect.y + (rect.h - trackH) / 2, rect.w - knob, trackH };
-        FillRoundedRect(track, trackH / 2, ink(kControlOff), opacity, rotation);
-        FillRoundedRect({ track.x, track.y, track.w * t, trackH }, trackH / 2, ink(kControlOn), opacity, rotation);
+        FillRoundedRect(track, trackH / 2, grey(kControlOff), opacity, rotation);
+        FillRoundedRect({ track.x, track.y, track.w * t, trackH }, trackH / 2, grey(kControlOn), opacity, rotation);
         const SDL_FRect dot { track.x + track.w * t - knob / 2, rect.y + (rect.h - knob) / 2, knob, knob };
-        FillRoundedRect(dot, knob / 2, ink(kWhite), opacity, rotation);
-        StrokeRoundedRect(dot, knob / 2, 2 * k, ink(kControlOn), opacity, rotation);
+        FillRoundedRect(dot, knob / 2, grey(kWhite), opacity, rotation);
+        StrokeRoundedRect(dot, knob / 2, 2 * k, grey(kControlOn), opacity, rotation);
     }
     if (const auto* label = object.GetComponent<platform::Label>(); label && label->Enabled())
         DrawText(object, label->text, label->fontSize, label->bold, static_cast<int>(label->align), ink(label->color),
