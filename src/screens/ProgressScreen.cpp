@@ -168,19 +168,19 @@ private:
 
     void AddEmpty(GameObject& page)
     {
-        GameObject& card = kit::AddCard(page, { .name = "NoGames", .at = { 0, 100 }, .size = { kCardWidth, 620 } });
+        GameObject& card = kit::AddCard(page, { .name = "NoGames", .at = { 0, 160 }, .size = { kCardWidth, 580 } });
         AddText(card, { .name = "NoGamesText",
                         .text = Fill(Text("progress_empty_text",
                                           "No games yet. Play Kelvo with %s and the progress shows here."),
                                      PlayerName(player)),
-                        .at = { 0, 110 },
-                        .size = { kInner, 260 },
+                        .at = { 0, 140 },
+                        .size = { kInner, 200 },
                         .fontSize = Theme::HeadingSize - 8 });
-        kit::AddImage(card, { .name = "KelvoIcon", .sprite = "chooser/kelvo", .at = { 0, -80 }, .size = { 120, 120 } });
+        kit::AddImage(card, { .name = "KelvoIcon", .sprite = "chooser/kelvo", .at = { 0, -20 }, .size = { 120, 120 } });
         kit::AddButton(card, { .name = "HandleKelvo",
                                .text = "Play Kelvo",
                                .key = "progress_play_kelvo",
-                               .at = { 0, -220 },
+                               .at = { 0, -190 },
                                .size = { kInner, kit::kTouchTarget },
                                .onClick = { Call("HandleKelvo", nav, &ButtonHandlers::HandleKelvo) } });
     }
