@@ -191,6 +191,15 @@ std::string SocketSerialComponent::SendMessage(const std::string& line)
     EnsurePump();
     if (!m_connection.IsOpen())
         return "not connected";
+    const std::string outcome = WriteLine(m_connection, line, [this](const std::string& why) { DropConnection(why); });
+    if (outcome == "sent")
+        Queue([line](SerialListener& listener) { listener.DoneSendingEvent(line); });
+    return outcome;
+}
+
+std::string SocketSerialComponent::WriteLine(LineSocket& connection, const std::string& line,
+                                             const std::function<void(const std::string&)>& drop)
+{
     std::string bytes;
     if (!ToLinkBytes(line, bytes)) {
         Warning("not sent: the line holds a character above U+00FF, which the link cannot carry: " + line);
@@ -201,17 +210,16 @@ std::string SocketSerialComponent::SendMessage(const std::string& line)
                 " bytes cannot travel as one message (" + std::to_string(bytes.size()) + " bytes).");
         return "";
     }
-    if (!m_connection.Write(LineFraming::Frame(bytes))) {
-        DropConnection("the glass's link failed while writing");
+    if (!connection.Write(LineFraming::Frame(bytes))) {
+        drop("the glass's link failed while writing");
         return "write failed";
     }
-    if (const std::size_t waiting = m_connection.PendingOutput(); waiting > GetLinkSettings().maxPendingOutput) {
-        Warning("the glass " + m_connection.PeerName() + " does not read: " + std::to_string(waiting) +
+    if (const std::size_t waiting = connection.PendingOutput(); waiting > GetLinkSettings().maxPendingOutput) {
+        Warning("the glass " + connection.PeerName() + " does not read: " + std::to_string(waiting) +
                 " bytes wait to be sent. The link is dropped.");
-        DropConnection("the glass does not read what is sent");
+        drop("the glass does not read what is sent");
         return "write failed";
     }
-    Queue([line](SerialListener& listener) { listener.DoneSendingEvent(line); });
     return "sent";
 }
 

@@ -58,6 +58,11 @@ public:
     /// App text (UTF-8) as the bytes of the link, one per character; false when it holds a
     /// character above U+00FF or is not UTF-8.
     static bool ToLinkBytes(const std::string& text, std::string& bytes);
+    /// Frames `line` and writes it on an open `connection`: "sent"; "" when the line cannot
+    /// travel (warned, the link stays); "write failed" after `drop` was called with the reason
+    /// (the write failed, or the glass lets too much wait unread).
+    static std::string WriteLine(LineSocket& connection, const std::string& line,
+                                 const std::function<void(const std::string&)>& drop);
     /// True for a host that only this machine reaches (127.x.y.z, ::1, localhost).
     static bool IsLoopbackHost(const std::string& host);
     /// Link bytes as app text: byte 233 becomes U+00E9.

@@ -306,28 +306,12 @@ std::string BluezSerialComponent::SendMessage(const std::string& line)
     EnsureStarted();
     if (!m_connection.IsOpen())
         return "not connected";
-    std::string bytes;
-    if (!SocketSerialComponent::ToLinkBytes(line, bytes)) {
-        Warning("not sent: the line holds a character above U+00FF, which the link cannot carry: " + line);
-        return "";
-    }
-    if (!LineFraming::IsSendable(bytes)) {
-        Warning("not sent: a line with a line break or longer than " + std::to_string(LineFraming::kMaxMessage) +
-                " bytes cannot travel as one message (" + std::to_string(bytes.size()) + " bytes).");
-        return "";
-    }
-    if (!m_connection.Write(LineFraming::Frame(bytes))) {
-        DropConnection("the glass's link failed while writing");
-        return "write failed";
-    }
-    if (const std::size_t waiting = m_connection.PendingOutput(); waiting > GetLinkSettings().maxPendingOutput) {
-        Warning("the glass " + m_connection.PeerName() + " does not read: " + std::to_string(waiting) +
-                " bytes wait to be sent. The link is dropped.");
-        DropConnection("the glass does not read what is sent");
-        return "write failed";
-    }
-    Queue([line](SerialListener& listener) { listener.DoneSendingEvent(line); });
-    return "sent";
+    // The same framing, limits and warnings as the socket link.
+    const std::string outcome =
+        SocketSerialComponent::WriteLine(m_connection, line, [this](const std::string& why) { DropConnection(why); });
+    if (outcome == "sent")
+        Queue([line](SerialListener& listener) { listener.DoneSendingEvent(line); });
+    return outcome;
 }
 
 std::string BluezSerialComponent::ScanDevice()
