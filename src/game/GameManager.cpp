@@ -265,6 +265,7 @@ void GameManager::FaceDetectedStep()
         Show(ringLegend);
     }
     CrossFadeCursor(faceDetectedColor);
+    ChooseCursorImage(0);
     CancelInvoke("EnableNextButton");
     SetNextRoundInteractable(false);
 }
@@ -276,6 +277,7 @@ void GameManager::EmotionConfirmedStep()
           GlobalVariables::targetEmotionSet && Shown(emoticonObject)))
         return;
     CrossFadeCursor(emotionOnColor);
+    ChooseCursorImage(1);
     if (!Shown(awaitingResponseObject)) {
         Show(awaitingResponseObject);
         Invoke("Vibrate", 0.0, [this] { Vibrate(); });
@@ -299,6 +301,7 @@ void GameManager::CorrectAnswerStep()
     Consume(Shared::Other);
     UpdateScore();
     CrossFadeCursor(correctColor);
+    ChooseCursorImage(2);
     Hide(makeAFace);
     Hide(awaitingResponseObject);
     if (checkMarkLoader)
@@ -599,6 +602,13 @@ void GameManager::CrossFadeCursor(platform::Color target)
     m_cursorTarget = target;
     m_cursorFadeEnd = now + 1.0;
     Engine::Get().CrossFadeColor(*image, target, 1.0);
+}
+
+void GameManager::ChooseCursorImage(int k)
+{
+    for (auto& loader : cursorLoaders)
+        if (loader)
+            loader->Choose(k);
 }
 
 void GameManager::SetNextRoundInteractable(bool interactable)

@@ -78,6 +78,10 @@ public:
     platform::ObjectRef makeAFace;
     platform::ObjectRef emoticonObject;
     platform::ObjectRef cursor;
+    /// Optional choosers of the face indicator's shape, besides its colour, so that its state
+    /// is not told by colour alone: image 0 once a face is seen, 1 once the emotion is
+    /// recognised, 2 after a right answer.
+    std::vector<platform::Ref<platform::ImageChooser>> cursorLoaders;
     platform::ObjectRef background;
     platform::ObjectRef awaitingResponseObject;
     platform::ObjectRef checkmarkObject;
@@ -253,6 +257,8 @@ private:
     void Consume(const char* strNewResult);
     void StopPendingRound();
     void CrossFadeCursor(platform::Color target);
+    /// Image `k` of every chooser in cursorLoaders.
+    void ChooseCursorImage(int k);
     void SetNextRoundInteractable(bool interactable);
     void SetGemsInteractable(bool interactable);
     void SetQuitInteractable(bool interactable);

@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <iterator>
 #include <string>
 
 #include "account/PersistentVariables.h"
@@ -178,19 +179,42 @@ Button& AddTopBar(GameObject& hud, GameManager& gm, GameTimer*& timer)
     return quit;
 }
 
+/// The face indicator's look for each of its states (face seen, emotion recognised, right
+/// answer): a broken, a closed and a double ring, each with its badge (an eye, a star, a tick),
+/// so that the state reads without its colour.
+constexpr const char* kRingSprites[3] = { "game/face_ring_seen.svg", "game/face_ring_recognised.svg", "game/face_ring_correct.svg" };
+constexpr const char* kRingBadges[3] = { "game/ring_badge_seen.svg", "game/ring_badge_recognised.svg", "game/ring_badge_correct.svg" };
+
+/// A ring of the face indicator `size` wide in the look of `state` (0 to 2), tinted `tint`,
+/// with its badge (`badgeShare` of the ring's width) on the ring at the upper left.
+GameObject& AddRing(GameObject& parent, const std::string& name, platform::Vec2 at, float size, Color tint, int state,
+                    float badgeShare)
+{
+    GameObject& ring = kit::AddImage(parent, { .name = name, .sprite = kRingSprites[state], .at = at, .size = { size, size }, .tint = tint, .touches = Touches::PassThrough })
+                           .Object();
+    // The ring's centre line is 88 of the sprite's 220: the badge sits on it at 135 degrees.
+    const float onRing = size * 88 / 220 * 0.7071f;
+    GameObject& badge = AddPicture(ring, "Badge", kRingBadges[state], { -onRing, onRing }, { size * badgeShare, size * badgeShare }).Object();
+    ring.AddComponent<platform::ImageChooser>().images.assign(std::begin(kRingSprites), std::end(kRingSprites));
+    badge.AddComponent<platform::ImageChooser>().images.assign(std::begin(kRingBadges), std::end(kRingBadges));
+    return ring;
+}
+
 /// The face to make: the target picture inside the face indicator, with its word.
 void AddFacePicture(GameObject& faceLayout, GameManager& gm)
 {
     GameObject& background = kit::AddImage(faceLayout, { .name = "background", .size = { 980, 990 }, .tint = Color { 1, 1, 1, 1 } }).Object();
     gm.background = background.GetRef();
-    GameObject& cursor = kit::AddImage(faceLayout, { .name = "cursor", .sprite = "game/face_indicator.svg", .at = { 0, 170 }, .size = { 560, 560 }, .tint = Color { 1, 1, 1, 0 }, .touches = Touches::PassThrough })
-                             .Object();
-    cursor.SetActive(false);
-    gm.cursor = cursor.GetRef();
     GameObject& emoticon = AddPicture(faceLayout, "emoticonObject", "game/emotion_happy.svg", { 0, 170 }, { 440, 440 }).Object();
     // Below the face indicator's ring, not under it.
-    kit::AddLabel(emoticon, { .name = ObjectNames::Word, .text = "HAPPY", .at = { 0, -345 }, .size = { 700, 100 }, .fontSize = 84, .weight = Weight::Bold });
+    kit::AddLabel(emoticon, { .name = ObjectNames::Word, .text = "HAPPY", .at = { 0, -360 }, .size = { 700, 100 }, .fontSize = 84, .weight = Weight::Bold });
     gm.emoticonObject = emoticon.GetRef();
+    // Over the face: its badge overlaps the face's edge, as a badge on a picture does.
+    GameObject& cursor = AddRing(faceLayout, "cursor", { 0, 170 }, 616, Color { 1, 1, 1, 0 }, 0, 0.21f);
+    cursor.SetActive(false);
+    gm.cursor = cursor.GetRef();
+    gm.cursorLoaders = { cursor.GetComponent<platform::ImageChooser>()->GetRef<platform::ImageChooser>(),
+                         cursor.FindChild("Badge")->GetComponent<platform::ImageChooser>()->GetRef<platform::ImageChooser>() };
 }
 
 /// The instruction, the waiting sign and the answer mark, under and beside the face.
@@ -267,7 +291,7 @@ void AddIncorrectPanel(GameObject& hud, GameManager& gm)
     incorrect.SetActive(false);
 }
 
-/// What the face indicator's colours mean, the first time it shows; the prompt takes its place.
+/// What the face indicator's looks mean, the first time it shows; the prompt takes its place.
 void AddRingLegend(GameObject& hud, GameManager& gm)
 {
     GameObject& legend = kit::AddPanel(hud, { .name = "ringLegend", .at = { 0, -520 }, .size = { 900, 300 }, .radius = 36 });
@@ -283,7 +307,8 @@ void AddRingLegend(GameObject& hud, GameManager& gm)
         GameObject& row = kit::Place(legend, { rings[i].name, { 0, 90 - i * 90.0f }, { 820, 80 } });
         Color ring = rings[i].colour;
         ring.a = 1;
-        kit::AddPanel(row, { .name = "Ring", .at = { -370, 0 }, .size = { 56, 56 }, .colour = ring, .radius = 28 });
+        // The ring as the face indicator draws it, its badge large enough to read.
+        AddRing(row, "Ring", { -366, 0 }, 84, ring, i, 0.46f);
         kit::AddLabel(row, { .name = "Text", .text = rings[i].text, .key = rings[i].key, .at = { 50, 0 }, .size = { 700, 80 }, .fontSize = 44, .align = kit::TextAlign::Left });
     }
     legend.SetActive(false);

@@ -1,8 +1,10 @@
 // The game's cues as a parent with a colour vision deficiency sees them: the face indicator's
 // three ring colours (face seen, emotion recognised, right answer), as the ring legend draws
 // them, stay apart under simulated protanopia, deuteranopia and tritanopia (Machado, Oliveira
-// and Fernandes 2009, full severity, in linear RGB), and the right and wrong marks differ by
-// their shape when the colour is taken away.
+// and Fernandes 2009, full severity, in linear RGB); in the game itself each pair of the
+// indicator's states (none, face seen, recognised, right answer) differs in shape under each
+// simulation and in grey; and the right and wrong marks differ by their shape when the colour
+// is taken away.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,6 +12,7 @@
 #include <cmath>
 #include <string>
 
+#include "game/GameFixture.h"
 #include "game/PromptTestSupport.h"
 #include "platform/engine/Widgets.h"
 #include "support/HeadlessCanvas.h"
@@ -74,11 +77,14 @@ protected:
         t.Frame();
         t.Get("Welcome Screen").SetActive(false);
     }
-    /// The drawn pixel at the centre of `path`.
-    std::uint32_t CentreOf(const std::string& path)
+    /// The drawn pixel on the ring `path`, in the middle of one of its strokes (a dash of the
+    /// broken ring is centred 7.5 degrees below its right end).
+    std::uint32_t RingColourOf(const std::string& path)
     {
         const platform::Rect rect = t.Get(path).WorldRect();
-        return canvas.At(static_cast<int>(540 + rect.centre.x), static_cast<int>(960 - rect.centre.y));
+        const double r = rect.size.x * 88 / 220, angle = 7.5 * 3.14159265358979 / 180;
+        return canvas.At(static_cast<int>(std::lround(540 + rect.centre.x + r * std::cos(angle))),
+                         static_cast<int>(std::lround(960 - rect.centre.y + r * std::sin(angle))));
     }
 
     testing::TestEngine t;
@@ -94,7 +100,7 @@ TEST_F(ColourBlindCuesTest, TheRingStatesStayApartInEveryDeficiency)
     const char* states[] = { "FaceSeen", "Recognised", "Correct" };
     Rgb ring[3];
     for (int i = 0; i < 3; ++i)
-        ring[i] = LinearOf(CentreOf(std::string("ringLegend/") + states[i] + "/Ring"));
+        ring[i] = LinearOf(RingColourOf(std::string("ringLegend/") + states[i] + "/Ring"));
     for (const auto& deficiency : kDeficiencies)
         for (int a = 0; a < 3; ++a)
             for (int b = a + 1; b < 3; ++b) {
@@ -123,6 +129,112 @@ TEST_F(ColourBlindCuesTest, RightAndWrongMarksDifferInShapeWithoutColour)
     for (std::size_t i = 0; i < right.size(); ++i)
         differing += right[i] != wrong[i];
     EXPECT_GT(differing, 400) << "a tick and a cross, not two colours of one mark";
+}
+
+/// A picture in a deficiency's eyes: CIELAB of each pixel under the simulation; no matrix: grey
+/// (the lightness alone, as a person who sees no hue at all).
+std::vector<Rgb> SeenAs(const std::vector<std::uint32_t>& pixels, const Matrix* matrix)
+{
+    std::vector<Rgb> seen;
+    seen.reserve(pixels.size());
+    for (std::uint32_t argb : pixels) {
+        Rgb lab = Lab(matrix ? Simulated(LinearOf(argb), *matrix) : LinearOf(argb));
+        if (!matrix)
+            lab[1] = lab[2] = 0;
+        seen.push_back(lab);
+    }
+    return seen;
+}
+
+/// The game's face indicator in each state of a round, drawn by the real screen.
+class ColourBlindRingStatesTest : public testing::GameFixture {
+protected:
+    void SetUp() override
+    {
+        if (!canvas.Open())
+            GTEST_SKIP() << canvas.Error();
+    }
+
+    /// The pixels of the indicator's box, once as drawn and once with the indicator left out:
+    /// where they differ is what the indicator shows.
+    struct State {
+        const char* name;
+        std::vector<std::uint32_t> with, without;
+    };
+    State Capture(const char* name)
+    {
+        platform::GameObject& ring = t.Get("cursor");
+        const platform::Rect rect = ring.WorldRect();
+        auto box = [&] {
+            EXPECT_TRUE(canvas.Draw(t.engine(), true));
+            std::vector<std::uint32_t> pixels;
+            const int x0 = static_cast<int>(540 + rect.centre.x - rect.size.x / 2);
+            const int y0 = static_cast<int>(960 - rect.centre.y - rect.size.y / 2);
+            for (int y = 0; y < static_cast<int>(rect.size.y); ++y)
+                for (int x = 0; x < static_cast<int>(rect.size.x); ++x)
+                    pixels.push_back(canvas.At(x0 + x, y0 + y));
+            return pixels;
+        };
+        State state { name, box(), {} };
+        const bool shown = ring.ActiveSelf();
+        ring.SetActive(false);
+        state.without = box();
+        ring.SetActive(shown);
+        return state;
+    }
+
+    /// Where `state` shows its indicator as `matrix` sees it: more than kSeen CIELAB units from
+    /// what lies under it.
+    static std::vector<bool> CueOf(const State& state, const Matrix* matrix)
+    {
+        constexpr double kSeen = 10;
+        const auto with = SeenAs(state.with, matrix), without = SeenAs(state.without, matrix);
+        std::vector<bool> cue(with.size());
+        for (std::size_t i = 0; i < with.size(); ++i)
+            cue[i] = std::hypot(with[i][0] - without[i][0], with[i][1] - without[i][1], with[i][2] - without[i][2]) > kSeen;
+        return cue;
+    }
+
+    testing::HeadlessCanvas canvas;
+};
+
+TEST_F(ColourBlindRingStatesTest, EachPairOfStatesDiffersInShapeInEveryDeficiencyAndInGrey)
+{
+    StartGame();
+    t.Run(1.0);
+    std::vector<State> states;
+    states.push_back(Capture("no face"));
+    Glass(Shared::FaceDetected);
+    t.Run(1.2);
+    states.push_back(Capture("face seen"));
+    Glass(Shared::EmotionConfirmed);
+    t.Run(1.2);
+    states.push_back(Capture("emotion recognised"));
+    Glass(Shared::CorrectAnswer);
+    t.Run(1.2);
+    states.push_back(Capture("right answer"));
+
+    const std::size_t area = states[0].with.size();
+    std::vector<std::pair<const char*, const Matrix*>> views { { "grey", nullptr } };
+    for (const auto& deficiency : kDeficiencies)
+        views.emplace_back(deficiency.name, &deficiency.matrix);
+    for (const auto& [view, matrix] : views) {
+        std::vector<std::vector<bool>> cues;
+        for (const auto& state : states)
+            cues.push_back(CueOf(state, matrix));
+        // Each shown indicator stands out from the card behind it.
+        for (std::size_t a = 1; a < states.size(); ++a)
+            EXPECT_GT(std::count(cues[a].begin(), cues[a].end(), true), static_cast<long>(area / 10)) << view << ": " << states[a].name;
+        // The silhouettes, not their colours: a ring of one shape in two hues would pass the
+        // check above and fail this one.
+        for (std::size_t a = 0; a < states.size(); ++a)
+            for (std::size_t b = a + 1; b < states.size(); ++b) {
+                std::size_t differing = 0;
+                for (std::size_t i = 0; i < area; ++i)
+                    differing += cues[a][i] != cues[b][i];
+                EXPECT_GT(differing, area / 50) << view << ": " << states[a].name << " and " << states[b].name;
+            }
+    }
 }
 
 } // namespace
