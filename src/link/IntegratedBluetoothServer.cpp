@@ -3,11 +3,11 @@
 #include <cmath>
 
 #include "foundation/Shared.h"
+#include "foundation/TextSource.h"
 #include "foundation/Utils.h"
 #include "link/Messaging.h"
 #include "link/ParentAppMessageHandler.h"
 #include "link/VersionManager.h"
-#include "localization/LocalizationManager.h"
 #include "platform/app/App.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/StaticReset.h"
@@ -114,13 +114,13 @@ void IntegratedBluetoothServer::UpdateUI(BtAdvertise::Status status)
     case BtAdvertise::Status::WaitForKv:
         SetShown(connectButton, false);
         SetShown(busyImage, true);
-        platform::SetLabelText(readyText, LocalizationManager::Localized("pairmobile_searching_text", "SEARCHING..."));
+        platform::SetLabelText(readyText, TextSource::Text("pairmobile_searching_text", "SEARCHING..."));
         tryingToConnect = true;
         break;
     case BtAdvertise::Status::TurnOnKv:
         SetShown(connectButton, true);
         SetShown(busyImage, false);
-        platform::SetLabelText(readyText, LocalizationManager::Localized("pairmobile_ready_text", "READY"));
+        platform::SetLabelText(readyText, TextSource::Text("pairmobile_ready_text", "READY"));
         timeTryingToConnect = 0;
         tryingToConnect = false;
         break;
@@ -142,14 +142,14 @@ void IntegratedBluetoothServer::ShowRadioProblem()
         return;
     m_shownProblem = problem;
     if (problem != platform::RadioProblem::None) {
-        platform::SetLabelText(readyText, LocalizationManager::Localized(platform::RadioProblemTextKey(problem),
-                                                                         platform::RadioProblemDefaultText(problem)));
+        platform::SetLabelText(readyText, TextSource::Text(platform::RadioProblemTextKey(problem),
+                                                           platform::RadioProblemDefaultText(problem)));
         return;
     }
     if (BtAdvertise::CurrentStatus == BtAdvertise::Status::WaitForKv)
-        platform::SetLabelText(readyText, LocalizationManager::Localized("pairmobile_searching_text", "SEARCHING..."));
+        platform::SetLabelText(readyText, TextSource::Text("pairmobile_searching_text", "SEARCHING..."));
     else if (BtAdvertise::CurrentStatus == BtAdvertise::Status::TurnOnKv)
-        platform::SetLabelText(readyText, LocalizationManager::Localized("pairmobile_ready_text", "READY"));
+        platform::SetLabelText(readyText, TextSource::Text("pairmobile_ready_text", "READY"));
 }
 
 void IntegratedBluetoothServer::HandleConnectButton()
@@ -224,7 +224,7 @@ void IntegratedBluetoothServer::OnKvConnected(const SelfRef& self, bool bTrace)
     }
     platform::GameObject* status = server ? server->readyText.Get() : nullptr;
     if (status && status->ActiveInHierarchy()) {
-        platform::SetLabelText(server->readyText, LocalizationManager::Localized("pairmobile_connecting_text", "CONNECTING..."));
+        platform::SetLabelText(server->readyText, TextSource::Text("pairmobile_connecting_text", "CONNECTING..."));
     } else {
         Shared::OptionalTrace(
             true, "readyText is not availible to update. The KvConnected message arrived after the scene shifted");

@@ -4,6 +4,7 @@
 
 #include "foundation/Settings.h"
 #include "foundation/Shared.h"
+#include "foundation/TextSource.h"
 #include "localization/DebugLanguageControl.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/GameObject.h"
@@ -63,6 +64,8 @@ void LocalizationManager::Awake()
     const bool first = !instance;
     if (first) {
         instance = GetRef<LocalizationManager>();
+        m_textSource = TextSource::From(
+            [](const std::string& key, const std::string& defaultValue) { return Localized(key, defaultValue); });
         usingLanguage = StandardizeSystemLanguage(debugLanguage);
         LoadLocalizedText(FILE_PREFIX + LanguageName(usingLanguage));
     } else {

@@ -19,6 +19,7 @@
 #include "platform/engine/Component.h"
 #include "platform/engine/Ref.h"
 #include "platform/engine/Routine.h"
+#include "platform/engine/Subscription.h"
 #include "platform/net/Http.h"
 
 namespace velquin {
@@ -86,6 +87,7 @@ private:
     void CreateDeveloperControl();
 
     platform::HttpRequest m_request;
+    platform::Subscription m_textSource; ///< the live store answers TextSource
 };
 
 } // namespace velquin

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "foundation/Settings.h"
+#include "foundation/TextSource.h"
 #include "localization/LocalizationManager.h"
 #include "localization/LocalizedText.h"
 #include "localization/StartupManager.h"
@@ -294,6 +295,25 @@ TEST_F(LocalizationManagerTest, WithoutAStoreLabelsAndLookupsKeepTheirDefaults)
     EXPECT_EQ(LocalizationManager::Localized("skip_round_text", "SKIP ROUND"), "SALTAR RONDA");
     EXPECT_EQ(LocalizationManager::Localized("nope", "fallback"), "fallback");
     (void)store;
+}
+
+// The layers below the store (the pairing controller's status line) read it through TextSource:
+// the live store answers from the moment it wakes until it goes, a later copy never does.
+TEST_F(LocalizationManagerTest, TheLiveStoreAnswersTheTextSourceUntilItGoes)
+{
+    EXPECT_EQ(TextSource::Text("pairmobile_ready_text", "READY"), "READY");
+    LocalizationManager& store = CreateStore("German");
+    EXPECT_EQ(TextSource::Text("pairmobile_ready_text", "READY"), "BEREIT");
+    EXPECT_EQ(TextSource::Text("no_such_key", "fallback"), "fallback");
+
+    t.engine().CreateObject("LocalizationManager").AddComponent<LocalizationManager>();
+    t.Frame(); // the copy has destroyed itself
+    EXPECT_EQ(TextSource::Text("pairmobile_ready_text", "READY"), "BEREIT");
+
+    t.engine().Destroy(store.Object());
+    t.Frame();
+    EXPECT_FALSE(LocalizationManager::instance);
+    EXPECT_EQ(TextSource::Text("pairmobile_ready_text", "READY"), "READY");
 }
 
 // The download runs beside the frame loop: frames go on at full speed while the answer is held.
