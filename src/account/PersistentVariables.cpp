@@ -18,6 +18,9 @@ platform::Ref<PersistentVariables> PersistentVariables::instance;
 
 namespace {
 std::function<void()> s_clearGems;
+/// Ids of hook registrations, never reused, so that a stale subscription removes nothing.
+std::uint64_t s_clearGemsId { 0 };
+std::uint64_t s_nextClearGemsId { 0 };
 
 platform::StaticReset s_reset([] {
     PersistentVariables::current_user.reset();
@@ -26,6 +29,7 @@ platform::StaticReset s_reset([] {
     PersistentVariables::prev_scene.clear();
     PersistentVariables::instance = {};
     s_clearGems = nullptr;
+    s_clearGemsId = 0;
 });
 } // namespace
 
@@ -43,7 +47,17 @@ void PersistentVariables::ClearGems()
         s_clearGems();
 }
 
-void PersistentVariables::SetClearGemsHook(std::function<void()> clearGems) { s_clearGems = std::move(clearGems); }
+platform::Subscription PersistentVariables::ClearGemsWith(std::function<void()> clearGems)
+{
+    s_clearGems = std::move(clearGems);
+    const std::uint64_t id = s_clearGemsId = ++s_nextClearGemsId;
+    return platform::Subscription([id] {
+        if (id == s_clearGemsId) {
+            s_clearGems = nullptr;
+            s_clearGemsId = 0;
+        }
+    });
+}
 
 void PersistentVariables::Awake()
 {

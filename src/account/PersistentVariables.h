@@ -4,9 +4,10 @@
 // gem playground component on its own object off on the "Login" screen and on everywhere else.
 //
 // The gem playground plugs in here without this class knowing it: it adds its component to the
-// persistent object and sets `gemPlayground` (see CreateObject), and it sets the hook that
-// ClearGems() calls. Until it does, both do nothing. When the service refuses the adult's token,
-// the object has the adult asked to sign in again (LoginRequest::AskToSignInAgain).
+// persistent object and sets `gemPlayground` (see CreateObject), and it registers the hook that
+// ClearGems() calls, held in `gemClearing`, so the hook goes with the object. Until it does, both
+// do nothing. When the service refuses the adult's token, the object has the adult asked to sign
+// in again (LoginRequest::AskToSignInAgain).
 #pragma once
 
 #include <functional>
@@ -48,14 +49,17 @@ public:
     /// exists whichever screen comes first.
     static PersistentVariables& CreateObject();
 
-    /// Clears the gem playground's list of live gems (the hook the playground set; nothing
-    /// until then).
+    /// Clears the gem playground's list of live gems (the hook the playground registered;
+    /// nothing while none is).
     static void ClearGems();
-    /// Sets what ClearGems() calls; an empty function restores "nothing".
-    static void SetClearGemsHook(std::function<void()> clearGems);
+    /// Registers what ClearGems() calls, in place of any earlier hook, until the subscription
+    /// goes.
+    static platform::Subscription ClearGemsWith(std::function<void()> clearGems);
 
     /// The gem playground component on this object, once the playground added one.
     platform::Ref<platform::Component> gemPlayground;
+    /// The playground's ClearGems hook, held by the object the playground rides on.
+    platform::Subscription gemClearing;
 
     /// The live object also listens for a token the service refused.
     void Awake() override;

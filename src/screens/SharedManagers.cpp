@@ -22,7 +22,7 @@ void AddGemPlayground(PersistentVariables& persistent)
     platform::GameObject& object = persistent.Object();
     persistent.gemPlayground = object.AddComponent<Gems>().GetRef<platform::Component>();
     object.AddComponent<AccelerometerSensor>();
-    PersistentVariables::SetClearGemsHook(Gems::ClearLiveGems);
+    persistent.gemClearing = PersistentVariables::ClearGemsWith(Gems::ClearLiveGems);
 }
 
 enum class Lifetime { WholeRun,

@@ -73,7 +73,7 @@ TEST(NavigationTest, EveryHandlerByMode)
         testing::TestEngine t;
         testing::FakeMedia media;
         int cleared = 0;
-        PersistentVariables::SetClearGemsHook([&] { ++cleared; });
+        const platform::Subscription clearing = PersistentVariables::ClearGemsWith([&] { ++cleared; });
         t.LoadScreen("HandlerBench");
         PersistentVariables::mode = c.modeBefore;
         PersistentVariables::prev_scene = "V2-CorvaneIntro";

@@ -44,14 +44,25 @@ TEST(PersistentVariablesTest, OneObjectSurvivesAndSwitchesThePlaygroundOffOnLogi
     EXPECT_EQ(count, 1);
 }
 
-TEST(PersistentVariablesTest, ClearGemsCallsTheHookOnceSet)
+TEST(PersistentVariablesTest, ClearGemsCallsTheHookWhileItsSubscriptionLives)
 {
     testing::TestEngine t;
     PersistentVariables::ClearGems(); // no hook: nothing
-    int cleared = 0;
-    PersistentVariables::SetClearGemsHook([&] { ++cleared; });
+    int first = 0;
+    int second = 0;
+    platform::Subscription firstHook = PersistentVariables::ClearGemsWith([&] { ++first; });
     PersistentVariables::ClearGems();
-    EXPECT_EQ(cleared, 1);
+    EXPECT_EQ(first, 1);
+
+    platform::Subscription secondHook = PersistentVariables::ClearGemsWith([&] { ++second; });
+    firstHook.Cancel(); // replaced already: removes nothing
+    PersistentVariables::ClearGems();
+    EXPECT_EQ(first, 1);
+    EXPECT_EQ(second, 1);
+
+    secondHook.Cancel();
+    PersistentVariables::ClearGems();
+    EXPECT_EQ(second, 1);
 }
 
 } // namespace
