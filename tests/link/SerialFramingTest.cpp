@@ -5,6 +5,7 @@
 
 #include "platform/link/LineFraming.h"
 #include "platform/link/LinkSettings.h"
+#include "platform/link/SerialLineLink.h"
 #include "platform/link/SocketSerialComponent.h"
 
 namespace velquin {
@@ -69,7 +70,7 @@ TEST(SerialFramingTest, OnlyWholeMessagesWithinTheLimitAreSendable)
 
 TEST(SerialFramingTest, AppTextCrossesTheLinkOneBytePerCharacter)
 {
-    using C = platform::SocketSerialComponent;
+    using C = platform::SerialLineLink;
     std::string bytes;
     ASSERT_TRUE(C::ToLinkBytes("caf\xC3\xA9", bytes)); // "café"
     EXPECT_EQ(bytes, "caf\xE9");

@@ -13,6 +13,7 @@
 
 #include "platform/link/LineSocket.h"
 #include "platform/link/LinkSettings.h"
+#include "platform/link/SerialLineLink.h"
 #include "platform/link/SocketListener.h"
 #include "platform/link/SocketSerialComponent.h"
 #include "support/TestEngine.h"
@@ -161,7 +162,7 @@ TEST_F(SerialSocketTest, GarbageOnTheStreamIsDeliveredAsItCameAndTheLinkStays)
         garbage += static_cast<char>((i * 37 + 11) % 256 == '\n' ? 0 : (i * 37 + 11) % 256);
     glass.Write(garbage + "\nKvConnected\n");
     ASSERT_TRUE(ReadsArrive(2));
-    EXPECT_EQ(listener->reads[0], SocketSerialComponent::FromLinkBytes(garbage));
+    EXPECT_EQ(listener->reads[0], platform::SerialLineLink::FromLinkBytes(garbage));
     EXPECT_EQ(listener->reads[1], "KvConnected");
     EXPECT_TRUE(serial->IsConnected());
 }

@@ -1,16 +1,10 @@
 #include "platform/link/bluez/BluezSerialComponent.h"
 
-#include <chrono>
-#include <vector>
-
 #include <gio/gunixfdlist.h>
 #include <unistd.h>
 
 #include "platform/app/Log.h"
 #include "platform/engine/Engine.h"
-#include "platform/link/LineFraming.h"
-#include "platform/link/LinkSettings.h"
-#include "platform/link/SocketSerialComponent.h"
 
 namespace velquin::platform {
 
@@ -69,14 +63,8 @@ void BluezSerialComponent::EnsureStarted()
     if (!m_bus.ConnectSystemBus(&error))
         Warning(error);
     m_adapter.OnDeviceGone([this](const std::string& devicePath) {
-        if (devicePath != m_devicePath || m_connection.GetState() == LineSocket::State::Closed)
-            return;
-        ReadConnection(); // what the glass wrote before it went still counts
-        if (m_connection.GetState() != LineSocket::State::Closed) {
-            Note("glass " + m_connection.PeerName() + " disconnected: its device is no longer connected");
-            m_connection.Close();
-            m_devicePath.clear();
-        }
+        if (devicePath == m_link.Glass())
+            m_link.EndedByGlass("its device is no longer connected");
     });
     m_adapter.Start([this] {
         if (m_wantProfile && m_adapter.Powered()) {
@@ -86,27 +74,12 @@ void BluezSerialComponent::EnsureStarted()
     });
 }
 
-void BluezSerialComponent::Queue(std::function<void(SerialListener&)> callback)
-{
-    m_queued.push_back(std::move(callback));
-}
-
-void BluezSerialComponent::DeliverQueued()
-{
-    while (!m_queued.empty()) {
-        auto callback = std::move(m_queued.front());
-        m_queued.pop_front();
-        if (SerialListener* listener = SerialComponent::Listener())
-            callback(*listener);
-    }
-}
-
 void BluezSerialComponent::StartFun() { EnsureStarted(); }
 
 bool BluezSerialComponent::IsConnected()
 {
     EnsureStarted();
-    return m_connection.IsOpen();
+    return m_link.IsOpen();
 }
 
 bool BluezSerialComponent::IsEnabled()
@@ -128,8 +101,7 @@ std::string BluezSerialComponent::DisableBluetooth()
 {
     EnsureStarted();
     m_wantProfile = false;
-    if (m_connection.GetState() != LineSocket::State::Closed)
-        DropConnection("Bluetooth was switched off on this side");
+    m_link.Drop("Bluetooth was switched off on this side");
     m_adapter.SetPowered(false);
     return "Bluetooth switching off";
 }
@@ -192,8 +164,7 @@ void BluezSerialComponent::StopThread()
 {
     EnsureStarted();
     m_wantProfile = false;
-    if (m_connection.GetState() != LineSocket::State::Closed)
-        DropConnection("the link was stopped on this side");
+    m_link.Drop("the link was stopped on this side");
     Unregister();
 }
 
@@ -224,28 +195,15 @@ void BluezSerialComponent::OnProfileCall(const std::string& method, GVariant* pa
     if (method == "RequestDisconnection") {
         const gchar* device = nullptr;
         g_variant_get(parameters, "(&o)", &device);
-        if (device == m_devicePath && m_connection.GetState() != LineSocket::State::Closed) {
-            ReadConnection();
-            if (m_connection.GetState() != LineSocket::State::Closed) {
-                Note("glass " + m_connection.PeerName() + " disconnected: BlueZ ended the link");
-                m_connection.Close();
-                m_devicePath.clear();
-            }
-        }
+        if (device == m_link.Glass())
+            m_link.EndedByGlass("BlueZ ended the link");
         g_dbus_method_invocation_return_value(invocation, nullptr);
         return;
     }
     if (method == "Release") {
         m_registered = false;
         m_registering = false;
-        if (m_connection.GetState() != LineSocket::State::Closed) {
-            ReadConnection();
-            if (m_connection.GetState() != LineSocket::State::Closed) {
-                Note("glass " + m_connection.PeerName() + " disconnected: BlueZ released the profile");
-                m_connection.Close();
-                m_devicePath.clear();
-            }
-        }
+        m_link.EndedByGlass("BlueZ released the profile");
         Warning("BlueZ released the serial-port profile: the glass cannot connect until the phone is "
                 "discoverable again.");
         g_dbus_method_invocation_return_value(invocation, nullptr);
@@ -280,38 +238,26 @@ void BluezSerialComponent::TakeConnection(GVariant* parameters, GDBusMethodInvoc
         g_dbus_method_invocation_return_dbus_error(invocation, "org.bluez.Error.Rejected", "not discoverable");
         return;
     }
-    if (m_connection.IsOpen() && m_connection.PeerHungUp()) {
-        // The glass came back before its old link's end was read: that one is over.
-        ReadConnection();
-        if (m_connection.GetState() != LineSocket::State::Closed)
-            DropConnection("the glass closed the link and connected again");
-    }
-    if (m_connection.GetState() != LineSocket::State::Closed) {
+    // The glass came back before its old link's end was read: that one is over.
+    m_link.EndIfHungUp();
+    if (!m_link.IsClosed()) {
         ::close(fd);
-        Warning("refused a second glass from " + label + ": the glass from " + m_connection.PeerName() +
+        Warning("refused a second glass from " + label + ": the glass from " + m_link.Connection().PeerName() +
                 " is connected.");
         g_dbus_method_invocation_return_dbus_error(invocation, "org.bluez.Error.Rejected",
                                                    "another glass is connected");
         return;
     }
-    m_connection = LineSocket(fd, label);
-    m_devicePath = device;
+    m_link.Take(LineSocket(fd, label), device);
     Note("glass connected from " + label);
-    Queue([](SerialListener& listener) { listener.ConnectionStateEvent(kConnected); });
+    m_link.Queue([](SerialListener& listener) { listener.ConnectionStateEvent(kConnected); });
     g_dbus_method_invocation_return_value(invocation, nullptr);
 }
 
 std::string BluezSerialComponent::SendMessage(const std::string& line)
 {
     EnsureStarted();
-    if (!m_connection.IsOpen())
-        return "not connected";
-    // The same framing, limits and warnings as the socket link.
-    const std::string outcome =
-        SocketSerialComponent::WriteLine(m_connection, line, [this](const std::string& why) { DropConnection(why); });
-    if (outcome == "sent")
-        Queue([line](SerialListener& listener) { listener.DoneSendingEvent(line); });
-    return outcome;
+    return m_link.Send(line);
 }
 
 std::string BluezSerialComponent::ScanDevice()
@@ -325,12 +271,12 @@ std::string BluezSerialComponent::ScanDevice()
         if (device.address.empty())
             continue;
         ++found;
-        Queue([entry = (device.alias.empty() ? device.address : device.alias) + " " + device.address](
-                  SerialListener& listener) { listener.FoundDeviceEvent(entry); });
+        m_link.Queue([entry = (device.alias.empty() ? device.address : device.alias) + " " + device.address](
+                         SerialListener& listener) { listener.FoundDeviceEvent(entry); });
     }
     if (found == 0)
-        Queue([](SerialListener& listener) { listener.FoundZeroDeviceEvent(); });
-    Queue([](SerialListener& listener) { listener.ScanFinishEvent(); });
+        m_link.Queue([](SerialListener& listener) { listener.FoundZeroDeviceEvent(); });
+    m_link.Queue([](SerialListener& listener) { listener.ScanFinishEvent(); });
     return "scanning";
 }
 
@@ -349,24 +295,24 @@ void BluezSerialComponent::Connect(const std::string& device)
                 (devicePath.empty() ? std::string("BlueZ knows no device ") + address
                                     : std::string("the phone is not discoverable (press connect first)")) +
                 ".");
-        Queue([](SerialListener& listener) { listener.ConnectionStateEvent(kUnableToConnect); });
+        m_link.Queue([](SerialListener& listener) { listener.ConnectionStateEvent(kUnableToConnect); });
         return;
     }
-    Queue([](SerialListener& listener) { listener.ConnectionStateEvent(kConnecting); });
+    m_link.Queue([](SerialListener& listener) { listener.ConnectionStateEvent(kConnecting); });
     // BlueZ answers through NewConnection when the link is up.
     m_bus.Call(BluezAdapter::kService, devicePath, BluezAdapter::kDeviceInterface, "ConnectProfile",
                g_variant_new("(s)", kSerialPortUuid), [this, device](const DbusConnection::Reply& reply) {
                    if (reply.Ok())
                        return;
                    Warning("Connect to '" + device + "': " + reply.error);
-                   Queue([](SerialListener& listener) { listener.ConnectionStateEvent(kUnableToConnect); });
+                   m_link.Queue([](SerialListener& listener) { listener.ConnectionStateEvent(kUnableToConnect); });
                });
 }
 
 std::string BluezSerialComponent::GetDeviceConnectedName()
 {
     EnsureStarted();
-    return m_connection.IsOpen() ? m_adapter.DeviceLabel(m_devicePath) : std::string {};
+    return m_link.IsOpen() ? m_adapter.DeviceLabel(m_link.Glass()) : std::string {};
 }
 
 std::string BluezSerialComponent::DeviceName()
@@ -381,64 +327,12 @@ void BluezSerialComponent::ShowMessage(const std::string& message)
     Note("showMessage: " + message);
 }
 
-void BluezSerialComponent::DropConnection(const std::string& why)
-{
-    if (m_connection.GetState() == LineSocket::State::Closed)
-        return;
-    Note("glass " + m_connection.PeerName() + " disconnected: " + why);
-    m_connection.Close();
-    m_devicePath.clear();
-    ++m_localDrops;
-}
-
-void BluezSerialComponent::ReadConnection()
-{
-    if (!m_connection.IsOpen())
-        return;
-    if (m_connection.PendingOutput() && !m_connection.Flush()) {
-        DropConnection("the glass's link failed while writing");
-        return;
-    }
-    const std::string peer = m_connection.PeerName();
-    const LinkSettings& settings = GetLinkSettings();
-    const auto start = std::chrono::steady_clock::now();
-    LineSocket::ReadResult result;
-    // In steps, delivering each step's lines before the next, until nothing waits or the
-    // frame's budget is spent: a flood waits in the socket (and slows the glass), not here.
-    do {
-        std::vector<std::string> lines;
-        result = m_connection.Read(
-            [&](std::string line) { lines.push_back(std::move(line)); },
-            [&](std::size_t length) {
-                Warning("discarded a message of " + std::to_string(length) + " bytes from the glass: longer than " +
-                        std::to_string(LineFraming::kMaxMessage) + " bytes.");
-            },
-            settings.readStepBytes);
-        // Lines already read are delivered unless this side drops the link first.
-        for (auto& line : lines)
-            Queue([this, drops = m_localDrops, text = SocketSerialComponent::FromLinkBytes(line)](
-                      SerialListener& listener) {
-                if (drops == m_localDrops)
-                    listener.DoneReadingEvent(text);
-            });
-        DeliverQueued();
-    } while (!result.closed && result.bytes >= settings.readStepBytes && m_connection.IsOpen() &&
-             std::chrono::steady_clock::now() - start < settings.readBudget);
-    if (result.closed) {
-        if (result.unfinishedBytes)
-            Warning("the glass closed the link in the middle of a message; " +
-                    std::to_string(result.unfinishedBytes) + " bytes dropped.");
-        Note("glass " + peer + " disconnected" + (result.error.empty() ? "" : ": " + result.error));
-        m_devicePath.clear();
-    }
-}
-
 void BluezSerialComponent::Pump()
 {
     m_bus.Pump();
-    DeliverQueued(); // what operations and D-Bus calls since the last pass asked to report
-    ReadConnection();
-    DeliverQueued();
+    m_link.DeliverQueued(); // what operations and D-Bus calls since the last pass asked to report
+    m_link.Read();
+    m_link.DeliverQueued();
 }
 
 } // namespace velquin::platform

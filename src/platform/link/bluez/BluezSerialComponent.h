@@ -2,8 +2,8 @@
 // bus. ensureDiscoverable exports an org.bluez.Profile1 object, registers it with
 // ProfileManager1.RegisterProfile for the Serial Port UUID and makes the adapter discoverable;
 // BlueZ hands each glass that connects to NewConnection as a file descriptor, on which lines
-// travel exactly as on the desktop socket (LineFraming, one byte per character, the same limits
-// and warnings). One glass at a time: a second NewConnection is refused. RequestDisconnection,
+// travel exactly as on the desktop socket (SerialLineLink: the same framing, limits and
+// warnings). One glass at a time: a second NewConnection is refused. RequestDisconnection,
 // Release, the device's Connected turning false and the descriptor closing all end the link as a
 // glass going away does. stopThread drops the glass and unregisters the profile.
 //
@@ -13,15 +13,12 @@
 // inside an operation. No threads of its own.
 #pragma once
 
-#include <cstdint>
-#include <deque>
-#include <functional>
 #include <memory>
 #include <string>
 
 #include "platform/engine/HookHandle.h"
-#include "platform/link/LineSocket.h"
 #include "platform/link/SerialComponent.h"
+#include "platform/link/SerialLineLink.h"
 #include "platform/link/bluez/BluezAdapter.h"
 #include "platform/link/bluez/DbusConnection.h"
 
@@ -62,12 +59,8 @@ public:
 
 private:
     void EnsureStarted();
-    void Queue(std::function<void(SerialListener&)> callback);
-    void DeliverQueued();
     void OnProfileCall(const std::string& method, GVariant* parameters, GDBusMethodInvocation* invocation);
     void TakeConnection(GVariant* parameters, GDBusMethodInvocation* invocation);
-    void ReadConnection();
-    void DropConnection(const std::string& why);
     void Unregister();
 
     DbusConnection m_bus;
@@ -77,10 +70,7 @@ private:
     bool m_registering { false };
     bool m_registered { false };
     DbusConnection::Handle m_profileObject;
-    LineSocket m_connection;
-    std::string m_devicePath;
-    std::uint64_t m_localDrops { 0 }; ///< links dropped by this side
-    std::deque<std::function<void(SerialListener&)>> m_queued;
+    SerialLineLink m_link; ///< the glass's descriptor; its glass is the device path
     HookHandle m_pump;
 };
 
