@@ -6,6 +6,7 @@
 
 #include "platform/app/Log.h"
 #include "platform/engine/Engine.h"
+#include "platform/link/BlePluginRules.h"
 #include "platform/link/LinkSettings.h"
 #include "platform/link/SocketSerialComponent.h"
 
@@ -40,13 +41,7 @@ void SocketBlePlugin::Later(std::function<void()> callback)
         m_due.push_back(std::move(callback));
 }
 
-bool SocketBlePlugin::CheckReady(const char* operation) const
-{
-    if (m_initialized)
-        return true;
-    Warning(std::string(operation) + " before the plugin was initialized: ignored");
-    return false;
-}
+bool SocketBlePlugin::CheckReady(const char* operation) const { return BlePluginRules::Ready(m_initialized, operation); }
 
 SocketBlePlugin::Characteristic* SocketBlePlugin::Find(const std::string& uuid)
 {
@@ -75,10 +70,8 @@ void SocketBlePlugin::BluetoothEnable(bool bOn)
 
 void SocketBlePlugin::Initialize(bool bAsCentral, bool bAsPeripheral, Callback initialized, ErrorCallback error)
 {
-    if (bAsCentral || !bAsPeripheral) {
-        const std::string text = bAsCentral ? "the central role is not available on this build"
-                                            : "no role asked for: only the peripheral role is available";
-        Later([error, text] {
+    if (const auto unavailable = BlePluginRules::UnavailableRole(bAsCentral, bAsPeripheral)) {
+        Later([error, text = *unavailable] {
             if (error)
                 error(text);
         });
@@ -104,24 +97,17 @@ void SocketBlePlugin::CreateCharacteristic(const std::string& uuid, int properti
         return;
     // One write callback for every characteristic: the one passed last wins, even an empty one.
     m_onWrite = std::move(onWrite);
-    if (!BleFraming::IsUuid16(uuid)) {
-        Warning("characteristic UUID '" + uuid + "' is not four hex digits: not created");
+    if (!BlePluginRules::TakesUuid(uuid, "characteristic", "not created"))
         return;
-    }
-    Characteristic characteristic { uuid, properties, permissions, {} };
-    const std::size_t count = std::min(initialValue.size(), static_cast<std::size_t>(std::max(length, 0)));
-    characteristic.value.assign(initialValue.begin(), initialValue.begin() + static_cast<std::ptrdiff_t>(count));
-    m_unpublished.push_back(std::move(characteristic));
+    m_unpublished.push_back({ uuid, properties, permissions, BlePluginRules::InitialValue(initialValue, length) });
 }
 
 void SocketBlePlugin::CreateService(const std::string& uuid, bool bPrimary, ServiceAddedCallback added)
 {
     if (!CheckReady("CreateService"))
         return;
-    if (!BleFraming::IsUuid16(uuid)) {
-        Warning("service UUID '" + uuid + "' is not four hex digits: not published");
+    if (!BlePluginRules::TakesUuid(uuid, "service", "not published"))
         return;
-    }
     Service service { uuid, bPrimary, std::move(m_unpublished) };
     m_unpublished.clear();
     // A later service of the same UUID (a second pairing screen builds the layout again)
@@ -172,17 +158,10 @@ void SocketBlePlugin::UpdateCharacteristicValue(const std::string& uuid, const B
     if (!CheckReady("UpdateCharacteristicValue"))
         return;
     Characteristic* characteristic = Find(uuid);
-    if (!characteristic) {
-        Warning("value update of characteristic '" + uuid + "', which is not published: ignored");
+    auto value = BlePluginRules::UpdatedValue(uuid, characteristic != nullptr, data, length);
+    if (!value)
         return;
-    }
-    const std::size_t count = std::min(data.size(), static_cast<std::size_t>(std::max(length, 0)));
-    if (count > BleFraming::kMaxValue) {
-        Warning("value of " + std::to_string(count) + " bytes for " + uuid + " refused: the largest value is " +
-                std::to_string(BleFraming::kMaxValue) + " bytes");
-        return;
-    }
-    characteristic->value.assign(data.begin(), data.begin() + static_cast<std::ptrdiff_t>(count));
+    characteristic->value = std::move(*value);
     if (m_central.IsOpen() && !m_central.Send(BleFraming::kValue, uuid, characteristic->value)) {
         DropCentral("the stream failed while sending");
     } else if (const std::size_t waiting = m_central.PendingOutput(); waiting > GetLinkSettings().maxPendingOutput) {
@@ -278,11 +257,7 @@ void SocketBlePlugin::OnFrame(BleFraming::Frame frame)
         return;
     }
     characteristic->value = frame.value;
-    if (!m_onWrite)
-        return;
-    // Copy: the callback may create characteristics and so replace itself.
-    WriteCallback onWrite = m_onWrite;
-    onWrite(frame.uuid, Bytes(frame.value.begin(), frame.value.end()));
+    BlePluginRules::DeliverWrite(m_onWrite, frame.uuid, Bytes(frame.value.begin(), frame.value.end()));
 }
 
 void SocketBlePlugin::DropCentral(const std::string& why)

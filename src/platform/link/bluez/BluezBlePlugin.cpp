@@ -6,7 +6,7 @@
 
 #include "platform/app/Log.h"
 #include "platform/engine/Engine.h"
-#include "platform/link/BleFraming.h"
+#include "platform/link/BlePluginRules.h"
 
 namespace velquin::platform {
 
@@ -153,13 +153,7 @@ void BluezBlePlugin::Later(std::function<void()> callback)
         m_due.push_back(std::move(callback));
 }
 
-bool BluezBlePlugin::CheckReady(const char* operation) const
-{
-    if (m_initialized)
-        return true;
-    Warning(std::string(operation) + " before the plugin was initialized: ignored");
-    return false;
-}
+bool BluezBlePlugin::CheckReady(const char* operation) const { return BlePluginRules::Ready(m_initialized, operation); }
 
 void BluezBlePlugin::OnAdapterChange()
 {
@@ -206,10 +200,8 @@ void BluezBlePlugin::BluetoothEnable(bool bOn)
 void BluezBlePlugin::Initialize(bool bAsCentral, bool bAsPeripheral, Callback initialized, ErrorCallback error)
 {
     EnsureStarted();
-    if (bAsCentral || !bAsPeripheral) {
-        const std::string text = bAsCentral ? "the central role is not available on this build"
-                                            : "no role asked for: only the peripheral role is available";
-        Later([error, text] {
+    if (const auto unavailable = BlePluginRules::UnavailableRole(bAsCentral, bAsPeripheral)) {
+        Later([error, text = *unavailable] {
             if (error)
                 error(text);
         });
@@ -236,15 +228,12 @@ void BluezBlePlugin::CreateCharacteristic(const std::string& uuid, int propertie
         return;
     // One write callback for every characteristic: the one passed last wins, even an empty one.
     m_onWrite = std::move(onWrite);
-    if (!BleFraming::IsUuid16(uuid)) {
-        Warning("characteristic UUID '" + uuid + "' is not four hex digits: not created");
+    if (!BlePluginRules::TakesUuid(uuid, "characteristic", "not created"))
         return;
-    }
     auto characteristic = std::make_unique<Characteristic>();
     characteristic->uuid = uuid;
     characteristic->properties = properties;
-    const std::size_t count = std::min(initialValue.size(), static_cast<std::size_t>(std::max(length, 0)));
-    characteristic->value.assign(initialValue.begin(), initialValue.begin() + static_cast<std::ptrdiff_t>(count));
+    characteristic->value = BlePluginRules::InitialValue(initialValue, length);
     m_unpublished.push_back(std::move(characteristic));
 }
 
@@ -252,10 +241,8 @@ void BluezBlePlugin::CreateService(const std::string& uuid, bool bPrimary, Servi
 {
     if (!CheckReady("CreateService"))
         return;
-    if (!BleFraming::IsUuid16(uuid)) {
-        Warning("service UUID '" + uuid + "' is not four hex digits: not published");
+    if (!BlePluginRules::TakesUuid(uuid, "service", "not published"))
         return;
-    }
     auto service = std::make_unique<Service>();
     service->uuid = uuid;
     service->primary = bPrimary;
@@ -518,17 +505,10 @@ void BluezBlePlugin::UpdateCharacteristicValue(const std::string& uuid, const By
     if (!CheckReady("UpdateCharacteristicValue"))
         return;
     Characteristic* characteristic = Find(uuid);
-    if (!characteristic) {
-        Warning("value update of characteristic '" + uuid + "', which is not published: ignored");
+    auto value = BlePluginRules::UpdatedValue(uuid, characteristic != nullptr, data, length);
+    if (!value)
         return;
-    }
-    const std::size_t count = std::min(data.size(), static_cast<std::size_t>(std::max(length, 0)));
-    if (count > BleFraming::kMaxValue) {
-        Warning("value of " + std::to_string(count) + " bytes for " + uuid + " refused: the largest value is " +
-                std::to_string(BleFraming::kMaxValue) + " bytes");
-        return;
-    }
-    characteristic->value.assign(data.begin(), data.begin() + static_cast<std::ptrdiff_t>(count));
+    characteristic->value = std::move(*value);
     if (characteristic->notifying)
         m_bus.EmitPropertyChanged(characteristic->path, kCharacteristicInterface, "Value",
                                   ByteArray(characteristic->value));
@@ -589,11 +569,7 @@ void BluezBlePlugin::OnCharacteristicCall(Characteristic& characteristic, const 
     }
     g_dbus_method_invocation_return_value(invocation, nullptr);
     characteristic.value.assign(written.begin(), written.end());
-    if (!m_onWrite)
-        return;
-    // Copy: the callback may create characteristics and so replace itself.
-    WriteCallback onWrite = m_onWrite;
-    onWrite(characteristic.uuid, written);
+    BlePluginRules::DeliverWrite(m_onWrite, characteristic.uuid, written);
 }
 
 void BluezBlePlugin::CentralGone(const std::string& why)
