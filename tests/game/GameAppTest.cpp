@@ -6,38 +6,26 @@
 
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 
-#include "foundation/Utils.h"
-#include "platform/engine/Engine.h"
-#include "support/ChildProcess.h"
-#include "support/TestEngine.h"
+#include "support/AppProcessTest.h"
 
 namespace velquin {
 namespace {
 
 using testing::ChildProcess;
 
-TEST(GameAppTest, ARoundOverTheClassicLink)
+class GameAppTest : public testing::AppProcessTest { };
+
+TEST_F(GameAppTest, ARoundOverTheClassicLink)
 {
-    testing::TestEngine t; // a fresh data folder
-    const auto folder = t.dataFolder();
-    if (!std::filesystem::exists(VELQUIN_BINARY) || !std::filesystem::exists(VELQUIN_GLASS_SIM_BINARY))
-        GTEST_SKIP() << "velquin and glass-sim are not both built";
-    const auto shots = std::filesystem::path(VELQUIN_BINARY).parent_path() / "screenshots";
-    std::filesystem::create_directories(shots);
-    const std::string prefix = (shots / "game-").string();
+    const std::string prefix = testing::ScreenshotPath("game-");
     const char* states[] = { "welcome", "make-a-face", "face-seen", "awaiting-answer", "correct" };
     for (const char* state : states)
         std::filesystem::remove(prefix + state + ".png");
 
-    const std::string address = "127.0.0.1:" + std::to_string(ChildProcess::FreePort());
-    std::ofstream(folder / "app.ui") << "wait-for HandleKelvo 20\n"
-                                        "click HandleKelvo\n"
-                                        "wait-text readyText READY\n"
-                                        "click connectButton\n"
-                                        "wait-log \"SendBluetoothMessage(MobileConnected)\" 30\n"
+    std::ofstream(folder / "app.ui") << testing::kFromTheChooserToPairing
+                                     << "wait-log \"SendBluetoothMessage(MobileConnected)\" 30\n"
                                         "wait-for continueButton 10\n"
                                         "wait 0.5\n"
                                         "expect-interactable continueButton true\n"
@@ -81,13 +69,9 @@ TEST(GameAppTest, ARoundOverTheClassicLink)
                                               // Connected until the app has seen the answer through.
                                               "expect-closed 60\n"
                                               "quit\n";
-    const testing::HeadlessApp app { "android", "--serial-listen", address, folder, Utils::V2CorvaneIntroScene };
-    const testing::AppAndGlassRun run = testing::RunAppWithGlass(app, "--connect");
+    const testing::AppAndGlassRun run = RunWithTheGlass(AndroidApp());
     ASSERT_TRUE(run.started);
     const std::string& glassOut = run.glassOut;
-    const std::string logTail = run.LogTail();
-    EXPECT_EQ(run.glassExit, 0) << glassOut;
-    EXPECT_EQ(run.appExit, 0) << logTail;
     EXPECT_EQ(ChildProcess::Count(glassOut, "<- MobileConnected"), 1u) << glassOut;
     // The glass heard the round's emotions, a target and a distractor of the other kind.
     const std::size_t emo = glassOut.find("<- emo:");
@@ -106,15 +90,12 @@ TEST(GameAppTest, ARoundOverTheClassicLink)
 }
 
 /// The chooser, pairing and the game's start, as the adult goes through them.
-constexpr const char* kPairAndStart = "wait-for HandleKelvo 20\n"
-                                      "click HandleKelvo\n"
-                                      "wait-text readyText READY\n"
-                                      "click connectButton\n"
-                                      "wait-log \"SendBluetoothMessage(MobileConnected)\" 30\n"
-                                      "wait-for continueButton 10\n"
-                                      "wait 0.5\n"
-                                      "click continueButton\n"
-                                      "wait-for makeAFace 5\n";
+const std::string kPairAndStart = std::string(testing::kFromTheChooserToPairing) +
+                                  "wait-log \"SendBluetoothMessage(MobileConnected)\" 30\n"
+                                  "wait-for continueButton 10\n"
+                                  "wait 0.5\n"
+                                  "click continueButton\n"
+                                  "wait-for makeAFace 5\n";
 /// The glass's side of it, up to the first round's emotions. MobileConnected may come before or
 /// after the version line (the app's side waits for it in its log), so the glass does not expect
 /// it in a fixed place.
@@ -132,13 +113,8 @@ std::size_t Count(const std::string& text, const std::string& what)
     return n;
 }
 
-TEST(GameAppTest, AGlassThatDropsMidRoundAndComesBack)
+TEST_F(GameAppTest, AGlassThatDropsMidRoundAndComesBack)
 {
-    testing::TestEngine t;
-    const auto folder = t.dataFolder();
-    if (!std::filesystem::exists(VELQUIN_BINARY) || !std::filesystem::exists(VELQUIN_GLASS_SIM_BINARY))
-        GTEST_SKIP() << "velquin and glass-sim are not both built";
-    const std::string address = "127.0.0.1:" + std::to_string(ChildProcess::FreePort());
     // The panel must show within the link check's period (5 s) of the drop.
     std::ofstream(folder / "app.ui") << kPairAndStart
                                      << "wait-log \"HandleBluetoothMessage(Face detected)\" 10\n"
@@ -162,33 +138,17 @@ TEST(GameAppTest, AGlassThatDropsMidRoundAndComesBack)
                                               "send KvConnected\n"
                                               "expect 20 qui:\n"
                                               "quit\n";
-    const testing::HeadlessApp app { "android", "--serial-listen", address, folder, Utils::V2CorvaneIntroScene };
-    const testing::AppAndGlassRun run = testing::RunAppWithGlass(app, "--connect");
+    const testing::AppAndGlassRun run = RunWithTheGlass(AndroidApp());
     ASSERT_TRUE(run.started);
-    EXPECT_EQ(run.glassExit, 0) << run.glassOut;
-    EXPECT_EQ(run.appExit, 0) << run.LogTail();
     EXPECT_NE(run.log.find("the transport has no glass any more"), std::string::npos) << run.LogTail();
-}
-
-/// The folder the process tests keep their pictures in ("screenshots" beside the binary).
-std::string ShotPrefix()
-{
-    const auto shots = std::filesystem::path(VELQUIN_BINARY).parent_path() / "screenshots";
-    std::filesystem::create_directories(shots);
-    return (shots / "game-").string();
 }
 
 /// The app's own log, in the order it was written.
 std::string AppLog(const std::filesystem::path& folder) { return testing::ReadFile(folder / "app.log"); }
 
-TEST(GameAppTest, EndGameShowsTheSummaryThenTheChooserAndNoNewGameStarts)
+TEST_F(GameAppTest, EndGameShowsTheSummaryThenTheChooserAndNoNewGameStarts)
 {
-    testing::TestEngine t;
-    const auto folder = t.dataFolder();
-    if (!std::filesystem::exists(VELQUIN_BINARY) || !std::filesystem::exists(VELQUIN_GLASS_SIM_BINARY))
-        GTEST_SKIP() << "velquin and glass-sim are not both built";
-    const std::string address = "127.0.0.1:" + std::to_string(ChildProcess::FreePort());
-    const std::string prefix = ShotPrefix();
+    const std::string prefix = testing::ScreenshotPath("game-");
     std::ofstream(folder / "app.ui") << kPairAndStart
                                      << "click quitButton\n"
                                         "wait 0.8\n"
@@ -210,11 +170,8 @@ TEST(GameAppTest, EndGameShowsTheSummaryThenTheChooserAndNoNewGameStarts)
                                               "expect-closed 10\n"
                                               "wait 8\n"
                                               "quit\n";
-    const testing::HeadlessApp app { "android", "--serial-listen", address, folder, Utils::V2CorvaneIntroScene };
-    const testing::AppAndGlassRun run = testing::RunAppWithGlass(app, "--connect");
+    const testing::AppAndGlassRun run = RunWithTheGlass(AndroidApp());
     ASSERT_TRUE(run.started);
-    EXPECT_EQ(run.glassExit, 0) << run.glassOut;
-    EXPECT_EQ(run.appExit, 0) << run.LogTail();
     // One game screen, one goodbye, nothing after it (the log holds the app's log and its
     // output: each line twice).
     EXPECT_EQ(Count(run.log, "SendBluetoothMessage(MobileConnected)"), Count(run.log, "SendBluetoothMessage(qui:)"))
@@ -230,14 +187,9 @@ TEST(GameAppTest, EndGameShowsTheSummaryThenTheChooserAndNoNewGameStarts)
 
 // The glass says goodbye and goes: the summary says so, and Play again starts no round and
 // sends nothing; the panel waits for the glass instead.
-TEST(GameAppTest, PlayAgainAfterTheGlassSaidGoodbyeStartsNoRound)
+TEST_F(GameAppTest, PlayAgainAfterTheGlassSaidGoodbyeStartsNoRound)
 {
-    testing::TestEngine t;
-    const auto folder = t.dataFolder();
-    if (!std::filesystem::exists(VELQUIN_BINARY) || !std::filesystem::exists(VELQUIN_GLASS_SIM_BINARY))
-        GTEST_SKIP() << "velquin and glass-sim are not both built";
-    const std::string address = "127.0.0.1:" + std::to_string(ChildProcess::FreePort());
-    const std::string prefix = ShotPrefix();
+    const std::string prefix = testing::ScreenshotPath("game-");
     std::ofstream(folder / "app.ui") << kPairAndStart
                                      << "wait-for gameSummaryScreen 20\n"
                                         "expect-text EndReason The glass ended the game.\n"
@@ -259,11 +211,8 @@ TEST(GameAppTest, PlayAgainAfterTheGlassSaidGoodbyeStartsNoRound)
                                                                     "send KvDisconnected\n"
                                                                     "wait 0.2\n"
                                                                     "quit\n";
-    const testing::HeadlessApp app { "android", "--serial-listen", address, folder, Utils::V2CorvaneIntroScene };
-    const testing::AppAndGlassRun run = testing::RunAppWithGlass(app, "--connect");
+    const testing::AppAndGlassRun run = RunWithTheGlass(AndroidApp());
     ASSERT_TRUE(run.started);
-    EXPECT_EQ(run.glassExit, 0) << run.glassOut;
-    EXPECT_EQ(run.appExit, 0) << run.LogTail();
     const std::string log = AppLog(folder);
     const std::size_t goodbye = log.find("HandleBluetoothMessage(KvDisconnected)");
     ASSERT_NE(goodbye, std::string::npos) << run.LogTail();
@@ -275,14 +224,9 @@ TEST(GameAppTest, PlayAgainAfterTheGlassSaidGoodbyeStartsNoRound)
 
 // A glass lost as a radio loss (the link closes without a goodbye): in German, every text of
 // the panel is German, and the app says it is reconnecting by itself.
-TEST(GameAppTest, TheLinkLostPanelInGerman)
+TEST_F(GameAppTest, TheLinkLostPanelInGerman)
 {
-    testing::TestEngine t;
-    const auto folder = t.dataFolder();
-    if (!std::filesystem::exists(VELQUIN_BINARY) || !std::filesystem::exists(VELQUIN_GLASS_SIM_BINARY))
-        GTEST_SKIP() << "velquin and glass-sim are not both built";
-    const std::string address = "127.0.0.1:" + std::to_string(ChildProcess::FreePort());
-    const std::string prefix = ShotPrefix();
+    const std::string prefix = testing::ScreenshotPath("game-");
     std::string pairAndStart = kPairAndStart;
     pairAndStart.replace(pairAndStart.find("READY"), 5, "BEREIT");
     std::ofstream(folder / "app.ui") << pairAndStart
@@ -310,12 +254,10 @@ TEST(GameAppTest, TheLinkLostPanelInGerman)
                                                                     // The round it lost, heard again once the adult goes on.
                                                                     "expect 30 emo:*\n"
                                                                     "quit\n";
-    testing::HeadlessApp app { "android", "--serial-listen", address, folder, Utils::V2CorvaneIntroScene };
+    testing::HeadlessApp app = AndroidApp();
     app.extraArgs = { "--language", "German" };
-    const testing::AppAndGlassRun run = testing::RunAppWithGlass(app, "--connect");
+    const testing::AppAndGlassRun run = RunWithTheGlass(app);
     ASSERT_TRUE(run.started);
-    EXPECT_EQ(run.glassExit, 0) << run.glassOut;
-    EXPECT_EQ(run.appExit, 0) << run.LogTail();
     EXPECT_EQ(Count(run.glassOut, "<- emo:"), 2u) << run.glassOut;
 }
 

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "foundation/Utils.h"
-#include "support/ChildProcess.h"
+#include "support/AppProcessTest.h"
 #include "support/LoopbackHttpServer.h"
 #include "support/TestEngine.h"
 
@@ -24,19 +24,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::ChildProcess;
+using testing::FileNames;
 using testing::Reply;
-
-bool Built() { return fs::exists(VELQUIN_BINARY) && fs::exists(VELQUIN_GLASS_SIM_BINARY); }
-
-std::vector<std::string> Names(const fs::path& dir)
-{
-    std::vector<std::string> names;
-    std::error_code noThrow;
-    for (fs::directory_iterator it(dir, noThrow), end; !noThrow && it != end; it.increment(noThrow))
-        names.push_back(it->path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
 
 /// The lines of `text` that hold `part`, for failure messages.
 std::string LinesWith(const std::string& text, const std::string& part)
@@ -53,44 +42,23 @@ std::string LinesWith(const std::string& text, const std::string& part)
     return out;
 }
 
-void StoreFeedback(const fs::path& dir, int count)
-{
-    fs::create_directories(dir);
-    for (int i = 1; i <= count; ++i) {
-        const fs::path file = dir / (std::to_string(638700000000000000LL + i) + ".Feedback");
-        std::ofstream(file) << "email$~#!@e" << i << "$~#!@path$~#!@" << file.string()
-                            << "$~#!@reportType$~#!@Feedback$~#!@originalTimestamp$~#!@01/02/2024 03:04:05$~#!@\n";
-    }
-}
-
-std::vector<std::string> AppArgs(const fs::path& folder, const std::string& name, const std::string& serverRoot,
-                                 const std::string& seconds = "40")
-{
-    return { "--headless", "--data-dir", (folder / "data").string(), "--config-dir", (folder / "config").string(),
-             "--start-screen", "V2-CorvaneIntro", "--ui-script", (folder / (name + ".ui")).string(), "--log",
-             (folder / (name + ".log")).string(), "--seconds", seconds, "--server-root", serverRoot,
-             "--resource-base", "http://127.0.0.1:9/" };
-}
+class ReportResendAppTest : public testing::AppProcessTest { };
 
 // 200 stored reports that the service refuses for good: each is posted once, set aside in a
 // folder of its own with one warning, and the next start posts none of them again.
-TEST(ReportResendAppTest, ReportsRefusedForGoodArePostedOnceAndSetAside)
+TEST_F(ReportResendAppTest, ReportsRefusedForGoodArePostedOnceAndSetAside)
 {
-    testing::TestEngine t;
-    if (!Built())
-        GTEST_SKIP() << "velquin is not built";
-    const fs::path folder = t.dataFolder();
-    StoreFeedback(folder / "data" / "ReportingFailures", 200);
+    testing::StoreFeedbackReports(folder / "data" / "ReportingFailures", 200);
     testing::LoopbackHttpServer service;
     service.Serve("POST", "/api/mobile/contact", { 400, "bad request" });
     for (const std::string run : { "first", "second" }) {
         std::ofstream(folder / (run + ".ui")) << "wait-log \"resends attempted 0 remain unsent.\" 20\nquit\n";
-        ChildProcess app(VELQUIN_BINARY, AppArgs(folder, run, service.Url("/")), folder / (run + ".out"));
+        ChildProcess app(VELQUIN_BINARY, testing::ServiceAppArgs(folder, run, service.Url("/")), folder / (run + ".out"));
         ASSERT_EQ(app.Wait(60), 0) << testing::ReadFile(folder / (run + ".log")) << app.Output();
     }
     EXPECT_EQ(service.RequestCount(), 200u);
-    EXPECT_TRUE(Names(folder / "data" / "ReportingFailures").empty());
-    EXPECT_EQ(Names(folder / "data" / "ReportingRefused").size(), 200u);
+    EXPECT_TRUE(FileNames(folder / "data" / "ReportingFailures").empty());
+    EXPECT_EQ(FileNames(folder / "data" / "ReportingRefused").size(), 200u);
     const std::string first = testing::ReadFile(folder / "first.log");
     EXPECT_EQ(ChildProcess::Count(first, "for good (HTTP 400): it is kept in"), 200u);
     EXPECT_EQ(ChildProcess::Count(testing::ReadFile(folder / "second.log"), "for good"), 0u);
@@ -98,22 +66,18 @@ TEST(ReportResendAppTest, ReportsRefusedForGoodArePostedOnceAndSetAside)
 
 // A second app on a data folder in use says so and exits; the first sends each stored report
 // once. Each attempt of a report carries the same Idempotency-Key, named after its file.
-TEST(ReportResendAppTest, ASecondAppOnTheSameDataFolderExitsAndNoReportGoesTwice)
+TEST_F(ReportResendAppTest, ASecondAppOnTheSameDataFolderExitsAndNoReportGoesTwice)
 {
-    testing::TestEngine t;
-    if (!Built())
-        GTEST_SKIP() << "velquin is not built";
-    const fs::path folder = t.dataFolder();
-    StoreFeedback(folder / "data" / "ReportingFailures", 30);
+    testing::StoreFeedbackReports(folder / "data" / "ReportingFailures", 30);
     testing::LoopbackHttpServer service;
     Reply slow(200, "ok");
     slow.delaySeconds = 0.05;
     service.Serve("POST", "/api/mobile/contact", slow);
     std::ofstream(folder / "first.ui") << "wait-log \"resends attempted 0 remain unsent.\" 30\nquit\n";
     std::ofstream(folder / "second.ui") << "wait 5\nquit\n";
-    ChildProcess first(VELQUIN_BINARY, AppArgs(folder, "first", service.Url("/")), folder / "first.out");
+    ChildProcess first(VELQUIN_BINARY, testing::ServiceAppArgs(folder, "first", service.Url("/")), folder / "first.out");
     ASSERT_TRUE(service.WaitForRequests(1, std::chrono::seconds(20)));
-    ChildProcess second(VELQUIN_BINARY, AppArgs(folder, "second", service.Url("/")), folder / "second.out");
+    ChildProcess second(VELQUIN_BINARY, testing::ServiceAppArgs(folder, "second", service.Url("/")), folder / "second.out");
     EXPECT_EQ(second.Wait(30), 1);
     EXPECT_NE(second.Output().find("another velquin is running on the data folder"), std::string::npos)
         << second.Output();
@@ -130,19 +94,15 @@ TEST(ReportResendAppTest, ASecondAppOnTheSameDataFolderExitsAndNoReportGoesTwice
 // A glass floods the phone with session lines while the service answers 500; the app is killed
 // at moments of its own choosing, three times. No error report is ever left without the report
 // it is about, and the next start clears what the kills cut short.
-TEST(ReportResendAppTest, KillsDuringAFloodOfFailingReportsLeaveNoErrorReportAlone)
+TEST_F(ReportResendAppTest, KillsDuringAFloodOfFailingReportsLeaveNoErrorReportAlone)
 {
-    testing::TestEngine t;
-    if (!Built())
-        GTEST_SKIP() << "velquin and glass-sim are not both built";
-    const fs::path folder = t.dataFolder();
     testing::LoopbackHttpServer service;
     service.Serve("PUT", "*", { 500, "down" });
     service.Serve("*", "*", { 500, "down" });
     const fs::path stored = folder / "data" / "ReportingFailures";
     for (int kill = 0; kill < 3; ++kill) {
         SCOPED_TRACE(kill);
-        const std::string address = "127.0.0.1:" + std::to_string(ChildProcess::FreePort());
+        const std::string linkAddress = testing::FreeLoopbackAddress();
         {
             std::ofstream script(folder / "glass.script");
             script << "connect 30\nwait 0.5\nsend KvConnected\nexpect 10 MobileConnected\nwait 2\n";
@@ -150,22 +110,14 @@ TEST(ReportResendAppTest, KillsDuringAFloodOfFailingReportsLeaveNoErrorReportAlo
                 script << "send ses:S-" << kill << "-" << i << "\n";
             script << "wait 30\nquit\n";
         }
-        std::ofstream(folder / "app.ui") << "wait-for HandleKelvo 20\n"
-                                            "click HandleKelvo\n"
-                                            "wait-text readyText READY\n"
-                                            "click connectButton\n"
-                                            "wait 60\n";
-        testing::HeadlessApp app { "android", "--serial-listen", address, folder, Utils::V2CorvaneIntroScene };
-        std::vector<std::string> args = testing::HeadlessAppArgs(app);
-        for (std::size_t i = 0; i + 1 < args.size(); ++i)
-            if (args[i] == "--server-root")
-                args[i + 1] = service.Url("/");
-        ChildProcess phone(VELQUIN_BINARY, args, folder / "app.out");
-        ChildProcess glass(VELQUIN_GLASS_SIM_BINARY, { "--script", (folder / "glass.script").string(), "--connect", address },
+        std::ofstream(folder / "app.ui") << testing::kFromTheChooserToPairing << "wait 60\n";
+        testing::HeadlessApp app { "android", "--serial-listen", linkAddress, folder, Utils::V2CorvaneIntroScene };
+        ChildProcess phone(VELQUIN_BINARY, testing::HeadlessAppArgs(app, service.Url("/")), folder / "app.out");
+        ChildProcess glass(VELQUIN_GLASS_SIM_BINARY, { "--script", (folder / "glass.script").string(), "--connect", linkAddress },
                            folder / "glass.out");
         // Killed once error reports are being written, in the middle of the flood.
         const auto errorFiles = [&] {
-            const auto names = Names(stored);
+            const auto names = FileNames(stored);
             return std::count_if(names.begin(), names.end(), [](const std::string& n) { return n.ends_with(".Error"); });
         };
         const auto before = errorFiles();
@@ -177,7 +129,7 @@ TEST(ReportResendAppTest, KillsDuringAFloodOfFailingReportsLeaveNoErrorReportAlo
     }
     std::set<std::string> reports;
     std::vector<std::string> errors;
-    for (const auto& name : Names(stored)) {
+    for (const auto& name : FileNames(stored)) {
         if (name.front() == '.')
             continue;
         const std::string ticks = name.substr(0, name.find('.'));
@@ -194,40 +146,29 @@ TEST(ReportResendAppTest, KillsDuringAFloodOfFailingReportsLeaveNoErrorReportAlo
 
     // The next start (the service still down) removes the leftovers of interrupted saves.
     std::ofstream(folder / "after.ui") << "wait 1\nquit\n";
-    ChildProcess after(VELQUIN_BINARY, AppArgs(folder, "after", "http://127.0.0.1:9/"), folder / "after.out");
+    ChildProcess after(VELQUIN_BINARY, testing::ServiceAppArgs(folder, "after", "http://127.0.0.1:9/"), folder / "after.out");
     ASSERT_EQ(after.Wait(60), 0) << after.Output();
-    for (const auto& name : Names(stored))
+    for (const auto& name : FileNames(stored))
         EXPECT_FALSE(name.front() == '.' && name.ends_with(".tmp")) << name;
 }
 
 // A hostile service and glass: control characters in an answer's body and in the glass's
 // session, build and glass ids reach the log only escaped, so nothing can forge a log line or
 // drive the terminal; and a too large answer to an address with a token names no token.
-TEST(ReportResendAppTest, OutsideTextReachesTheLogEscapedAndNoQueryIsLogged)
+TEST_F(ReportResendAppTest, OutsideTextReachesTheLogEscapedAndNoQueryIsLogged)
 {
-    testing::TestEngine t;
-    if (!Built())
-        GTEST_SKIP() << "velquin and glass-sim are not both built";
-    const fs::path folder = t.dataFolder();
     testing::LoopbackHttpServer service;
     service.Serve("*", "*", { 500, "x\nDEVELOPER WARNING: FORGED-LINE\x1b[31m red\x07" });
-    const std::string address = "127.0.0.1:" + std::to_string(ChildProcess::FreePort());
     std::ofstream(folder / "glass.script") << "connect 30\nwait 0.5\nsend KvConnected\nexpect 10 MobileConnected\n"
                                               "raw bld:B\\x1b]0;title\\x07\\n\n"
                                               "raw glass:G\\x1b[2J\\rFORGED\\n\n"
                                               "raw ses:S\\x1b[31m-1\\n\n"
                                               "wait 3\nquit\n";
-    std::ofstream(folder / "app.ui") << "wait-for HandleKelvo 20\n"
-                                        "click HandleKelvo\n"
-                                        "wait-text readyText READY\n"
-                                        "click connectButton\n"
-                                        "wait-log \"HANDLE ERROR\" 20\n"
+    std::ofstream(folder / "app.ui") << testing::kFromTheChooserToPairing
+                                     << "wait-log \"HANDLE ERROR\" 20\n"
                                         "wait 1\nquit\n";
-    testing::HeadlessApp app { "android", "--serial-listen", address, folder, Utils::V2CorvaneIntroScene };
-    std::vector<std::string> args = testing::HeadlessAppArgs(app);
-    for (std::size_t i = 0; i + 1 < args.size(); ++i)
-        if (args[i] == "--server-root")
-            args[i + 1] = service.Url("/");
+    const testing::HeadlessApp app = AndroidApp();
+    const std::vector<std::string> args = testing::HeadlessAppArgs(app, service.Url("/"));
     const auto run = [&] {
         ChildProcess phone(VELQUIN_BINARY, args, folder / "app.out");
         ChildProcess glass(VELQUIN_GLASS_SIM_BINARY, { "--script", (folder / "glass.script").string(), "--connect", address },
@@ -245,12 +186,8 @@ TEST(ReportResendAppTest, OutsideTextReachesTheLogEscapedAndNoQueryIsLogged)
     EXPECT_NE(run.find("x\\nDEVELOPER WARNING: FORGED-LINE\\x1b[31m red\\x07"), std::string::npos);
 }
 
-TEST(ReportResendAppTest, ATooLargeAnswerToAnAddressWithATokenNamesNoToken)
+TEST_F(ReportResendAppTest, ATooLargeAnswerToAnAddressWithATokenNamesNoToken)
 {
-    testing::TestEngine t;
-    if (!fs::exists(VELQUIN_BINARY))
-        GTEST_SKIP() << "velquin is not built";
-    const fs::path folder = t.dataFolder();
     const std::string token(64, 'f');
     testing::LoopbackHttpServer service;
     service.Serve("POST", "/api/auth/token",
@@ -259,7 +196,7 @@ TEST(ReportResendAppTest, ATooLargeAnswerToAnAddressWithATokenNamesNoToken)
     std::ofstream(folder / "app.ui") << "wait-for loginButton 10\ntype user pat\ntype pass pw\n"
                                         "toggle rememberMeToggle off\nclick loginButton\n"
                                         "wait-log \"is larger than\" 20\nquit\n";
-    std::vector<std::string> args = AppArgs(folder, "app", service.Url("/"));
+    std::vector<std::string> args = testing::ServiceAppArgs(folder, "app", service.Url("/"));
     args[6] = "V2-Login";
     ChildProcess app(VELQUIN_BINARY, args, folder / "app.out");
     ASSERT_EQ(app.Wait(60), 0) << app.Output();
@@ -270,12 +207,8 @@ TEST(ReportResendAppTest, ATooLargeAnswerToAnAddressWithATokenNamesNoToken)
 
 // A feedback message holding the report store's delimiter goes out as typed, and the form
 // thanks only once it did.
-TEST(ReportResendAppTest, AFeedbackMessageHoldingTheDelimiterArrivesWhole)
+TEST_F(ReportResendAppTest, AFeedbackMessageHoldingTheDelimiterArrivesWhole)
 {
-    testing::TestEngine t;
-    if (!fs::exists(VELQUIN_BINARY))
-        GTEST_SKIP() << "velquin is not built";
-    const fs::path folder = t.dataFolder();
     testing::LoopbackHttpServer service;
     service.Serve("POST", "/api/mobile/contact", { 200, "ok" });
     std::ofstream(folder / "app.ui") << "wait-for SubmitButton 10\n"
@@ -286,7 +219,7 @@ TEST(ReportResendAppTest, AFeedbackMessageHoldingTheDelimiterArrivesWhole)
                                         "wait-log \"QUESTION REPORT SENT? True\" 10\n"
                                         "expect-text ConfirmationDialog/Card/Title \"Thank you!\"\n"
                                         "quit\n";
-    std::vector<std::string> args = AppArgs(folder, "app", service.Url("/"));
+    std::vector<std::string> args = testing::ServiceAppArgs(folder, "app", service.Url("/"));
     args[6] = "Feedback";
     ChildProcess app(VELQUIN_BINARY, args, folder / "app.out");
     ASSERT_EQ(app.Wait(60), 0) << app.Output() << testing::ReadFile(folder / "app.log");
