@@ -73,7 +73,7 @@ void AddOptions(CLI::App& app, HostOptions& o)
     app.add_flag("--headless", o.headless, "no window (offscreen, software renderer)");
     app.add_option_function<std::string>(
            "--size", [&o](const std::string& v) { ParseSize(v, o.width, o.height); },
-           "the phone's screen; the 1080x1920 screens scale to fit it")
+           "the phone's screen; a phone taller than 16:9 gets screens of its height, others the 1080x1920 ones scaled to fit")
         ->option_text("WxH")
         ->check(ScreenSize());
     app.add_option("--seconds", o.seconds, "quit after S seconds of app time (0: after the first frame)")

@@ -27,7 +27,7 @@ struct HostOptions {
     std::string websiteUrl; ///< empty: the maker's site (VELQUIN_WEBSITE_URL or the built-in address)
     std::string logFile;
     bool headless { false };
-    int width { 1080 }; ///< the phone's screen in pixels; the canvas is scaled to fit it
+    int width { 1080 }; ///< the phone's screen in pixels; the canvas (platform::Display::Canvas) is scaled to fit it
     int height { 1920 };
     double seconds { -1 }; ///< quit once this much app time has passed (after one frame at least); negative: never
     double fixedDt { 0 };  ///< 0: real time at 60 Hz

@@ -468,6 +468,10 @@ int Host::Run()
     host::Renderer::Config config;
     config.outputWidth = o.width;
     config.outputHeight = o.height;
+    // A phone taller than 16:9 gets a canvas of its own aspect, which the screens fill.
+    platform::Display::SetScreenSize(o.width, o.height);
+    config.canvasWidth = static_cast<int>(platform::Display::Canvas().x);
+    config.canvasHeight = static_cast<int>(platform::Display::Canvas().y);
     config.headless = o.headless;
     m_headless = o.headless;
     config.imagesFolder = platform::App().resourceFolder / "Images";

@@ -16,8 +16,9 @@ platform::TextInput& AddTextField(GameObject& parent, const TextFieldDef& def)
                                                        .size = { def.width, 56 },
                                                        .fontSize = Theme::CaptionSize,
                                                        .align = TextAlign::Left,
-                                                       .weight = kit::Weight::Bold });
-    auto& input = kit::Place(parent, { def.name, { 0, def.y }, { def.width, kTouchHeight } })
+                                                       .weight = kit::Weight::Bold,
+                                                       .anchor = def.anchor });
+    auto& input = kit::Place(parent, { def.name, { 0, def.y }, { def.width, kTouchHeight }, def.anchor })
                       .AddComponent<platform::TextInput>();
     input.fontSize = Theme::BodySize + 4;
     input.maxLength = def.maxLength;
@@ -46,7 +47,8 @@ void AddBrandHeader(GameObject& canvas)
     kit::AddImage(canvas, { .name = "Logo",
                             .sprite = "common/velquin_logo",
                             .at = { -540 + Theme::Margin + 44, 830 },
-                            .size = { 88, 88 } });
+                            .size = { 88, 88 },
+                            .anchor = kit::Anchor::Top });
     kit::AddLabel(canvas, { .name = "AppName",
                             .text = "Velquin",
                             .at = { -540 + Theme::Margin + 112 + 200, 830 },
@@ -54,7 +56,8 @@ void AddBrandHeader(GameObject& canvas)
                             .fontSize = 46,
                             .colour = Theme::PrimaryDark,
                             .align = TextAlign::Left,
-                            .weight = kit::Weight::Bold });
+                            .weight = kit::Weight::Bold,
+                            .anchor = kit::Anchor::Top });
 }
 
 } // namespace velquin::account_widgets

@@ -21,6 +21,7 @@ struct TextFieldDef {
     float y { 0 };          ///< the field's centre
     float width { 880 };
     int maxLength { 256 };
+    kit::Anchor anchor { kit::Anchor::Centre }; ///< the field's and its caption's
 };
 platform::TextInput& AddTextField(platform::GameObject& parent, const TextFieldDef& def);
 

@@ -32,7 +32,7 @@ struct NoticeDef {
 GameObject& AddNotice(GameObject& canvas, const NoticeDef& def)
 {
     GameObject& page = kit::AddPanel(
-        canvas, { .name = def.name, .size = kit::kCanvas, .colour = platform::Color { 0.08f, 0.12f, 0.14f, 0.55f } });
+        canvas, { .name = def.name, .size = kit::kCanvas, .colour = platform::Color { 0.08f, 0.12f, 0.14f, 0.55f }, .anchor = kit::Anchor::Fill });
     GameObject& panel = kit::AddCard(page, { .name = "Card", .size = { 900, 640 } });
     kit::AddLabel(panel, { .name = "Title",
                            .text = def.title,
@@ -59,7 +59,7 @@ GameObject& AddNotice(GameObject& canvas, const NoticeDef& def)
 
 void AddTop(GameObject& canvas, ButtonHandlers& nav)
 {
-    GameObject& top = kit::Place(canvas, { "FeedbackScreenTop", { 0, 760 }, { 1080, 400 } });
+    GameObject& top = kit::Place(canvas, { "FeedbackScreenTop", { 0, 760 }, { 1080, 400 }, kit::Anchor::Top });
     // Outlined and at the margin, as the chooser's own way back: a bare word did not read as a button.
     kit::AddButton(top, { .name = "toBack",
                           .text = "Back",

@@ -62,7 +62,8 @@ void BuildForgotPassword()
                             .size = { 960, 150 },
                             .fontSize = Theme::TitleSize,
                             .align = TextAlign::Left,
-                            .weight = Weight::Bold });
+                            .weight = Weight::Bold,
+                            .anchor = kit::Anchor::Top });
     auto& request = canvas.AddComponent<ForgotRequest>();
     auto& nav = canvas.AddComponent<ButtonHandlers>();
     AddForm(canvas, request);

@@ -34,6 +34,7 @@ namespace velquin {
 
 namespace {
 
+using kit::Anchor;
 using kit::ButtonShape;
 using kit::ButtonStyle;
 using kit::Call;
@@ -114,7 +115,7 @@ platform::Image& AddPicture(GameObject& parent, const std::string& name, const s
 /// A full-screen shade with a card in its middle: the panels that cover the round; the card.
 GameObject& AddCover(GameObject& hud, const std::string& name, float cardHeight)
 {
-    GameObject& cover = kit::AddPanel(hud, { .name = name, .size = kit::kCanvas, .colour = kShade });
+    GameObject& cover = kit::AddPanel(hud, { .name = name, .size = kit::kCanvas, .colour = kShade, .anchor = Anchor::Fill });
     GameObject& card = kit::AddPanel(cover, { .name = "Card", .size = { 940, cardHeight }, .radius = kCardRadius });
     cover.SetActive(false);
     return card;
@@ -154,7 +155,7 @@ kit::Action HideOnTap(GameObject& panel)
 /// Top bar: quit, clock, heart rate, counters. The quit button, locked until the game starts.
 Button& AddTopBar(GameObject& hud, GameManager& gm, GameTimer*& timer)
 {
-    GameObject& top = kit::AddPanel(hud, { .name = ObjectNames::PersistentObjects, .at = { 0, 840 }, .size = { 1080, 240 } });
+    GameObject& top = kit::AddPanel(hud, { .name = ObjectNames::PersistentObjects, .at = { 0, 840 }, .size = { 1080, 240 }, .anchor = Anchor::Top });
     Button& quit = kit::AddButton(top, { .name = "quitButton", .text = "Quit", .key = "game_quit_button", .at = { -375, 45 }, .size = { 290, kit::kTouchTarget }, .style = ButtonStyle::Outlined, .shape = ButtonShape::Pill, .colour = Theme::Danger,
                                          .fontSize = 44, // room for a longer word
                                          .onClick = { Call("Quit", gm, &GameManager::Quit) } });
@@ -241,7 +242,9 @@ void AddFaceSigns(GameObject& faceLayout, GameManager& gm)
 /// Make-a-face panel.
 void AddMakeFacePanel(GameObject& hud, GameManager& gm)
 {
-    GameObject& makeFace = kit::Place(hud, { ObjectNames::MakeFaceScreen, { 0, 215 }, { 1080, 990 } });
+    // Under the top bar; the prompt below it keeps the middle, so the room a tall phone adds
+    // lies evenly above and below the prompt.
+    GameObject& makeFace = kit::Place(hud, { ObjectNames::MakeFaceScreen, { 0, 215 }, { 1080, 990 }, Anchor::Top });
     gm.makeFaceScreen = makeFace.GetRef();
     GameObject& faceLayout = kit::Place(makeFace, { ObjectNames::VerticalLayout, {}, { 1080, 990 } });
     kit::Place(makeFace, { ObjectNames::HorizontalLayout, {}, {} });
@@ -279,7 +282,7 @@ GameObject& AddFaceCard(GameObject& panel, const FaceCardDef& def)
 /// Incorrect-answer panel: the asked-for face beside the one the child picked.
 void AddIncorrectPanel(GameObject& hud, GameManager& gm)
 {
-    GameObject& incorrect = kit::AddPanel(hud, { .name = ObjectNames::IncorrectScreen, .at = { 0, 215 }, .size = { 1000, 990 }, .radius = kCardRadius });
+    GameObject& incorrect = kit::AddPanel(hud, { .name = ObjectNames::IncorrectScreen, .at = { 0, 215 }, .size = { 1000, 990 }, .radius = kCardRadius, .anchor = Anchor::Top });
     gm.incorrectScreen = incorrect.GetRef();
     auto& incorrectScreen = incorrect.AddComponent<ChidIncorrectScreen>();
     GameObject& asked = AddFaceCard(incorrect, { .name = "childCorrectObject", .caption = "Asked for", .key = "game_asked_for_caption", .x = -245, .wash = Color::Rgb(232, 245, 233), .ink = Color::Rgb(46, 125, 50), .picture = ObjectNames::CorrectEmotion, .sprite = "game/emotion_happy.svg", .word = "HAPPY" });
@@ -387,7 +390,7 @@ void AddGemPanel(GameObject& hud, GameManager& gm)
 /// Bottom bar: next round (with its padlock while locked) and gems.
 void AddBottomBar(GameObject& hud, GameManager& gm)
 {
-    GameObject& bottom = kit::Place(hud, { ObjectNames::VerticalLayout, { 0, -850 }, { 1080, 220 } });
+    GameObject& bottom = kit::Place(hud, { ObjectNames::VerticalLayout, { 0, -850 }, { 1080, 220 }, Anchor::Bottom });
     GameObject& next = kit::AddImage(bottom, { .name = ShowPromptScreen::NEXT_ROUND_BUTTON_NAME, .sprite = "game/next_round_wait.svg", .at = { -142, 0 }, .size = { 680, 170 }, .aspect = kit::Aspect::Stretch })
                            .Object();
     auto& nextChooser = next.AddComponent<platform::ImageChooser>();
@@ -435,7 +438,7 @@ void AddGemAwardNote(GameObject& hud, GameManager& gm)
 /// Welcome panel: starts the game once the glass is connected.
 void AddWelcomePanel(GameObject& hud, GameManager& gm, Button& quit)
 {
-    GameObject& welcome = kit::AddPanel(hud, { .name = ObjectNames::WelcomeScreen, .size = kit::kCanvas, .colour = Theme::Background });
+    GameObject& welcome = kit::AddPanel(hud, { .name = ObjectNames::WelcomeScreen, .size = kit::kCanvas, .colour = Theme::Background, .anchor = Anchor::Fill });
     auto& intro = welcome.AddComponent<IntialScreen>();
     GameObject& card = kit::AddPanel(welcome, { .name = "Card", .at = { 0, 20 }, .size = { 960, 1420 }, .radius = kCardRadius });
     AddPicture(card, "Picture", "game/emotion_happy.svg", { 0, 420 }, { 360, 360 });
@@ -592,11 +595,11 @@ void BuildKelvoGame()
         gm.childName = Ellipsized(PersistentVariables::current_user->displayName, 24);
 
     GameObject& hud = engine.CreateObject("HUD");
-    hud.GetLayout().size = kit::kCanvas;
+    hud.GetLayout().size = kit::Canvas();
     gm.HUD = hud.GetRef();
 
     // 0: the page, never hidden.
-    kit::AddPanel(hud, { .name = "Backdrop", .size = kit::kCanvas, .colour = Theme::Background });
+    kit::AddPanel(hud, { .name = "Backdrop", .size = kit::kCanvas, .colour = Theme::Background, .anchor = Anchor::Fill });
     GameTimer* timer = nullptr;
     Button& quit = AddTopBar(hud, gm, timer);
     AddMakeFacePanel(hud, gm);
@@ -612,7 +615,7 @@ void BuildKelvoGame()
     GameObject& cont = AddContinuePanel(hud, *timer);
     AddSummary(hud, gm);
     GameObject& lost = AddLinkLostPanel(hud, gm);
-    Label& exitText = kit::AddLabel(hud, { .name = "exitTextForIos", .text = "Press the Home button to leave the game.", .key = "game_exit_ios_text", .at = { 0, -700 }, .size = { 900, 80 }, .fontSize = 40, .colour = Theme::TextMuted });
+    Label& exitText = kit::AddLabel(hud, { .name = "exitTextForIos", .text = "Press the Home button to leave the game.", .key = "game_exit_ios_text", .at = { 0, -700 }, .size = { 900, 80 }, .fontSize = 40, .colour = Theme::TextMuted, .anchor = Anchor::Bottom });
     gm.exitTextForIos = exitText.Object().GetRef();
 
     kit::BindBack(root, Call("Back", gm, [cont = cont.GetRef(), lost = lost.GetRef()](GameManager& g) { GoBackOneStep(g, cont, lost); }));

@@ -40,16 +40,18 @@ void BuildMultiUser()
                             .size = { 960, 150 },
                             .fontSize = Theme::TitleSize,
                             .align = TextAlign::Left,
-                            .weight = kit::Weight::Bold });
+                            .weight = kit::Weight::Bold,
+                            .anchor = kit::Anchor::Top });
     platform::TextInput& search = AddTextField(canvas, { .name = "search",
                                                          .caption = "Find a child",
                                                          .key = "multiuser_search_label",
                                                          .y = 470,
                                                          .width = 960,
-                                                         .maxLength = 64 });
+                                                         .maxLength = 64,
+                                                         .anchor = kit::Anchor::Top });
 
-    // The list: room for six buttons; more scroll under a finger.
-    GameObject& list = kit::Place(canvas, { "container", { 0, -170 }, { 960, 1000 } });
+    // The list: room for six buttons (more on a tall phone); more scroll under a finger.
+    GameObject& list = kit::Place(canvas, { "container", { 0, -170 }, { 960, 1000 }, kit::Anchor::Fill });
     list.AddComponent<platform::ScrollList>().spacing = kit::kTouchGap;
 
     auto& picker = canvas.AddComponent<AddUsers>();
@@ -68,7 +70,8 @@ void BuildMultiUser()
                                               .at = { 474, -170 },
                                               .size = { 12, 1000 },
                                               .tint = Theme::Border,
-                                              .touches = kit::Touches::PassThrough })
+                                              .touches = kit::Touches::PassThrough,
+                                              .anchor = kit::Anchor::Fill })
                           .Object();
     kit::AddImage(bar, { .name = "Thumb", .size = { 12, 200 }, .tint = Theme::TextMuted, .touches = kit::Touches::PassThrough });
     picker.scrollBar = bar.GetRef();
@@ -78,7 +81,8 @@ void BuildMultiUser()
                                                        .at = { 0, 230 },
                                                        .size = { 960, 140 },
                                                        .colour = Theme::TextMuted,
-                                                       .align = TextAlign::Left });
+                                                       .align = TextAlign::Left,
+                                                       .anchor = kit::Anchor::Top });
     noMatch.Object().SetActive(false);
     picker.noMatch = noMatch.Object().GetRef();
 
@@ -88,7 +92,8 @@ void BuildMultiUser()
                              .at = { 0, -800 },
                              .size = { 960, kTouchHeight },
                              .style = kit::ButtonStyle::Outlined,
-                             .onClick = { Call("toConfirmation", nav, AskToSignOut) } });
+                             .onClick = { Call("toConfirmation", nav, AskToSignOut) },
+                             .anchor = kit::Anchor::Bottom });
     // The phone's back key: the only way back from here is signing out, so it asks the same question.
     kit::BindBack(canvas, Call("toConfirmation", nav, AskToSignOut));
 }

@@ -117,14 +117,16 @@ void AddControls(GameObject& root, IntegratedBluetoothServer& server)
                                                     .at = { 0, -835 },
                                                     .size = { 480, kit::kTouchTarget },
                                                     .style = kit::ButtonStyle::Outlined,
-                                                    .onClick = { Call("LoadAppChooser", LoadAppChooser) } });
+                                                    .onClick = { Call("LoadAppChooser", LoadAppChooser) },
+                                                    .anchor = kit::Anchor::Bottom });
     // The back key does what the quit button does, while it may.
     kit::BindBack(root, Call("quitButton", quit, &platform::Button::Click));
     platform::Label& debug = kit::AddLabel(root, { .name = "debugMessage",
                                                    .at = { 0, -910 },
                                                    .size = { 1040, 70 },
                                                    .fontSize = 28,
-                                                   .colour = Theme::TextMuted });
+                                                   .colour = Theme::TextMuted,
+                                                   .anchor = kit::Anchor::Bottom });
     debug.Object().SetActive(false);
     server.quitButton = quit.Object().GetRef();
     server.debugMessage = debug.Object().GetRef();
@@ -147,8 +149,9 @@ void BuildPairMobileWithGlass()
                           .at = { 0, 820 },
                           .size = { 960, 100 },
                           .fontSize = Theme::TitleSize,
-                          .weight = Weight::Bold });
-    kit::AddImage(root, { .name = "GlassPicture", .sprite = "pairing/glass", .at = { 0, 570 }, .size = { 640, 320 } });
+                          .weight = Weight::Bold,
+                          .anchor = kit::Anchor::Top });
+    kit::AddImage(root, { .name = "GlassPicture", .sprite = "pairing/glass", .at = { 0, 570 }, .size = { 640, 320 }, .anchor = kit::Anchor::Top });
     // The controller; its fields are the widgets of the panels.
     auto& server = root.AddComponent<IntegratedBluetoothServer>();
     AddSearchingPanel(root, server);

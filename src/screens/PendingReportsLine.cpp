@@ -67,7 +67,8 @@ void AddPendingReportsLine(GameObject& canvas, const PendingReportsLineDef& def)
                                                .at = def.at,
                                                .size = { def.width, kHeight },
                                                .colour = Theme::SurfaceTint,
-                                               .radius = Theme::CardRadius });
+                                               .radius = Theme::CardRadius,
+                                               .anchor = def.anchor });
     const float textWidth = def.width - kButtonWidth - 90;
     pending.text = kit::AddLabel(line, { .name = "PendingReportsText",
                                          .at = { -def.width / 2 + 40 + textWidth / 2, 0 },

@@ -6,6 +6,7 @@
 
 #include "platform/engine/GameObject.h"
 #include "platform/engine/Types.h"
+#include "screens/ScreenKit.h"
 
 namespace velquin {
 
@@ -14,6 +15,7 @@ struct PendingReportsLineDef {
     float width { 960 };
     /// Shown while no report waits, hidden while the line is shown (may be null).
     platform::GameObject* replaces { nullptr };
+    kit::Anchor anchor { kit::Anchor::Centre };
 };
 
 void AddPendingReportsLine(platform::GameObject& canvas, const PendingReportsLineDef& def);

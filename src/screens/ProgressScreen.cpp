@@ -346,7 +346,8 @@ void BuildProgress()
                              .size = { 240, kit::kTouchTarget },
                              .style = kit::ButtonStyle::Outlined,
                              .fontSize = Theme::CaptionSize + 4,
-                             .onClick = { Call("LeaveProgress", LeaveProgress) } });
+                             .onClick = { Call("LeaveProgress", LeaveProgress) },
+                             .anchor = kit::Anchor::Top });
     kit::AddLabel(canvas, { .name = "Title",
                             .text = "Progress",
                             .key = "progress_title",
@@ -355,7 +356,8 @@ void BuildProgress()
                             .fontSize = 44,
                             .colour = Theme::PrimaryDark,
                             .weight = Weight::Bold,
-                            .fit = TextFit::Shrink });
+                            .fit = TextFit::Shrink,
+                            .anchor = kit::Anchor::Top });
     kit::AddButton(canvas, { .name = "ExportButton",
                              .text = "Export",
                              .key = "progress_export_button",
@@ -363,7 +365,8 @@ void BuildProgress()
                              .size = { 280, kit::kTouchTarget },
                              .style = kit::ButtonStyle::Outlined,
                              .fontSize = Theme::CaptionSize + 4,
-                             .onClick = { Call("Export", page, &ProgressPage::Export) } });
+                             .onClick = { Call("Export", page, &ProgressPage::Export) },
+                             .anchor = kit::Anchor::Top });
 
     page.heading = kit::AddLabel(canvas, { .name = "Heading",
                                            .text = Fill(Text("progress_heading", "%s's progress"), PlayerName(page.player)),
@@ -372,14 +375,16 @@ void BuildProgress()
                                            .fontSize = Theme::HeadingSize,
                                            .align = TextAlign::Left,
                                            .weight = Weight::Bold,
-                                           .fit = TextFit::Shrink })
+                                           .fit = TextFit::Shrink,
+                                           .anchor = kit::Anchor::Top })
                        .GetRef<Label>();
     page.week = kit::AddLabel(canvas, { .name = "WeekText",
                                         .at = { 0, 630 },
                                         .size = { kCardWidth, 56 },
                                         .colour = Theme::Text,
                                         .align = TextAlign::Left,
-                                        .fit = TextFit::Shrink })
+                                        .fit = TextFit::Shrink,
+                                        .anchor = kit::Anchor::Top })
                     .GetRef<Label>();
     page.exportStatus = kit::AddLabel(canvas, { .name = "ExportStatus",
                                                 .at = { 0, 570 },
@@ -387,7 +392,8 @@ void BuildProgress()
                                                 .fontSize = Theme::CaptionSize - 4,
                                                 .colour = Theme::TextMuted,
                                                 .align = TextAlign::Left,
-                                                .fit = TextFit::Shrink })
+                                                .fit = TextFit::Shrink,
+                                                .anchor = kit::Anchor::Top })
                             .GetRef<Label>();
     page.loading = kit::AddLabel(canvas, { .name = "LoadingText",
                                            .text = "Loading...",
@@ -396,7 +402,8 @@ void BuildProgress()
                                            .size = { kCardWidth, 80 },
                                            .colour = Theme::TextMuted })
                        .GetRef<Label>();
-    page.content = kit::Place(canvas, { .name = "Content", .size = kit::kCanvas }).GetRef();
+    // The cards go down from under the heading.
+    page.content = kit::Place(canvas, { .name = "Content", .size = kit::kCanvas, .anchor = kit::Anchor::Top }).GetRef();
 }
 
 } // namespace velquin

@@ -2,6 +2,7 @@
 
 #include "localization/LocalizationManager.h"
 #include "localization/LocalizedText.h"
+#include "platform/app/Display.h"
 #include "platform/engine/Engine.h"
 
 namespace velquin::kit {
@@ -95,17 +96,39 @@ void NameBy(GameObject& control, GameObject& caption)
     control.AddComponent<platform::AccessibleName>().labelledBy = caption.GetRef();
 }
 
+Vec2 Canvas() { return platform::Display::Canvas(); }
+
+void Pin(GameObject& object, Anchor anchor)
+{
+    const float extra = Canvas().y - kCanvas.y;
+    platform::Layout& layout = object.GetLayout();
+    switch (anchor) {
+    case Anchor::Centre:
+        break;
+    case Anchor::Top:
+        layout.position.y += extra / 2;
+        break;
+    case Anchor::Bottom:
+        layout.position.y -= extra / 2;
+        break;
+    case Anchor::Fill:
+        layout.size.y += extra;
+        break;
+    }
+}
+
 GameObject& Place(GameObject& parent, const BoxDef& def)
 {
     GameObject& object = parent.CreateChild(def.name);
     object.GetLayout().position = def.at;
     object.GetLayout().size = def.size;
+    Pin(object, def.anchor);
     return object;
 }
 
 platform::Label& AddLabel(GameObject& parent, const LabelDef& def)
 {
-    GameObject& object = Place(parent, { def.name, def.at, def.size });
+    GameObject& object = Place(parent, { def.name, def.at, def.size, def.anchor });
     auto& label = object.AddComponent<platform::Label>(def.text, def.fontSize);
     label.color = def.colour;
     label.align = def.align;
@@ -119,7 +142,7 @@ platform::Label& AddLabel(GameObject& parent, const LabelDef& def)
 
 platform::Image& AddImage(GameObject& parent, const ImageDef& def)
 {
-    auto& image = Place(parent, { def.name, def.at, def.size }).AddComponent<platform::Image>(def.sprite, def.tint);
+    auto& image = Place(parent, { def.name, def.at, def.size, def.anchor }).AddComponent<platform::Image>(def.sprite, def.tint);
     image.blocksTouches = def.touches == Touches::Block;
     image.preserveAspect = def.aspect == Aspect::Keep;
     return image;
@@ -127,7 +150,7 @@ platform::Image& AddImage(GameObject& parent, const ImageDef& def)
 
 GameObject& AddPanel(GameObject& parent, const PanelDef& def)
 {
-    GameObject& object = Place(parent, { def.name, def.at, def.size });
+    GameObject& object = Place(parent, { def.name, def.at, def.size, def.anchor });
     auto& panel = object.AddComponent<platform::Panel>(def.colour, def.radius);
     panel.border = def.border;
     panel.borderWidth = def.borderWidth;
@@ -142,12 +165,13 @@ GameObject& AddCard(GameObject& parent, const CardDef& def)
                                           .colour = Theme::Surface,
                                           .radius = Theme::CardRadius,
                                           .border = Theme::Border,
-                                          .borderWidth = 2 });
+                                          .borderWidth = 2,
+                                          .anchor = def.anchor });
     if (!def.title.empty())
         AddLabel(card, { .name = "Title",
                          .text = def.title,
                          .key = def.key,
-                         .at = { 0, def.size.y / 2 - 70 },
+                         .at = { 0, card.GetLayout().size.y / 2 - 70 },
                          .size = { def.size.x - 96, 80 },
                          .fontSize = Theme::HeadingSize,
                          .align = TextAlign::Left,
@@ -164,7 +188,8 @@ platform::Button& AddButton(GameObject& parent, const ButtonDef& def)
                                             .colour = look.face,
                                             .radius = look.radius,
                                             .border = look.outline > 0 ? def.colour : Color { 0, 0, 0, 0 },
-                                            .borderWidth = look.outline });
+                                            .borderWidth = look.outline,
+                                            .anchor = def.anchor });
     auto& button = object.AddComponent<platform::Button>();
     AddLabel(object, { .name = "Text",
                        .text = def.text,
@@ -180,7 +205,7 @@ platform::Button& AddButton(GameObject& parent, const ButtonDef& def)
 GameObject& AddScreen(const std::string& name)
 {
     GameObject& root = platform::Engine::Get().CreateObject(name);
-    root.GetLayout().size = kCanvas;
+    root.GetLayout().size = Canvas();
     root.AddComponent<platform::Panel>(Theme::Background);
     return root;
 }

@@ -31,12 +31,24 @@ using platform::Color;
 using platform::TextAlign;
 using platform::Vec2;
 
-/// The design canvas every screen is laid out on.
+/// The design canvas every screen is laid out on: a 16:9 phone's. The positions in the defs
+/// are on it; a taller phone's canvas (Canvas()) moves and stretches them by their anchor.
 inline constexpr Vec2 kCanvas { 1080, 1920 };
+/// The canvas of this phone: kCanvas, or taller on a phone taller than 16:9.
+Vec2 Canvas();
 /// The least a finger presses (48 dp of a 360 dp wide phone), in canvas pixels, both ways.
 inline constexpr float kTouchTarget = 144;
 /// The least room between two things a finger presses (8 dp).
 inline constexpr float kTouchGap = 24;
+
+/// What a piece keeps on a canvas taller than kCanvas, where its parent is the screen or
+/// another piece of the whole canvas's height (Fill): its place about the centre (the content),
+/// its distance from the top edge (a top bar) or from the bottom edge (the main actions), or
+/// both distances, growing by the extra height (a full-screen panel, a list, the gem field).
+enum class Anchor { Centre,
+                    Top,
+                    Bottom,
+                    Fill };
 
 enum class Weight { Regular,
                     Bold };
@@ -115,6 +127,7 @@ struct BoxDef {
     std::string name {};
     Vec2 at {}; ///< centre, relative to the parent's centre, y up
     Vec2 size {};
+    Anchor anchor { Anchor::Centre };
 };
 /// An empty child of `parent`: a group, a slot a component fills, a row.
 platform::GameObject& Place(platform::GameObject& parent, const BoxDef& def);
@@ -130,6 +143,7 @@ struct LabelDef {
     TextAlign align { TextAlign::Center };
     Weight weight { Weight::Regular };
     TextFit fit { TextFit::Wrap };
+    Anchor anchor { Anchor::Centre };
 };
 platform::Label& AddLabel(platform::GameObject& parent, const LabelDef& def);
 
@@ -141,6 +155,7 @@ struct ImageDef {
     Color tint {};
     Touches touches { Touches::Block };
     Aspect aspect { Aspect::Keep };
+    Anchor anchor { Anchor::Centre };
 };
 platform::Image& AddImage(platform::GameObject& parent, const ImageDef& def);
 
@@ -152,6 +167,7 @@ struct PanelDef {
     float radius { 0 };
     Color border { 0, 0, 0, 0 };
     float borderWidth { 0 };
+    Anchor anchor { Anchor::Centre };
 };
 /// A rounded rectangle behind its children; the object it is on.
 platform::GameObject& AddPanel(platform::GameObject& parent, const PanelDef& def);
@@ -162,6 +178,7 @@ struct CardDef {
     std::string key {};   ///< the title's localized text key
     Vec2 at {};
     Vec2 size {};
+    Anchor anchor { Anchor::Centre };
 };
 /// The app's white card with a thin border.
 platform::GameObject& AddCard(platform::GameObject& parent, const CardDef& def);
@@ -177,10 +194,16 @@ struct ButtonDef {
     Color colour { Theme::Primary };
     float fontSize { 0 }; ///< 0 for the shape's caption size
     std::vector<Action> onClick {};
+    Anchor anchor { Anchor::Centre };
 };
 platform::Button& AddButton(platform::GameObject& parent, const ButtonDef& def);
 
-/// A screen's root object `name`, the canvas's size, the page's colour behind everything.
+/// Moves `object` (a child of the screen or of a Fill piece, placed on kCanvas) to where
+/// `anchor` keeps it on this phone's canvas; the defs' `anchor` does this for what the kit adds.
+void Pin(platform::GameObject& object, Anchor anchor);
+
+/// A screen's root object `name`, this phone's canvas's size, the page's colour behind
+/// everything.
 platform::GameObject& AddScreen(const std::string& name);
 
 } // namespace velquin::kit

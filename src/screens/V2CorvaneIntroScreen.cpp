@@ -134,7 +134,8 @@ void AddSignedInBar(GameObject& canvas, ButtonHandlers& nav)
                                               .at = { 0, -760 },
                                               .size = { kCardWidth, 220 },
                                               .colour = Theme::SurfaceTint,
-                                              .radius = Theme::CardRadius });
+                                              .radius = Theme::CardRadius,
+                                              .anchor = kit::Anchor::Bottom });
     kit::AddImage(bar, { .name = "Avatar", .sprite = "common/avatar", .at = { -kCardWidth / 2 + 40 + 50, 0 }, .size = { 100, 100 } });
 
     const bool signedIn = LoginRequest::IsSomeoneLoggedIn && !demo;
@@ -193,7 +194,8 @@ void AddTopBar(GameObject& canvas, ButtonHandlers& nav)
                                  .key = "chooser_leave_demo_button",
                                  .at = { -540 + Theme::Margin + 180, barY },
                                  .size = { 360, kit::kTouchTarget },
-                                 .onClick = { Call("DemoBack", nav, &ButtonHandlers::DemoBack) } });
+                                 .onClick = { Call("DemoBack", nav, &ButtonHandlers::DemoBack) },
+                                 .anchor = kit::Anchor::Top });
     } else if (mode == "user" || mode == "multi") {
         // Without an account mode the way back does nothing: no button for it.
         kit::BindBack(canvas, Call("BackButton", nav, &ButtonHandlers::BackButton));
@@ -202,9 +204,10 @@ void AddTopBar(GameObject& canvas, ButtonHandlers& nav)
                                  .key = "chooser_back_button",
                                  .at = { -540 + Theme::Margin + 120, barY },
                                  .size = { 240, kit::kTouchTarget },
-                                 .onClick = { Call("BackButton", nav, &ButtonHandlers::BackButton) } });
+                                 .onClick = { Call("BackButton", nav, &ButtonHandlers::BackButton) },
+                                 .anchor = kit::Anchor::Top });
     }
-    kit::AddImage(canvas, { .name = "Logo", .sprite = "common/velquin_logo", .at = { -60, barY }, .size = { 80, 80 } });
+    kit::AddImage(canvas, { .name = "Logo", .sprite = "common/velquin_logo", .at = { -60, barY }, .size = { 80, 80 }, .anchor = kit::Anchor::Top });
     kit::AddLabel(canvas, { .name = "AppName",
                             .text = "Velquin",
                             .at = { 90, barY },
@@ -212,13 +215,15 @@ void AddTopBar(GameObject& canvas, ButtonHandlers& nav)
                             .fontSize = 40,
                             .colour = Theme::PrimaryDark,
                             .align = TextAlign::Left,
-                            .weight = Weight::Bold });
+                            .weight = Weight::Bold,
+                            .anchor = kit::Anchor::Top });
     AddSmallButton(canvas, { .name = "toFeedback",
                              .text = "Feedback",
                              .key = "chooser_feedback_button",
                              .at = { 540 - Theme::Margin - 140, barY },
                              .size = { 280, kit::kTouchTarget },
-                             .onClick = { Call("toFeedback", nav, &ButtonHandlers::toFeedback) } });
+                             .onClick = { Call("toFeedback", nav, &ButtonHandlers::toFeedback) },
+                             .anchor = kit::Anchor::Top });
 }
 
 // The playground (once the app has it), the demo and the child's progress, side by side.
@@ -247,6 +252,7 @@ void AddActionRow(GameObject& canvas, ButtonHandlers& nav)
     for (kit::ButtonDef& def : row) {
         def.at = { x, -520 };
         def.size = { width, kit::kTouchTarget };
+        def.anchor = kit::Anchor::Bottom;
         // Three captions share the row: a long translation shrinks rather than overflow.
         if (auto* label = AddSmallButton(canvas, def).Object().GetComponentInChildren<Label>())
             label->bestFit = true;
@@ -272,14 +278,16 @@ void BuildV2CorvaneIntro()
                             .size = { 960, 150 },
                             .fontSize = kHeadingSize,
                             .align = TextAlign::Left,
-                            .weight = Weight::Bold });
+                            .weight = Weight::Bold,
+                            .anchor = kit::Anchor::Top });
     Label& subheading = kit::AddLabel(canvas, { .name = "Subheading",
                                                 .text = "What would you like to do with your child today?",
                                                 .key = "chooser_subheading_text",
                                                 .at = { 0, 550 },
                                                 .size = { 960, 110 },
                                                 .colour = Theme::TextMuted,
-                                                .align = TextAlign::Left });
+                                                .align = TextAlign::Left,
+                                                .anchor = kit::Anchor::Top });
 
     AddAppButton(canvas, { .handler = "HandleKelvo",
                            .y = 320,
@@ -304,7 +312,7 @@ void BuildV2CorvaneIntro()
                            .action = Call("HandleTamsel", nav, &ButtonHandlers::HandleTamsel) });
     AddActionRow(canvas, nav);
     AddSignedInBar(canvas, nav);
-    AddPendingReportsLine(canvas, { .at = { 0, 554 }, .width = kCardWidth, .replaces = &subheading.Object() });
+    AddPendingReportsLine(canvas, { .at = { 0, 554 }, .width = kCardWidth, .replaces = &subheading.Object(), .anchor = kit::Anchor::Top });
 }
 
 } // namespace velquin

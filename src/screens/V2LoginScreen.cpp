@@ -33,14 +33,16 @@ void AddHeading(GameObject& canvas)
                             .size = { 960, 100 },
                             .fontSize = Theme::TitleSize,
                             .align = TextAlign::Left,
-                            .weight = Weight::Bold });
+                            .weight = Weight::Bold,
+                            .anchor = kit::Anchor::Top });
     kit::AddLabel(canvas, { .name = "Subtitle",
                             .text = "Use your Corvane account.",
                             .key = "signin_subtitle_text",
                             .at = { 0, 590 },
                             .size = { 960, 70 },
                             .colour = Theme::TextMuted,
-                            .align = TextAlign::Left });
+                            .align = TextAlign::Left,
+                            .anchor = kit::Anchor::Top });
 }
 
 /// The form: user name, password, remember-me and the sign-in button, wired to `login`.
@@ -88,14 +90,16 @@ void AddLinks(GameObject& canvas, ButtonHandlers& nav)
                              .at = { 0, -600 },
                              .size = { 880, kTouchHeight },
                              .style = ButtonStyle::Outlined,
-                             .onClick = { Call("toDemo", nav, &ButtonHandlers::toDemo) } });
+                             .onClick = { Call("toDemo", nav, &ButtonHandlers::toDemo) },
+                             .anchor = kit::Anchor::Bottom });
     kit::AddButton(canvas, { .name = "toCorvaneWebsite",
                              .text = "About Corvane",
                              .key = "signin_website_button",
                              .at = { 0, -780 },
                              .size = { 880, kTouchHeight },
                              .style = ButtonStyle::Link,
-                             .onClick = { Call("toCorvaneWebsite", nav, &ButtonHandlers::toCorvaneWebsite) } });
+                             .onClick = { Call("toCorvaneWebsite", nav, &ButtonHandlers::toCorvaneWebsite) },
+                             .anchor = kit::Anchor::Bottom });
 }
 
 } // namespace

@@ -54,6 +54,18 @@ protected:
         return in && std::string(magic, 8) == "\x89PNG\r\n\x1a\n" && fs::file_size(file) > 1000;
     }
 
+    /// The chooser drawn by velquin --headless at `size`.
+    SDL_Surface* Shoot(const std::string& size)
+    {
+        const auto file = dir / ("chooser-" + size + ".png");
+        EXPECT_EQ(RunWithScript("wait-for HandleKelvo\nwait 0.2\nquit\n", { "--size", size, "--screenshot", file.string() }),
+                  0)
+            << stderrText;
+        SDL_Surface* picture = IMG_Load(file.string().c_str());
+        EXPECT_NE(picture, nullptr) << IMG_GetError();
+        return picture;
+    }
+
     fs::path dir;
     std::string stderrText;
 };
@@ -97,40 +109,73 @@ Uint32 PixelAt(SDL_Surface* surface, int x, int y)
     return (Uint32(r) << 16) | (Uint32(g) << 8) | b;
 }
 
-// Every phone shows the whole screen: the picture at another --size is the 1080x1920 one scaled
-// to fit (and centred), not a crop of it.
+/// Of points sampled every 31 x 37 pixels over the rows `fromRow` to `toRow` of `reference`, how
+/// many differ clearly from the point of `picture` that `place` maps them to.
+struct FarPoints {
+    int far { 0 };
+    int samples { 0 };
+};
+template <class Place>
+FarPoints CompareRows(SDL_Surface* reference, SDL_Surface* picture, int fromRow, int toRow, Place place)
+{
+    FarPoints result;
+    for (int y = fromRow + 20; y < toRow; y += 37)
+        for (int x = 20; x < reference->w; x += 31) {
+            const auto [px, py] = place(x, y);
+            const Uint32 a = PixelAt(reference, x, y);
+            const Uint32 b = PixelAt(picture, px, py);
+            int d = 0;
+            for (int shift : { 16, 8, 0 })
+                d = std::max(d, std::abs(static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF)));
+            result.far += d > 48;
+            ++result.samples;
+        }
+    return result;
+}
+
+// Every 16:9 phone shows the whole screen: the picture at another --size is the 1080x1920 one
+// scaled to fit (and centred), not a crop of it.
 TEST_F(HostProcessTest, EverySizeShowsTheWholeScreenScaled)
 {
-    auto shoot = [&](const std::string& size) {
-        const auto file = dir / ("chooser-" + size + ".png");
-        EXPECT_EQ(RunWithScript("wait-for HandleKelvo\nwait 0.2\nquit\n", { "--size", size, "--screenshot", file.string() }),
-                  0)
-            << stderrText;
-        return file;
-    };
-    SDL_Surface* reference = IMG_Load(shoot("1080x1920").string().c_str());
-    ASSERT_NE(reference, nullptr) << IMG_GetError();
-    for (const auto& [size, w, h] : { std::tuple { "720x1280", 720, 1280 }, std::tuple { "1440x2560", 1440, 2560 },
-                                      std::tuple { "1080x2340", 1080, 2340 } }) {
+    SDL_Surface* reference = Shoot("1080x1920");
+    ASSERT_NE(reference, nullptr);
+    for (const auto& [size, w, h] : { std::tuple { "720x1280", 720, 1280 }, std::tuple { "1440x2560", 1440, 2560 } }) {
         SCOPED_TRACE(size);
-        SDL_Surface* picture = IMG_Load(shoot(size).string().c_str());
-        ASSERT_NE(picture, nullptr) << IMG_GetError();
+        SDL_Surface* picture = Shoot(size);
+        ASSERT_NE(picture, nullptr);
         EXPECT_EQ(picture->w, w);
         EXPECT_EQ(picture->h, h);
         const double scale = std::min(w / 1080.0, h / 1920.0);
         const double left = (w - 1080 * scale) / 2, top = (h - 1920 * scale) / 2;
-        int far = 0, samples = 0;
-        for (int y = 20; y < 1920; y += 37)
-            for (int x = 20; x < 1080; x += 31) {
-                const Uint32 a = PixelAt(reference, x, y);
-                const Uint32 b = PixelAt(picture, static_cast<int>(left + x * scale), static_cast<int>(top + y * scale));
-                int d = 0;
-                for (int shift : { 16, 8, 0 })
-                    d = std::max(d, std::abs(static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF)));
-                far += d > 48;
-                ++samples;
-            }
-        EXPECT_LT(far, samples / 20) << "of " << samples << " points, " << far << " differ";
+        const FarPoints points = CompareRows(reference, picture, 0, 1920, [&](int x, int y) {
+            return std::pair { static_cast<int>(left + x * scale), static_cast<int>(top + y * scale) };
+        });
+        EXPECT_LT(points.far, points.samples / 20) << "of " << points.samples << " points, " << points.far << " differ";
+        SDL_FreeSurface(picture);
+    }
+    SDL_FreeSurface(reference);
+}
+
+// A phone taller than 16:9 uses its height: no bands above and below; the top bar is at the
+// top edge as on a 16:9 phone, the signed-in bar and the buttons above it at the bottom edge.
+TEST_F(HostProcessTest, TallPhonesKeepTheTopBarAtTheTopAndTheActionsAtTheBottom)
+{
+    SDL_Surface* reference = Shoot("1080x1920");
+    ASSERT_NE(reference, nullptr);
+    for (const auto& [size, h] : { std::pair { "1080x2340", 2340 }, std::pair { "1080x2400", 2400 } }) {
+        SCOPED_TRACE(size);
+        SDL_Surface* picture = Shoot(size);
+        ASSERT_NE(picture, nullptr);
+        EXPECT_EQ(picture->w, 1080);
+        EXPECT_EQ(picture->h, h);
+        // The top bar and the question under it, then the action row and the signed-in bar.
+        const FarPoints top = CompareRows(reference, picture, 0, 500, [](int x, int y) { return std::pair { x, y }; });
+        EXPECT_LT(top.far, top.samples / 20) << "top: of " << top.samples << " points, " << top.far << " differ";
+        const int extra = h - 1920;
+        const FarPoints bottom = CompareRows(reference, picture, 1920 - 480, 1920, [extra](int x, int y) {
+            return std::pair { x, y + extra };
+        });
+        EXPECT_LT(bottom.far, bottom.samples / 20) << "bottom: of " << bottom.samples << " points, " << bottom.far << " differ";
         SDL_FreeSurface(picture);
     }
     SDL_FreeSurface(reference);

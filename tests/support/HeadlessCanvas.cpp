@@ -1,6 +1,7 @@
 #include "support/HeadlessCanvas.h"
 
 #include "platform/app/App.h"
+#include "platform/app/Display.h"
 #include "platform/engine/Engine.h"
 
 namespace velquin::testing {
@@ -9,6 +10,8 @@ bool HeadlessCanvas::Open(const std::filesystem::path& images)
 {
     host::Renderer::Config config;
     config.headless = true;
+    config.canvasWidth = static_cast<int>(platform::Display::Canvas().x);
+    config.canvasHeight = static_cast<int>(platform::Display::Canvas().y);
     config.imagesFolder = images.empty() ? platform::App().resourceFolder / "Images" : images;
     return m_renderer.Open(config);
 }

@@ -10,6 +10,7 @@
 #include <functional>
 
 #include "platform/app/App.h"
+#include "platform/app/Display.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/GameObject.h"
 #include "platform/engine/Widgets.h"
@@ -54,7 +55,7 @@ void Collect(platform::GameObject& object, float opacity, const std::string& par
     const std::string path = parent.empty() ? object.Name() : parent + "/" + object.Name();
     if (const auto* panel = object.GetComponent<platform::Panel>(); panel && panel->Enabled()) {
         const auto size = object.WorldRect().size;
-        if (size.x >= 1080 && size.y >= 1920 && panel->background.a > 0.05f)
+        if (size.x >= platform::Display::Canvas().x && size.y >= platform::Display::Canvas().y && panel->background.a > 0.05f)
             for (auto& earlier : out)
                 earlier.covered = true;
     }
@@ -75,8 +76,11 @@ double ContrastRatio(unsigned rgbA, unsigned rgbB)
 
 bool ScreenLook::Open(int width, int height)
 {
+    platform::Display::SetScreenSize(width, height);
     host::Renderer::Config config;
     config.headless = true;
+    config.canvasWidth = static_cast<int>(platform::Display::Canvas().x);
+    config.canvasHeight = static_cast<int>(platform::Display::Canvas().y);
     config.outputWidth = width;
     config.outputHeight = height;
     config.imagesFolder = platform::App().resourceFolder / "Images";
@@ -172,7 +176,7 @@ std::vector<std::string> ScreenLook::SmallTargets()
         const std::string path = parent.empty() ? object.Name() : parent + "/" + object.Name();
         if (const auto* panel = object.GetComponent<platform::Panel>(); panel && panel->Enabled() && panel->background.a > 0.05f) {
             const auto size = object.WorldRect().size;
-            if (size.x >= 1080 && size.y >= 1920)
+            if (size.x >= platform::Display::Canvas().x && size.y >= platform::Display::Canvas().y)
                 targets.clear(); // a finger cannot reach what is under it
         }
         if (const auto* button = object.GetComponent<platform::Button>(); button && button->Enabled())

@@ -25,7 +25,8 @@ public:
     /// Two buttons closer than this (8 dp) fail.
     static constexpr float kMinimumGap = 24;
 
-    /// Opens the renderer for a phone screen of `width` x `height` pixels.
+    /// Opens the renderer for a phone screen of `width` x `height` pixels, and tells the display
+    /// that size, so that the screens built after it are laid out on the phone's canvas.
     bool Open(int width = 1080, int height = 1920);
     const std::string& Error() const { return m_renderer.Error(); }
 

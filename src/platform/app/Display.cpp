@@ -1,5 +1,7 @@
 #include "platform/app/Display.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 
 #include "platform/engine/StaticReset.h"
@@ -11,6 +13,7 @@ struct DisplayState {
     SleepTimeout timeout { SleepTimeout::SystemSetting };
     std::function<void(SleepTimeout)> applier;
     std::uint64_t applierId { 0 };
+    Vec2 canvas { Display::kDesignCanvas };
 };
 DisplayState& State()
 {
@@ -40,5 +43,17 @@ Subscription Display::SetApplier(std::function<void(SleepTimeout)> applier)
             State().applier = nullptr;
     });
 }
+
+void Display::SetScreenSize(int width, int height)
+{
+    if (width <= 0 || height <= 0) {
+        State().canvas = kDesignCanvas;
+        return;
+    }
+    const float tall = std::round(kDesignCanvas.x * static_cast<float>(height) / static_cast<float>(width));
+    State().canvas = { kDesignCanvas.x, std::clamp(tall, kDesignCanvas.y, kTallestCanvas) };
+}
+
+Vec2 Display::Canvas() { return State().canvas; }
 
 } // namespace velquin::platform

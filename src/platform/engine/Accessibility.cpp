@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <sstream>
 
+#include "platform/app/Display.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/Widgets.h"
 
@@ -12,8 +13,6 @@ namespace velquin::platform {
 
 namespace {
 
-constexpr float kCanvasWidth = 1080;
-constexpr float kCanvasHeight = 1920;
 /// Bold text this large reads as a heading.
 constexpr float kHeadingFontSize = 52;
 
@@ -92,7 +91,7 @@ struct Walk {
         const std::string path = parent.empty() ? object.Name() : parent + "/" + object.Name();
         if (const auto* panel = object.GetComponent<Panel>(); panel && panel->Enabled() && panel->background.a > 0.05f) {
             const Rect rect = object.WorldRect();
-            if (rect.size.x >= kCanvasWidth && rect.size.y >= kCanvasHeight) {
+            if (rect.size.x >= Display::Canvas().x && rect.size.y >= Display::Canvas().y) {
                 nodes.clear(); // drawn over everything before it
                 objects.clear();
             }
