@@ -168,7 +168,7 @@ Renderer::Renderer() = default;
 
 Renderer::~Renderer()
 {
-    platform::SetTextMeasure({});
+    m_textMeasure.Cancel(); // before the fonts it measures with
     m_text.reset();
     m_sprites.reset();
     for (auto& [key, shape] : m_shapes)
@@ -249,7 +249,7 @@ bool Renderer::Open(const Config& config)
     m_text = std::make_unique<TextRenderer>(m_renderer);
     m_text->Open();
     // The widgets lay out text areas and cut labels by the widths these fonts draw.
-    platform::SetTextMeasure([text = m_text.get()](std::string_view s, float fontSize, bool bold) {
+    m_textMeasure = platform::MeasureTextWith([text = m_text.get()](std::string_view s, float fontSize, bool bold) {
         return static_cast<float>(text->Width(s, std::max(1, static_cast<int>(std::round(fontSize))), bold));
     });
     m_sprites = std::make_unique<SpriteCache>(m_renderer, config.imagesFolder);

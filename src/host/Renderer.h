@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/engine/Subscription.h"
 #include "platform/engine/Types.h"
 
 namespace velquin::platform {
@@ -172,6 +173,7 @@ private:
     SDL_Window* m_window { nullptr };
     SDL_Renderer* m_renderer { nullptr };
     std::unique_ptr<TextRenderer> m_text;
+    platform::Subscription m_textMeasure; ///< the widgets measure text with m_text's fonts
     std::unique_ptr<SpriteCache> m_sprites;
     std::map<std::uint64_t, Shape> m_shapes;
     std::vector<Drawn> m_drawn;   ///< what the picture in the back buffer shows

@@ -21,7 +21,7 @@ class TextFieldTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        SetTextMeasure([](std::string_view text, float, bool) {
+        m_measure = MeasureTextWith([](std::string_view text, float, bool) {
             float n = 0;
             for (unsigned char c : text)
                 n += (c & 0xC0) != 0x80 ? 10.0f : 0.0f;
@@ -48,6 +48,7 @@ protected:
     }
 
     TestEngine t;
+    Subscription m_measure; ///< the test's measure: ten pixels a character
 };
 
 TEST_F(TextFieldTest, TheCaretMovesByCharacterAndTypingAndBackspaceWorkAtIt)
@@ -189,6 +190,19 @@ TEST(TextMeasureTest, LabelsAreCutByTheirMeasuredWidth)
     EXPECT_EQ(cut.substr(cut.size() - 3), "\xE2\x80\xA6");
     EXPECT_EQ(FitWithEllipsis("Émile Ångström-Ødegaard", 20, false, 120).find("Émile"), 0u);
     EXPECT_EQ(FitWithEllipsis("ab", 20, false, 1), "\xE2\x80\xA6"); // never less than the ellipsis
+}
+
+TEST(TextMeasureTest, TheHostsMeasureHoldsWhileItsSubscriptionLives)
+{
+    TestEngine t;
+    const float estimate = TextWidth("abc", 20);
+    Subscription first = MeasureTextWith([](std::string_view, float, bool) { return 1.0f; });
+    EXPECT_EQ(TextWidth("abc", 20), 1.0f);
+    Subscription second = MeasureTextWith([](std::string_view, float, bool) { return 2.0f; });
+    first.Cancel(); // replaced already: removes nothing
+    EXPECT_EQ(TextWidth("abc", 20), 2.0f);
+    second.Cancel();
+    EXPECT_EQ(TextWidth("abc", 20), estimate);
 }
 
 TEST(SliderTest, ANumberThatIsNotOneChangesNothing)

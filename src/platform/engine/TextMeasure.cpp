@@ -13,7 +13,13 @@ TextWidthFunction& Measure()
     static TextWidthFunction s_measure;
     return s_measure;
 }
-StaticReset s_reset([] { Measure() = {}; });
+/// Ids of registrations, never reused, so that a stale or replaced subscription removes nothing.
+std::uint64_t s_measureId { 0 };
+std::uint64_t s_nextMeasureId { 0 };
+StaticReset s_reset([] {
+    Measure() = {};
+    s_measureId = 0;
+});
 
 bool IsWide(std::uint32_t cp) { return (cp >= 0x2E80 && cp <= 0x9FFF) || (cp >= 0xAC00 && cp <= 0xD7AF) || (cp >= 0xFF00 && cp <= 0xFFEF); }
 
@@ -50,7 +56,17 @@ float Estimate(std::string_view text, float fontSize)
 bool IsSpace(char c) { return c == ' ' || c == '\t'; }
 } // namespace
 
-void SetTextMeasure(TextWidthFunction measure) { Measure() = std::move(measure); }
+Subscription MeasureTextWith(TextWidthFunction measure)
+{
+    Measure() = std::move(measure);
+    const std::uint64_t id = s_measureId = ++s_nextMeasureId;
+    return Subscription([id] {
+        if (id == s_measureId) {
+            Measure() = {};
+            s_measureId = 0;
+        }
+    });
+}
 
 float TextWidth(std::string_view text, float fontSize, bool bold)
 {

@@ -1,6 +1,6 @@
 // How wide a text is drawn, and what follows from it for the widgets: the lines a multi-line
 // field wraps into, where its caret sits, and a one-line label cut with an ellipsis. The host
-// registers its fonts' measure (SetTextMeasure); without one (a test with no renderer) a width
+// registers its fonts' measure (MeasureTextWith) and holds the subscription; without one (a test with no renderer) a width
 // is estimated from the characters, so layouts stay stable and plausible.
 //
 // Not a text renderer: widths and byte ranges only, in canvas pixels.
@@ -12,13 +12,16 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/engine/Subscription.h"
+
 namespace velquin::platform {
 
 /// Width in canvas pixels of `text` drawn at `fontSize` canvas pixels.
 using TextWidthFunction = std::function<float(std::string_view text, float fontSize, bool bold)>;
 
-/// Registers the host's measure (an empty function returns to the estimate).
-void SetTextMeasure(TextWidthFunction measure);
+/// Registers the host's measure in place of the estimate (and of an earlier measure) until the
+/// subscription goes.
+[[nodiscard]] Subscription MeasureTextWith(TextWidthFunction measure);
 /// The width of `text` by the registered measure, or the estimate.
 float TextWidth(std::string_view text, float fontSize, bool bold = false);
 
