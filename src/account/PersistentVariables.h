@@ -70,8 +70,8 @@ public:
     void Update() override;
 
 private:
-    SignedInAdult::Listener m_tokenRefused;
-    platform::Subscription m_chosenChild; ///< the link asks it who was chosen to play
+    platform::Subscription m_tokenRefused; ///< the service refused the adult's token
+    platform::Subscription m_chosenChild;  ///< the link asks it who was chosen to play
 };
 
 } // namespace velquin

@@ -78,29 +78,16 @@ void SignedInAdult::RefuseToken(std::string_view adultKey)
     }
 }
 
-SignedInAdult::Listener SignedInAdult::OnTokenRefused(std::function<void()> refused)
+platform::Subscription SignedInAdult::OnTokenRefused(std::function<void()> refused)
 {
     s_refused = std::move(refused);
-    s_listenerId = ++s_nextListenerId;
-    return Listener(s_listenerId);
-}
-
-SignedInAdult::Listener::~Listener()
-{
-    if (m_id != 0 && m_id == s_listenerId) {
-        s_refused = nullptr;
-        s_listenerId = 0;
-    }
-}
-
-SignedInAdult::Listener::Listener(Listener&& other) noexcept : m_id(std::exchange(other.m_id, 0)) { }
-
-SignedInAdult::Listener& SignedInAdult::Listener::operator=(Listener&& other) noexcept
-{
-    if (this != &other) {
-        Listener dropped(std::exchange(m_id, std::exchange(other.m_id, 0)));
-    }
-    return *this;
+    const std::uint64_t id = s_listenerId = ++s_nextListenerId;
+    return platform::Subscription([id] {
+        if (id == s_listenerId) {
+            s_refused = nullptr;
+            s_listenerId = 0;
+        }
+    });
 }
 
 } // namespace velquin

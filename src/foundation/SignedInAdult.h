@@ -14,6 +14,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/engine/Subscription.h"
+
 namespace velquin {
 
 class SignedInAdult {
@@ -39,23 +41,8 @@ public:
     /// token.
     static void RefuseToken(std::string_view adultKey);
 
-    /// The registration of the listener: removed when this is destroyed.
-    class Listener {
-    public:
-        Listener() = default;
-        ~Listener();
-        Listener(Listener&& other) noexcept;
-        Listener& operator=(Listener&& other) noexcept;
-        Listener(const Listener&) = delete;
-        Listener& operator=(const Listener&) = delete;
-
-    private:
-        friend class SignedInAdult;
-        explicit Listener(std::uint64_t id) : m_id(id) { }
-        std::uint64_t m_id { 0 };
-    };
-    /// Registers what RefuseToken calls (the last registration wins).
-    [[nodiscard]] static Listener OnTokenRefused(std::function<void()> refused);
+    /// Registers what RefuseToken calls (the last registration wins) until the subscription goes.
+    static platform::Subscription OnTokenRefused(std::function<void()> refused);
 };
 
 } // namespace velquin

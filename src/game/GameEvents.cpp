@@ -18,42 +18,18 @@ struct Entry {
 
 std::vector<Entry> s_listeners;
 int s_nextId { 1 };
-std::uint64_t s_generation { 1 };
 
-platform::StaticReset s_reset([] {
-    s_listeners.clear();
-    ++s_generation;
-});
+platform::StaticReset s_reset([] { s_listeners.clear(); });
 
 } // namespace
 
-GameEvents::Subscription::Subscription(Subscription&& other) noexcept
-    : m_generation(std::exchange(other.m_generation, 0)), m_id(std::exchange(other.m_id, 0))
+platform::Subscription GameEvents::Listen(Listener listener)
 {
-}
-
-GameEvents::Subscription& GameEvents::Subscription::operator=(Subscription&& other) noexcept
-{
-    if (this != &other) {
-        Remove();
-        m_generation = std::exchange(other.m_generation, 0);
-        m_id = std::exchange(other.m_id, 0);
-    }
-    return *this;
-}
-
-void GameEvents::Subscription::Remove()
-{
-    if (m_id != 0 && m_generation == s_generation)
-        std::erase_if(s_listeners, [id = m_id](const Entry& entry) { return entry.id == id; });
-    m_id = 0;
-}
-
-GameEvents::Subscription GameEvents::Listen(Listener listener)
-{
+    // Ids are never reused (a reset keeps counting), so a stale subscription finds nothing.
     const int id = s_nextId++;
     s_listeners.push_back({ id, std::move(listener) });
-    return Subscription(s_generation, id);
+    return platform::Subscription(
+        [id] { std::erase_if(s_listeners, [id](const Entry& entry) { return entry.id == id; }); });
 }
 
 void GameEvents::Tell(GameEvent event)

@@ -11,6 +11,8 @@
 #include <functional>
 #include <string>
 
+#include "platform/engine/Subscription.h"
+
 namespace velquin {
 
 /// How a game ended.
@@ -38,26 +40,9 @@ class GameEvents {
 public:
     using Listener = std::function<void(const GameEvent&)>;
 
-    /// An owned registration: its destructor removes the listener. After a reset of the
-    /// process state it is a safe no-op.
-    class Subscription {
-    public:
-        Subscription() = default;
-        ~Subscription() { Remove(); }
-        Subscription(Subscription&& other) noexcept;
-        Subscription& operator=(Subscription&& other) noexcept;
-        Subscription(const Subscription&) = delete;
-        Subscription& operator=(const Subscription&) = delete;
-        void Remove();
-
-    private:
-        friend class GameEvents;
-        Subscription(std::uint64_t generation, int id) : m_generation(generation), m_id(id) { }
-        std::uint64_t m_generation { 0 };
-        int m_id { 0 };
-    };
-
-    [[nodiscard]] static Subscription Listen(Listener listener);
+    /// Registers `listener` until the subscription goes; after a reset of the process state its
+    /// end removes nothing.
+    static platform::Subscription Listen(Listener listener);
 
     // What the game tells; the counters come from the game's shared state.
     static void RoundOpened(const std::string& emotion);

@@ -56,7 +56,7 @@ void HistoryRecorder::OnDestroy()
 {
     if (m_game)
         End(GameEndedBy::Parent, Now(m_last));
-    m_subscription.Remove();
+    m_subscription.Cancel();
 }
 
 void HistoryRecorder::OnApplicationPause(bool paused)

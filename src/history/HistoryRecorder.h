@@ -16,6 +16,7 @@
 #include "game/GameEvents.h"
 #include "history/GameRecord.h"
 #include "platform/engine/Component.h"
+#include "platform/engine/Subscription.h"
 
 namespace velquin {
 
@@ -41,7 +42,7 @@ private:
     void SaveRound();
     void End(GameEndedBy endedBy, const GameEvent& last);
 
-    GameEvents::Subscription m_subscription;
+    platform::Subscription m_subscription;
     /// The open game's id; written by the I/O thread's first job and read by its later ones.
     std::shared_ptr<std::int64_t> m_game;
     std::optional<RoundRecord> m_round;
