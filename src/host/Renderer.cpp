@@ -34,7 +34,9 @@ constexpr Color kControlOn = Color::Rgb(31, 95, 107);
 constexpr Color kControlOff = Color::Rgb(120, 128, 132);
 constexpr Color kFieldBorder = Color::Rgb(122, 130, 134);
 constexpr Color kFieldText = Color::Rgb(38, 50, 56);
-constexpr Color kPlaceholder = Color::Rgb(140, 150, 156);
+// A placeholder reads as one by its slant and a lighter grey than typed text, and still stands
+// 5.3:1 on a white field (4.8:1 on the page): the palette's muted text.
+constexpr Color kPlaceholder = Color::Rgb(96, 110, 118);
 constexpr Color kWhite = Color::Rgb(255, 255, 255);
 
 // A control that cannot be used now is drawn in greys, with everything on it, so that the adult
@@ -948,7 +950,8 @@ void Renderer::DrawFieldText(const GameObject& object, const platform::TextInput
     if (!input.multiLine || input.text.empty()) {
         // One line: a text wider than the field scrolls so that the caret stays in it (at the end:
         // the end of the text shows). The placeholder sits after the caret.
-        const std::string shown = input.DisplayText();
+        // The placeholder in italics.
+        const std::string shown = input.text.empty() ? "<i>" + input.DisplayText() : input.DisplayText();
         const float full = width(shown);
         std::string before = input.text.substr(0, caret);
         if (input.masked) {

@@ -1,6 +1,10 @@
 // The contrast check of the screenshot tests measures what is drawn: white on amber fails, white
-// on the app's teal passes, and a locked button's caption keeps its contrast.
+// on the app's teal passes, and a locked button's caption keeps its contrast; a field's
+// placeholder and typed text are measured too.
 #include <gtest/gtest.h>
+
+#include <map>
+#include <string>
 
 #include "platform/engine/Engine.h"
 #include "platform/engine/Widgets.h"
@@ -66,6 +70,56 @@ TEST(TextContrastTest, MeasuredFromTheDrawnPixels)
     EXPECT_NEAR(teal, 7.4, 0.3);
     EXPECT_GE(locked, testing::ScreenLook::kMinimumContrast) << "a locked caption stays readable";
     EXPECT_LT(locked, teal) << "and still looks locked";
+}
+
+// Fields on a white card: empty with a placeholder, typed, and an empty one on a grey panel of
+// its own, where the same placeholder cannot be read.
+void BuildFields()
+{
+    auto& root = platform::Engine::Get().CreateObject("Root");
+    root.GetLayout().size = { 1080, 1920 };
+    root.AddComponent<platform::Panel>(Color::Rgb(255, 255, 255));
+    const struct {
+        const char* name;
+        const char* text;
+        bool grey;
+    } fields[] = { { "Empty", "", false }, { "Typed", "pat@example.org", false }, { "OnGrey", "", true } };
+    float y = 400;
+    for (const auto& f : fields) {
+        auto& object = root.CreateChild(f.name);
+        object.GetLayout().position = { 0, y };
+        object.GetLayout().size = { 880, 144 };
+        if (f.grey)
+            object.AddComponent<platform::Panel>(Color::Rgb(120, 128, 132), 16.0f);
+        auto& input = object.AddComponent<platform::TextInput>();
+        input.placeholder = "Your e-mail address";
+        input.text = f.text;
+        y -= 300;
+    }
+}
+
+const testing::TestScreen s_fields("FieldContrastTestScreen", BuildFields);
+
+TEST(TextContrastTest, FieldsPlaceholdersAreMeasuredAndReadable)
+{
+    testing::TestEngine t;
+    t.LoadScreen("FieldContrastTestScreen");
+    testing::ScreenLook look;
+    if (!look.Open())
+        GTEST_SKIP() << "no offscreen renderer: " << look.Error();
+    if (const auto folder = testing::ScreenLook::Folder(); !folder.empty())
+        look.Save((folder / "field_placeholders.png").string());
+    std::map<std::string, testing::ScreenLook::Text> measured;
+    for (const auto& text : look.Measure())
+        measured[text.path] = text;
+    ASSERT_EQ(measured.count("Root/Empty"), 1u);
+    ASSERT_EQ(measured.count("Root/Typed"), 1u);
+    ASSERT_EQ(measured.count("Root/OnGrey"), 1u);
+    EXPECT_EQ(measured["Root/Empty"].text, "Your e-mail address");
+    EXPECT_GE(measured["Root/Empty"].contrast, testing::ScreenLook::kMinimumContrast);
+    EXPECT_GE(measured["Root/Typed"].contrast, testing::ScreenLook::kMinimumContrast);
+    EXPECT_LT(measured["Root/Empty"].contrast, measured["Root/Typed"].contrast) << "a placeholder is lighter than typed text";
+    EXPECT_LT(measured["Root/OnGrey"].contrast, testing::ScreenLook::kMinimumContrast) << "the check finds a placeholder that cannot be read";
 }
 
 } // namespace

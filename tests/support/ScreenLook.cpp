@@ -8,6 +8,8 @@
 #include <ctime>
 #include <fstream>
 #include <functional>
+#include <tuple>
+#include <utility>
 
 #include "platform/app/App.h"
 #include "platform/app/Display.h"
@@ -36,11 +38,13 @@ int Distance(unsigned a, unsigned b)
     return d;
 }
 
+// A label, or a text field with its typed text or its placeholder.
 struct Shown {
     platform::GameObject* object;
     platform::Label* label;
     std::string path;
     bool covered { false };
+    platform::TextInput* input { nullptr };
 };
 
 // The shown labels in drawing order; a full-screen panel or shade drawn later covers the ones
@@ -62,6 +66,9 @@ void Collect(platform::GameObject& object, float opacity, const std::string& par
     if (auto* label = object.GetComponent<platform::Label>(); label && label->Enabled() && label->color.a > 0.01f &&
                                                               label->text.find_first_not_of(" \t\n") != std::string::npos)
         out.push_back({ &object, label, path });
+    if (auto* input = object.GetComponent<platform::TextInput>();
+        input && input->Enabled() && input->DisplayText().find_first_not_of(" \t\n") != std::string::npos)
+        out.push_back({ &object, nullptr, path, false, input });
     for (const auto& child : object.Children())
         Collect(*child, opacity, path, out);
 }
@@ -109,19 +116,33 @@ std::vector<ScreenLook::Text> ScreenLook::Measure()
 
     std::vector<std::uint32_t> with, without;
     int w = 0, h = 0;
+    // A field's caret moves when the field is emptied; with no focus neither picture has one.
+    const platform::ObjectRef focused = engine.FocusedInput();
+    engine.SetFocus(nullptr);
     m_renderer.Draw(engine);
     m_renderer.ReadPixels(with, w, h);
     m_renderer.Present();
+    // Left out: a label made clear, a field emptied of its text and its placeholder.
     std::vector<platform::Color> colours;
+    std::vector<std::pair<std::string, std::string>> fieldTexts;
     for (auto& s : shown) {
+        if (s.input) {
+            fieldTexts.emplace_back(std::exchange(s.input->text, {}), std::exchange(s.input->placeholder, {}));
+            continue;
+        }
         colours.push_back(s.label->color);
         s.label->color.a = 0;
     }
     m_renderer.Draw(engine);
     m_renderer.ReadPixels(without, w, h);
     m_renderer.Present();
-    for (std::size_t i = 0; i < shown.size(); ++i)
-        shown[i].label->color = colours[i];
+    std::size_t nextColour = 0, nextField = 0;
+    for (auto& s : shown)
+        if (s.input)
+            std::tie(s.input->text, s.input->placeholder) = std::move(fieldTexts[nextField++]);
+        else
+            s.label->color = colours[nextColour++];
+    engine.SetFocus(focused.Get());
 
     std::vector<Text> texts;
     for (const auto& s : shown) {
@@ -147,7 +168,7 @@ std::vector<ScreenLook::Text> ScreenLook::Measure()
                     core = at;
                 }
             }
-        Text text { s.path, s.label->text, 1.0 };
+        Text text { s.path, s.input ? s.input->DisplayText() : s.label->text, 1.0 };
         if (!ink.empty()) {
             // Against the background under all of its letters, ignoring a few stray pixels.
             std::vector<double> ratios;

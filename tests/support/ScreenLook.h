@@ -1,7 +1,8 @@
 // The host's renderer, headless, for tests that look at a screen as a person would: a picture
 // of the shown screen (kept when VELQUIN_SCREENSHOTS names a folder) and the contrast of every
-// text on it, measured from the drawn pixels: each label is drawn once with the screen and once
-// left out, and the colour of its letters is compared with what lies behind them.
+// text on it (labels, and the text or placeholder of each field), measured from the drawn
+// pixels: each text is drawn once with the screen and once left out, and the colour of its
+// letters is compared with what lies behind them.
 //
 //   testing::ScreenLook look;
 //   ASSERT_TRUE(look.Open()) << look.Error();
@@ -36,7 +37,8 @@ public:
         std::string text;
         double contrast { 0 };
     };
-    /// Every text shown and not under a shade, with its contrast (1 when nothing of it is drawn).
+    /// Every text shown and not under a shade, fields' texts and placeholders included, with its
+    /// contrast (1 when nothing of it is drawn).
     std::vector<Text> Measure();
     /// The shown buttons (not under a full-screen panel) smaller than kMinimumTarget, with their
     /// size ("path 120x110"), and the pairs closer than kMinimumGap ("a and b 10 px apart").
