@@ -3,8 +3,8 @@
 // them, stay apart under simulated protanopia, deuteranopia and tritanopia (Machado, Oliveira
 // and Fernandes 2009, full severity, in linear RGB); in the game itself each pair of the
 // indicator's states (none, face seen, recognised, right answer) differs in shape under each
-// simulation and in grey; and the right and wrong marks differ by their shape when the colour
-// is taken away.
+// simulation and in grey; and the right and wrong marks, and the three award gems, differ by
+// their shape when the colour is taken away.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -129,6 +129,32 @@ TEST_F(ColourBlindCuesTest, RightAndWrongMarksDifferInShapeWithoutColour)
     for (std::size_t i = 0; i < right.size(); ++i)
         differing += right[i] != wrong[i];
     EXPECT_GT(differing, 400) << "a tick and a cross, not two colours of one mark";
+}
+
+TEST_F(ColourBlindCuesTest, TheThreeAwardGemsHaveThreeSilhouettes)
+{
+    t.Get("HUD/gemScreen").SetActive(true);
+    t.Frame();
+    ASSERT_TRUE(canvas.Draw(t.engine(), true));
+    // Each gem's silhouette: where it is drawn on its tile at all, whatever its colours.
+    auto silhouette = [&](int type) {
+        const std::string button = "HUD/gemScreen/ClickOnGemButton" + std::to_string(type);
+        const platform::Rect tile = t.Get(button).WorldRect(), icon = t.Get(button + "/Icon").WorldRect();
+        const Rgb page = LinearOf(canvas.At(static_cast<int>(540 + tile.centre.x - tile.size.x / 2 + 8), static_cast<int>(960 - tile.centre.y)));
+        std::vector<bool> shape;
+        for (int dy = static_cast<int>(-icon.size.y / 2); dy < static_cast<int>(icon.size.y / 2); ++dy)
+            for (int dx = static_cast<int>(-icon.size.x / 2); dx < static_cast<int>(icon.size.x / 2); ++dx)
+                shape.push_back(DeltaE(LinearOf(canvas.At(static_cast<int>(540 + icon.centre.x) + dx, static_cast<int>(960 - icon.centre.y) + dy)), page) > 10);
+        return shape;
+    };
+    const std::vector<bool> gems[3] = { silhouette(1), silhouette(2), silhouette(3) };
+    for (int a = 0; a < 3; ++a)
+        for (int b = a + 1; b < 3; ++b) {
+            std::size_t differing = 0;
+            for (std::size_t i = 0; i < gems[a].size(); ++i)
+                differing += gems[a][i] != gems[b][i];
+            EXPECT_GT(differing, gems[a].size() / 20) << "gems " << a + 1 << " and " << b + 1 << " are one shape in two colours";
+        }
 }
 
 /// A picture in a deficiency's eyes: CIELAB of each pixel under the simulation; no matrix: grey
