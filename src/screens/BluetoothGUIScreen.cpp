@@ -39,12 +39,12 @@ void BuildBluetoothGUI()
     kit::AddButton(root, { .name = "SearchDevice",
                            .text = "Scan for devices",
                            .at = { 180, -310 },
-                           .size = { 680, 140 },
+                           .size = { 680, kit::kTouchTarget },
                            .onClick = { Call("SearchDevice", console, &BluetoothGUI::SearchDevice) } });
     kit::AddButton(root, { .name = "EnableBluetooth",
                            .text = "Switch Bluetooth on",
                            .at = { 180, -490 },
-                           .size = { 680, 140 },
+                           .size = { 680, kit::kTouchTarget },
                            .style = kit::ButtonStyle::Outlined,
                            .onClick = { Call("EnableBluetooth", console, &BluetoothGUI::EnableBluetooth) } });
 }

@@ -16,18 +16,30 @@
 namespace velquin::testing {
 namespace {
 
-/// In each of the five languages: the real panels, filled as the game fills them.
-class GameScreenshotTest : public GameFixture, public ::testing::WithParamInterface<const char*> {
+/// A language and a phone's height (1080 wide).
+struct Phone {
+    const char* language;
+    int height { 1920 };
+};
+
+/// In each of the five languages, on a 16:9 phone and on tall ones: the real panels, filled as
+/// the game fills them.
+class GameScreenshotTest : public GameFixture, public ::testing::WithParamInterface<Phone> {
 protected:
     void SetUp() override
     {
-        t.app().systemLanguage = GetParam();
-        if (!m_look.Open())
+        t.app().systemLanguage = GetParam().language;
+        // Before the screen is built: it is laid out on the phone's canvas.
+        if (!m_look.Open(1080, GetParam().height))
             GTEST_SKIP() << "no offscreen renderer: " << m_look.Error();
     }
 
     /// A picture of the state (with VELQUIN_SCREENSHOTS) and the contrast of each of its texts.
-    void Shot(const std::string& name) { m_look.Check(std::string(GetParam()) + "_" + name); }
+    void Shot(const std::string& name)
+    {
+        const int height = GetParam().height;
+        m_look.Check(std::string(GetParam().language) + (height == 1920 ? "" : "_" + std::to_string(height)) + "_" + name);
+    }
 
     ScreenLook m_look;
 };
@@ -180,7 +192,11 @@ TEST(GameScreenshotFourFacesTest, SideBySide)
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, GameScreenshotTest,
-                         ::testing::Values("English", "Spanish", "French", "German", "Chinese"));
+                         ::testing::Values(Phone { "English" }, Phone { "Spanish" }, Phone { "French" }, Phone { "German" },
+                                           Phone { "Chinese" }));
+INSTANTIATE_TEST_SUITE_P(TallPhones, GameScreenshotTest,
+                         ::testing::Values(Phone { "English", 2340 }, Phone { "English", 2400 }, Phone { "German", 2400 },
+                                           Phone { "Chinese", 2400 }));
 
 } // namespace
 } // namespace velquin::testing

@@ -1,7 +1,8 @@
 // The account screens in every packed language: the sign-in form (empty, filled and masked),
 // the dialog's three types, the reset form, the picker with five children and with a search, the
-// feedback form with each panel, and the chooser as an adult, as a child and in demo mode. No
-// text may be below 4.5:1 against what it is drawn on and no button under 130 px; with
+// feedback form with each panel, and the chooser as an adult, as a child and in demo mode, on a
+// 16:9 phone and on tall ones. No text may be below 4.5:1 against what it is drawn on, no button
+// under 144 px and nothing cut off by the canvas's edges; with
 // VELQUIN_SCREENSHOTS naming a folder the pictures are kept for a person to check:
 //
 //   VELQUIN_SCREENSHOTS=/tmp/shots build/default/velquin_tests --gtest_filter='AccountScreenshotTest*'
@@ -25,9 +26,11 @@
 namespace velquin {
 namespace {
 
-TEST(AccountScreenshotTest, EveryAccountScreenInEveryLanguage)
+/// Every account screen on a phone `height` pixels tall (1080 wide) in each of `languages`; the
+/// pictures of a tall phone are named with its height.
+void ShootEveryAccountScreen(int height, std::initializer_list<const char*> languages)
 {
-    for (const char* language : { "English", "Spanish", "French", "German", "Chinese" }) {
+    for (const char* language : languages) {
         SCOPED_TRACE(language);
         testing::TestEngine t;
         auto offline = prompttest::GoOffline();
@@ -35,11 +38,12 @@ TEST(AccountScreenshotTest, EveryAccountScreenInEveryLanguage)
         platform::Preferences::SetCurrent(prefs);
         t.app().systemLanguage = language;
         testing::ScreenLook look;
-        if (!look.Open())
+        if (!look.Open(1080, height))
             GTEST_SKIP() << "no offscreen renderer: " << look.Error();
+        const std::string prefix = std::string(language) + (height == 1920 ? "" : "_" + std::to_string(height)) + "_";
         auto shot = [&](const std::string& name) {
             t.Frame();
-            look.Check(std::string(language) + "_" + name);
+            look.Check(prefix + name);
         };
         auto type = [&](const std::string& path, const std::string& text) {
             t.Get(path).GetComponent<platform::TextInput>()->SetText(text);
@@ -126,6 +130,18 @@ TEST(AccountScreenshotTest, EveryAccountScreenInEveryLanguage)
         t.LoadScreen("V2-CorvaneIntro");
         shot("chooser_demo");
     }
+}
+
+TEST(AccountScreenshotTest, EveryAccountScreenInEveryLanguage)
+{
+    ShootEveryAccountScreen(1920, { "English", "Spanish", "French", "German", "Chinese" });
+}
+
+// A 19.5:9 and a 20:9 phone: the screens fill their height, in the longest languages and all.
+TEST(AccountScreenshotTest, EveryAccountScreenOnTallPhones)
+{
+    ShootEveryAccountScreen(2340, { "English", "German" });
+    ShootEveryAccountScreen(2400, { "English", "Spanish", "French", "German", "Chinese" });
 }
 
 } // namespace

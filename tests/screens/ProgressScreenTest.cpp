@@ -18,6 +18,7 @@
 #include "history/HistoryStore.h"
 #include "history/HistoryWriter.h"
 #include "screens/ProgressScreen.h"
+#include "screens/ScreenKit.h"
 #include "support/ChildProcess.h"
 #include "support/OfflineHttp.h"
 #include "support/ScreenLook.h"
@@ -145,6 +146,27 @@ TEST(ProgressScreenTest, EveryStateInEveryLanguageIsReadable)
             if (!look.Open())
                 GTEST_SKIP() << "no offscreen renderer: " << look.Error();
             look.Check(std::string("progress_") + language + "_" + std::to_string(games));
+        }
+}
+
+// On a 20:9 phone the top bar and the heading keep to the top edge and the cards follow them.
+TEST(ProgressScreenTest, OnATallPhoneTheCardsFollowTheTopBar)
+{
+    for (const char* language : { "English", "German" })
+        for (int games : { 0, 50 }) {
+            SCOPED_TRACE(std::string(language) + " " + std::to_string(games));
+            testing::TestEngine t;
+            auto offline = testing::OfflineHttp::Install();
+            testing::ScreenLook look;
+            if (!look.Open(1080, 2400))
+                GTEST_SKIP() << "no offscreen renderer: " << look.Error();
+            OpenProgress(t, language, games);
+            const platform::Rect back = t.Get("BackButton").WorldRect();
+            EXPECT_FLOAT_EQ(1200 - (back.centre.y + back.size.y / 2), 960 - (840 + kit::kTouchTarget / 2));
+            const platform::Rect first = t.Get(games == 0 ? "NoGames" : "RightChart").WorldRect();
+            EXPECT_GT(first.centre.y + first.size.y / 2, t.Get("ExportStatus").WorldRect().centre.y - 150)
+                << "the first card sits right under the heading";
+            look.Check(std::string("progress_") + language + "_2400_" + std::to_string(games));
         }
 }
 

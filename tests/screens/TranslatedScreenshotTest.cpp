@@ -21,7 +21,8 @@
 namespace velquin {
 namespace {
 
-TEST(TranslatedScreenshotTest, ChooserAndPairingInEveryLanguage)
+/// The chooser and the pairing screen's states on a phone `height` pixels tall (1080 wide).
+void ShootChooserAndPairing(int height)
 {
     for (const char* language : { "English", "Spanish", "French", "German", "Chinese" }) {
         SCOPED_TRACE(language);
@@ -30,11 +31,12 @@ TEST(TranslatedScreenshotTest, ChooserAndPairingInEveryLanguage)
         auto serial = testing::FakeSerialComponent::Install();
         t.app().systemLanguage = language;
         testing::ScreenLook look;
-        if (!look.Open())
+        if (!look.Open(1080, height))
             GTEST_SKIP() << "no offscreen renderer: " << look.Error();
+        const std::string prefix = std::string(language) + (height == 1920 ? "" : "_" + std::to_string(height)) + "_";
         auto shot = [&](const std::string& name) {
             t.Frame();
-            look.Check(std::string(language) + "_" + name);
+            look.Check(prefix + name);
         };
 
         t.LoadScreen(Utils::V2CorvaneIntroScene);
@@ -53,6 +55,10 @@ TEST(TranslatedScreenshotTest, ChooserAndPairingInEveryLanguage)
         shot("pairing_howto");
     }
 }
+
+TEST(TranslatedScreenshotTest, ChooserAndPairingInEveryLanguage) { ShootChooserAndPairing(1920); }
+
+TEST(TranslatedScreenshotTest, ChooserAndPairingOnATallPhone) { ShootChooserAndPairing(2400); }
 
 } // namespace
 } // namespace velquin

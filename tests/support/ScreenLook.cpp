@@ -225,6 +225,37 @@ std::vector<std::string> ScreenLook::SmallTargets()
     return small;
 }
 
+std::vector<std::string> ScreenLook::OffCanvas()
+{
+    std::vector<std::string> cut;
+    std::function<void(platform::GameObject&, const std::string&)> visit = [&](platform::GameObject& object,
+                                                                               const std::string& parent) {
+        if (!object.ActiveSelf() || object.IsDestroyed() || object.Opacity() <= 0.01f)
+            return;
+        const std::string path = parent.empty() ? object.Name() : parent + "/" + object.Name();
+        const platform::Rect rect = object.WorldRect();
+        const platform::Vec2 canvas = platform::Display::Canvas();
+        if (const auto* panel = object.GetComponent<platform::Panel>(); panel && panel->Enabled() && panel->background.a > 0.05f)
+            if (rect.size.x >= canvas.x && rect.size.y >= canvas.y)
+                cut.clear(); // what is under it is not seen
+        const auto* label = object.GetComponent<platform::Label>();
+        const bool text = label && label->Enabled() && label->text.find_first_not_of(" \t\n") != std::string::npos;
+        const auto* button = object.GetComponent<platform::Button>();
+        if (text || (button && button->Enabled())) {
+            const float past[4] = { rect.centre.y + rect.size.y / 2 - canvas.y / 2, -canvas.y / 2 - (rect.centre.y - rect.size.y / 2),
+                                    -canvas.x / 2 - (rect.centre.x - rect.size.x / 2), rect.centre.x + rect.size.x / 2 - canvas.x / 2 };
+            const char* edges[4] = { "top", "bottom", "left", "right" };
+            for (int i = 0; i < 4; ++i)
+                if (past[i] > 1)
+                    cut.push_back(path + " past the " + edges[i] + " edge by " + std::to_string(static_cast<int>(past[i])) + " px");
+        }
+        for (const auto& child : object.Children())
+            visit(*child, path);
+    };
+    platform::Engine::Get().ForEachRoot([&](platform::GameObject& root) { visit(root, ""); });
+    return cut;
+}
+
 void ScreenLook::TimeDrawing(const std::string& name, const std::filesystem::path& file)
 {
     constexpr int kDraws = 200;
@@ -257,6 +288,8 @@ void ScreenLook::Check(const std::string& name)
     for (const auto& target : SmallTargets())
         ADD_FAILURE() << name << ": the button " << target << " (at least " << kMinimumTarget << " px, "
                       << kMinimumGap << " px apart)";
+    for (const auto& cut : OffCanvas())
+        ADD_FAILURE() << name << ": " << cut;
     if (const auto folder = Folder(); !folder.empty()) {
         std::filesystem::create_directories(folder);
         EXPECT_TRUE(Save((folder / (name + ".png")).string())) << name;

@@ -43,8 +43,12 @@ public:
     /// The shown buttons (not under a full-screen panel) smaller than kMinimumTarget, with their
     /// size ("path 120x110"), and the pairs closer than kMinimumGap ("a and b 10 px apart").
     static std::vector<std::string> SmallTargets();
+    /// The shown texts and buttons (not under a full-screen panel) that reach past an edge of the
+    /// canvas, with the edge ("path past the bottom edge by 40 px").
+    static std::vector<std::string> OffCanvas();
     /// Saves a picture named `name` when VELQUIN_SCREENSHOTS is set, and fails the test for
-    /// every text below kMinimumContrast and every button below kMinimumTarget or too near another.
+    /// every text below kMinimumContrast, every button below kMinimumTarget or too near another,
+    /// and every text or button cut off by an edge of the canvas.
     void Check(const std::string& name);
     /// Saves a picture of the shown screen to `file`.
     bool Save(const std::string& file);
