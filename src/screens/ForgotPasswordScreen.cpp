@@ -5,6 +5,7 @@
 #include "foundation/ObjectNames.h"
 #include "screens/AccountScreens.h"
 #include "screens/AccountWidgets.h"
+#include "screens/LockMark.h"
 #include "screens/ScreenKit.h"
 #include "screens/SharedManagers.h"
 #include "screens/Theme.h"
@@ -42,7 +43,8 @@ void AddForm(GameObject& canvas, ForgotRequest& request)
                                                     .at = { 0, -230 },
                                                     .size = { 860, kTouchHeight },
                                                     .onClick = { Call("SendButton", request, &ForgotRequest::SendButton) } });
-    send.interactable = false;                   // until the field is filled
+    send.interactable = false; // until the field is filled
+    kit::AddLockMark(send, { -358, 0 }, 56);
     email.submitButton = send.Object().GetRef(); // Return sends, as the button would
     request.sendEmail = email.Object().GetRef();
     request.sendEmailButton = send.Object().GetRef();

@@ -25,6 +25,7 @@
 #include "platform/engine/Engine.h"
 #include "platform/engine/Widgets.h"
 #include "screens/GameHistory.h"
+#include "screens/LockMark.h"
 #include "screens/PromptPanel.h"
 #include "screens/ScreenKit.h"
 #include "screens/SharedManagers.h"
@@ -77,19 +78,6 @@ public:
         const bool show = !(other && other->ActiveSelf());
         if (label && label->Enabled() != show)
             label->SetEnabled(show);
-    }
-};
-
-/// Shows `marker` exactly while the button on this object is locked.
-class ShowWhileLocked : public platform::Component {
-public:
-    platform::ObjectRef marker;
-
-    void Update() override
-    {
-        const auto* button = Object().GetComponent<Button>();
-        if (button && marker && marker->ActiveSelf() == button->interactable)
-            marker->SetActive(!button->interactable);
     }
 };
 
@@ -362,6 +350,8 @@ void AddGemChoices(GameObject& gemPanel, GameManager& gm)
         kit::Name(award, "game_gem_award_name_" + std::to_string(type), kGemNames[type - 1]);
         Button& button = kit::Bind(award.AddComponent<Button>(), { Call("ClickOnGemButton", gm, [type](GameManager& g) { g.ClickOnGemButton(type); }),
                                                                    Call("CloseGemScreen", gm, &GameManager::CloseGemScreen) });
+        // In the tile's corner, where no gem's outline reaches.
+        kit::AddLockMark(button, { 88, 88 }, 56);
         gm.gemAwardButtons.push_back(button.GetRef<Button>());
     }
 }
@@ -402,8 +392,7 @@ void AddBottomBar(GameObject& hud, GameManager& gm)
     Label& nextText = kit::AddLabel(next, { .name = "nextRoundBtnText", .text = "SKIP ROUND", .at = { 30, 4 }, .size = { 540, 150 }, .fontSize = 52, .colour = Theme::OnPrimary, .weight = Weight::Bold, .fit = kit::TextFit::OneLine });
     nextText.bestFit = true;
     // Locked reads as locked by its padlock (and the renderer's greys), never by fading the text.
-    GameObject& padlock = AddPicture(next, "Lock", "game/lock.svg", { -285, 4 }, { 64, 64 }).Object();
-    next.AddComponent<ShowWhileLocked>().marker = padlock.GetRef();
+    kit::AddLockMark(nextButton, { -285, 4 });
     next.SetActive(false);
     gm.nextRoundButtonObject = next.GetRef();
     gm.nextRoundButton = nextButton.GetRef<Button>();
@@ -416,6 +405,8 @@ void AddBottomBar(GameObject& hud, GameManager& gm)
     kit::AddLabel(gems, { .name = "Text", .text = "Gems", .key = "game_gems_button", .at = { 0, -48 }, .size = { 250, 56 }, .fontSize = 38, .weight = Weight::Bold });
     auto& gemsButton = kit::Bind(gems.AddComponent<Button>(), { Call("ChangeToGemScreen", gm, &GameManager::ChangeToGemScreen) });
     gemsButton.interactable = false;
+    // On the gem's shoulder, clear of the word under it.
+    kit::AddLockMark(gemsButton, { 52, 50 }, 48);
     gems.SetActive(false);
     gm.gemsButtonObject = gems.GetRef();
     gm.gemsButton = gemsButton.GetRef<Button>();
@@ -453,6 +444,7 @@ void AddWelcomePanel(GameObject& hud, GameManager& gm, Button& quit)
                           .colour = Theme::TextMuted });
     Button& start = kit::AddButton(card, { .name = "continueButton", .text = "Start", .key = "game_start_button", .at = { 0, -335 }, .size = { 640, 150 }, .shape = ButtonShape::Pill, .onClick = { Call("beginGame", intro, &IntialScreen::beginGame) } });
     start.interactable = false;
+    kit::AddLockMark(start, { -250, 0 });
     intro.continueButton = start.GetRef<Button>();
     intro.quitButton = quit.GetRef<Button>();
     // Why Start is locked, while it is.

@@ -5,6 +5,7 @@
 #include "account/LoginRequest.h"
 #include "foundation/ObjectNames.h"
 #include "screens/AccountWidgets.h"
+#include "screens/LockMark.h"
 #include "screens/ScreenKit.h"
 #include "screens/SharedManagers.h"
 #include "screens/Theme.h"
@@ -66,6 +67,7 @@ void AddForm(GameObject& canvas, LoginRequest& login)
                 .size = { 880, kTouchHeight },
                 .onClick = { Call("LoginButtonHandler", login, &LoginRequest::LoginButtonHandler) } });
     signIn.interactable = false; // until both fields are filled
+    kit::AddLockMark(signIn, { -368, 0 }, 56);
     // Return in either field signs in, as the button would.
     user.submitButton = pass.submitButton = signIn.Object().GetRef();
     login.user = user.Object().GetRef();

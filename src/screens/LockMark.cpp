@@ -1,0 +1,37 @@
+#include "screens/LockMark.h"
+
+#include "screens/ScreenKit.h"
+
+namespace velquin::kit {
+
+namespace {
+
+/// Shows `marker` exactly while the button on this object is locked and not busy: a busy
+/// button shows its spinner instead.
+class ShowWhileLocked : public platform::Component {
+public:
+    platform::ObjectRef marker;
+
+    void Update() override
+    {
+        const auto* button = Object().GetComponent<platform::Button>();
+        if (!button || !marker)
+            return;
+        const bool locked = !button->interactable && !button->busy;
+        if (marker->ActiveSelf() != locked)
+            marker->SetActive(locked);
+    }
+};
+
+} // namespace
+
+platform::GameObject& AddLockMark(platform::Button& button, platform::Vec2 at, float size)
+{
+    platform::GameObject& padlock = AddImage(button.Object(), { .name = "Lock", .sprite = "common/lock.svg", .at = at, .size = { size, size }, .touches = Touches::PassThrough })
+                                        .Object();
+    padlock.SetActive(!button.interactable && !button.busy);
+    button.Object().AddComponent<ShowWhileLocked>().marker = padlock.GetRef();
+    return padlock;
+}
+
+} // namespace velquin::kit
