@@ -196,9 +196,8 @@ TEST_F(ReportResendAppTest, ATooLargeAnswerToAnAddressWithATokenNamesNoToken)
     std::ofstream(folder / "app.ui") << "wait-for loginButton 10\ntype user pat\ntype pass pw\n"
                                         "toggle rememberMeToggle off\nclick loginButton\n"
                                         "wait-log \"is larger than\" 20\nquit\n";
-    std::vector<std::string> args = testing::ServiceAppArgs(folder, "app", service.Url("/"));
-    args[6] = "V2-Login";
-    ChildProcess app(VELQUIN_BINARY, args, folder / "app.out");
+    ChildProcess app(VELQUIN_BINARY, testing::ServiceAppArgs(folder, "app", service.Url("/"), Utils::V2LoginScene),
+                     folder / "app.out");
     ASSERT_EQ(app.Wait(60), 0) << app.Output();
     const std::string all = testing::ReadFile(folder / "app.log") + app.Output();
     EXPECT_NE(all.find("api/supervisor/user?<token> is larger than"), std::string::npos) << all;
@@ -219,9 +218,8 @@ TEST_F(ReportResendAppTest, AFeedbackMessageHoldingTheDelimiterArrivesWhole)
                                         "wait-log \"QUESTION REPORT SENT? True\" 10\n"
                                         "expect-text ConfirmationDialog/Card/Title \"Thank you!\"\n"
                                         "quit\n";
-    std::vector<std::string> args = testing::ServiceAppArgs(folder, "app", service.Url("/"));
-    args[6] = "Feedback";
-    ChildProcess app(VELQUIN_BINARY, args, folder / "app.out");
+    ChildProcess app(VELQUIN_BINARY, testing::ServiceAppArgs(folder, "app", service.Url("/"), Utils::FeedbackScene),
+                     folder / "app.out");
     ASSERT_EQ(app.Wait(60), 0) << app.Output() << testing::ReadFile(folder / "app.log");
     const auto requests = service.Requests();
     ASSERT_EQ(requests.size(), 1u);

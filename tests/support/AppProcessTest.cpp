@@ -35,11 +35,11 @@ void StoreFeedbackReports(const fs::path& dir, int count)
 }
 
 std::vector<std::string> ServiceAppArgs(const fs::path& folder, const std::string& name, const std::string& serverRoot,
-                                        const std::string& seconds)
+                                        const std::string& startScreen)
 {
     return { "--headless", "--data-dir", (folder / "data").string(), "--config-dir", (folder / "config").string(),
-             "--start-screen", Utils::V2CorvaneIntroScene, "--ui-script", (folder / (name + ".ui")).string(), "--log",
-             (folder / (name + ".log")).string(), "--seconds", seconds, "--server-root", serverRoot,
+             "--start-screen", startScreen, "--ui-script", (folder / (name + ".ui")).string(), "--log",
+             (folder / (name + ".log")).string(), "--seconds", "40", "--server-root", serverRoot,
              "--resource-base", "http://127.0.0.1:9/" };
 }
 

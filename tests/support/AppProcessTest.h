@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/Utils.h"
 #include "support/ChildProcess.h"
 #include "support/TestEngine.h"
 
@@ -30,9 +31,10 @@ std::vector<std::string> FileNames(const std::filesystem::path& dir);
 void StoreFeedbackReports(const std::filesystem::path& dir, int count);
 /// The flags of a headless run on the default profile without a glass, its files in `folder`:
 /// data in "data", the UI script "NAME.ui", the log "NAME.log", the service at `serverRoot`, the
-/// file store refused at once, at most `seconds`, starting at the chooser.
+/// file store refused at once, at most 40 seconds, starting at `startScreen`.
 std::vector<std::string> ServiceAppArgs(const std::filesystem::path& folder, const std::string& name,
-                                        const std::string& serverRoot, const std::string& seconds = "40");
+                                        const std::string& serverRoot,
+                                        const std::string& startScreen = Utils::V2CorvaneIntroScene);
 /// HeadlessAppArgs(app) with the service at `serverRoot` instead of refused.
 std::vector<std::string> HeadlessAppArgs(const HeadlessApp& app, const std::string& serverRoot);
 /// Where a process test keeps its picture `name` ("game-welcome.png"): the build folder's
