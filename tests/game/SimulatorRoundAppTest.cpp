@@ -10,7 +10,7 @@
 #include <string>
 
 #include "foundation/Utils.h"
-#include "support/ChildProcess.h"
+#include "support/AppProcessTest.h"
 #include "support/TestEngine.h"
 
 namespace velquin {
@@ -24,9 +24,7 @@ TEST(SimulatorRoundAppTest, TheSimulatorPlaysARoundOnTheGameScreenWithoutAGlass)
     const auto folder = t.dataFolder();
     if (!std::filesystem::exists(VELQUIN_BINARY))
         GTEST_SKIP() << "velquin is not built";
-    const auto shots = std::filesystem::path(VELQUIN_BINARY).parent_path() / "screenshots";
-    std::filesystem::create_directories(shots);
-    const std::string prefix = (shots / "simulator-").string();
+    const std::string prefix = testing::ScreenshotPath("simulator-");
     const char* states[] = { "collapsed", "expanded", "correct" };
     for (const char* state : states)
         std::filesystem::remove(prefix + state + ".png");
@@ -59,7 +57,7 @@ TEST(SimulatorRoundAppTest, TheSimulatorPlaysARoundOnTheGameScreenWithoutAGlass)
                                                   "screenshot "
                                      << prefix << "correct.png\n"
                                                   "quit\n";
-    const std::string address = "127.0.0.1:" + std::to_string(ChildProcess::FreePort());
+    const std::string address = testing::FreeLoopbackAddress();
     const testing::HeadlessApp app { "android", "--serial-listen", address, folder, Utils::KvGameScene };
     auto args = testing::HeadlessAppArgs(app);
     for (const char* extra : { "--debug-overlay", "--fixed-dt", "0.02" })

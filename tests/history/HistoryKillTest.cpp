@@ -15,7 +15,7 @@
 
 #include "foundation/Utils.h"
 #include "history/HistoryStore.h"
-#include "support/ChildProcess.h"
+#include "support/AppProcessTest.h"
 #include "support/TestEngine.h"
 
 namespace velquin {
@@ -66,7 +66,7 @@ TEST(HistoryKillTest, AKillInTheMiddleOfAGameKeepsEveryEarlierGameWhole)
     if (!fs::exists(VELQUIN_BINARY))
         GTEST_SKIP() << "velquin is not built";
     const fs::path file = folder / "data" / HistoryStore::kFileName;
-    const std::string address = "127.0.0.1:" + std::to_string(ChildProcess::FreePort());
+    const std::string address = testing::FreeLoopbackAddress();
     const testing::HeadlessApp app { "android", "--serial-listen", address, folder, Utils::KvGameScene };
     auto args = testing::HeadlessAppArgs(app);
     for (const char* extra : { "--debug-overlay", "--fixed-dt", "0.02" })

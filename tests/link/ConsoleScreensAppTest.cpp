@@ -12,7 +12,7 @@
 
 #include "screens/BluetoothGUIScreen.h"
 #include "screens/CardellExampleScreen.h"
-#include "support/ChildProcess.h"
+#include "support/AppProcessTest.h"
 #include "support/TestEngine.h"
 
 namespace velquin {
@@ -29,7 +29,7 @@ AppRun RunApp(const std::filesystem::path& folder, const std::string& platform, 
               const std::string& script, const std::vector<std::string>& extra = {})
 {
     std::ofstream(folder / "app.ui") << script;
-    const std::string address = "127.0.0.1:" + std::to_string(ChildProcess::FreePort());
+    const std::string address = testing::FreeLoopbackAddress();
     const testing::HeadlessApp app { platform, "--serial-listen", address, folder, screen };
     auto args = testing::HeadlessAppArgs(app);
     args.insert(args.end(), { "--fixed-dt", "0.02" });
@@ -43,11 +43,9 @@ AppRun RunApp(const std::filesystem::path& folder, const std::string& platform, 
 
 std::string Shot(const char* name)
 {
-    const auto shots = std::filesystem::path(VELQUIN_BINARY).parent_path() / "screenshots";
-    std::filesystem::create_directories(shots);
-    const auto file = shots / name;
+    const std::string file = testing::ScreenshotPath(name);
     std::filesystem::remove(file);
-    return file.string();
+    return file;
 }
 
 bool Written(const std::string& file)

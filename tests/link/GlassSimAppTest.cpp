@@ -10,7 +10,7 @@
 
 #include "foundation/Utils.h"
 #include "platform/engine/Engine.h"
-#include "support/ChildProcess.h"
+#include "support/AppProcessTest.h"
 #include "support/TestEngine.h"
 
 namespace velquin {
@@ -37,7 +37,7 @@ TEST(GlassSimAppTest, TheGlassConnectsTheGameOpensAndLinesCrossUnchanged)
     if (const std::string missing = MissingPiece(folder); !missing.empty())
         GTEST_SKIP() << "end-to-end link test pending: " << missing;
 
-    const std::string address = "127.0.0.1:" + std::to_string(ChildProcess::FreePort());
+    const std::string address = testing::FreeLoopbackAddress();
     std::ofstream(folder / "app.ui") << "wait-for connectButton 20\n"
                                         "wait 0.5\n"
                                         "click connectButton\n"

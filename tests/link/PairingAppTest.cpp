@@ -12,7 +12,7 @@
 
 #include "foundation/Utils.h"
 #include "platform/engine/Engine.h"
-#include "support/ChildProcess.h"
+#include "support/AppProcessTest.h"
 #include "support/TestEngine.h"
 
 namespace velquin {
@@ -39,13 +39,11 @@ TEST_P(PairingAppTest, FromTheChooserThroughPairingToTheGame)
         GTEST_SKIP() << "velquin and glass-sim are not both built";
     if (!platform::Engine::HasScreen(Utils::KvGameScene))
         GTEST_SKIP() << "no game screen in this build";
-    const auto shots = std::filesystem::path(VELQUIN_BINARY).parent_path() / "screenshots";
-    std::filesystem::create_directories(shots);
-    const std::string prefix = (shots / ("pairing-" + std::string(profile.name) + "-")).string();
+    const std::string prefix = testing::ScreenshotPath("pairing-" + std::string(profile.name) + "-");
     for (const char* state : { "ready", "searching", "game" })
         std::filesystem::remove(prefix + state + ".png");
 
-    const std::string address = "127.0.0.1:" + std::to_string(ChildProcess::FreePort());
+    const std::string address = testing::FreeLoopbackAddress();
     const std::vector<std::string> appLines {
         "wait-for HandleKelvo 20",
         "click HandleKelvo",
