@@ -4,6 +4,7 @@
 #include "foundation/Utils.h"
 #include "link/Messaging.h"
 #include "platform/engine/Engine.h"
+#include "platform/engine/RegistrationSlot.h"
 #include "platform/engine/StaticReset.h"
 #include "reporting/ReportResender.h"
 
@@ -17,10 +18,7 @@ std::string PersistentVariables::prev_scene;
 platform::Ref<PersistentVariables> PersistentVariables::instance;
 
 namespace {
-std::function<void()> s_clearGems;
-/// Ids of hook registrations, never reused, so that a stale subscription removes nothing.
-std::uint64_t s_clearGemsId { 0 };
-std::uint64_t s_nextClearGemsId { 0 };
+platform::RegistrationSlot<void()> s_clearGems;
 
 platform::StaticReset s_reset([] {
     PersistentVariables::current_user.reset();
@@ -28,8 +26,7 @@ platform::StaticReset s_reset([] {
     PersistentVariables::mode.clear();
     PersistentVariables::prev_scene.clear();
     PersistentVariables::instance = {};
-    s_clearGems = nullptr;
-    s_clearGemsId = 0;
+    s_clearGems.Reset();
 });
 } // namespace
 
@@ -43,20 +40,13 @@ PersistentVariables& PersistentVariables::CreateObject()
 
 void PersistentVariables::ClearGems()
 {
-    if (s_clearGems)
-        s_clearGems();
+    if (const auto clearGems = s_clearGems.Get())
+        clearGems();
 }
 
 platform::Subscription PersistentVariables::ClearGemsWith(std::function<void()> clearGems)
 {
-    s_clearGems = std::move(clearGems);
-    const std::uint64_t id = s_clearGemsId = ++s_nextClearGemsId;
-    return platform::Subscription([id] {
-        if (id == s_clearGemsId) {
-            s_clearGems = nullptr;
-            s_clearGemsId = 0;
-        }
-    });
+    return s_clearGems.Register(std::move(clearGems));
 }
 
 void PersistentVariables::Awake()

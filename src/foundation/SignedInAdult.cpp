@@ -3,6 +3,7 @@
 #include <sodium.h>
 #include <utility>
 
+#include "platform/engine/RegistrationSlot.h"
 #include "platform/engine/StaticReset.h"
 
 namespace velquin {
@@ -11,15 +12,12 @@ std::string SignedInAdult::token;
 std::int32_t SignedInAdult::adultId { 0 };
 
 namespace {
-std::function<void()> s_refused;
-std::uint64_t s_listenerId { 0 };
-std::uint64_t s_nextListenerId { 0 };
+platform::RegistrationSlot<void()> s_refused;
 
 platform::StaticReset s_reset([] {
     SignedInAdult::token.clear();
     SignedInAdult::adultId = 0;
-    s_refused = nullptr;
-    s_listenerId = 0;
+    s_refused.Reset();
 });
 
 std::string TokenHash(const std::string& text)
@@ -72,22 +70,13 @@ void SignedInAdult::RefuseToken(std::string_view adultKey)
     if (adultKey.empty() || token.empty() || adultKey != Key())
         return;
     token.clear();
-    if (s_refused) {
-        const auto refused = s_refused; // the listener may register again
+    if (const auto refused = s_refused.Get())
         refused();
-    }
 }
 
 platform::Subscription SignedInAdult::OnTokenRefused(std::function<void()> refused)
 {
-    s_refused = std::move(refused);
-    const std::uint64_t id = s_listenerId = ++s_nextListenerId;
-    return platform::Subscription([id] {
-        if (id == s_listenerId) {
-            s_refused = nullptr;
-            s_listenerId = 0;
-        }
-    });
+    return s_refused.Register(std::move(refused));
 }
 
 } // namespace velquin

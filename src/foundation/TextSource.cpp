@@ -1,45 +1,26 @@
 #include "foundation/TextSource.h"
 
-#include <cstdint>
 #include <utility>
 
+#include "platform/engine/RegistrationSlot.h"
 #include "platform/engine/StaticReset.h"
 
 namespace velquin {
 
 namespace {
 
-TextSource::Lookup s_lookup;
-/// Ids of registrations, never reused, so that a stale or replaced subscription removes nothing.
-std::uint64_t s_lookupId { 0 };
-std::uint64_t s_nextId { 0 };
+platform::RegistrationSlot<std::string(const std::string& key, const std::string& defaultValue)> s_lookup;
 
-const platform::StaticReset s_reset([] {
-    s_lookup = nullptr;
-    s_lookupId = 0;
-});
+const platform::StaticReset s_reset([] { s_lookup.Reset(); });
 
 } // namespace
 
 std::string TextSource::Text(const std::string& key, const std::string& defaultValue)
 {
-    if (!s_lookup)
-        return defaultValue;
-    // A copy: the lookup may register another one while it runs.
-    const Lookup lookup = s_lookup;
-    return lookup(key, defaultValue);
+    const Lookup lookup = s_lookup.Get();
+    return lookup ? lookup(key, defaultValue) : defaultValue;
 }
 
-platform::Subscription TextSource::From(Lookup lookup)
-{
-    s_lookup = std::move(lookup);
-    const std::uint64_t id = s_lookupId = ++s_nextId;
-    return platform::Subscription([id] {
-        if (id == s_lookupId) {
-            s_lookup = nullptr;
-            s_lookupId = 0;
-        }
-    });
-}
+platform::Subscription TextSource::From(Lookup lookup) { return s_lookup.Register(std::move(lookup)); }
 
 } // namespace velquin

@@ -13,6 +13,7 @@
 #include "link/VersionManager.h"
 #include "platform/app/App.h"
 #include "platform/engine/Engine.h"
+#include "platform/engine/RegistrationSlot.h"
 #include "platform/engine/StaticReset.h"
 #include "platform/link/BlePlugin.h"
 
@@ -31,16 +32,14 @@ struct LineAction {
     Messaging::Action action;
 };
 std::unordered_map<std::string, LineAction> mMessageToAction;
-/// Ids of registrations, never reused, so that a stale subscription removes nothing.
+/// Ids of whole-line action registrations, never reused, so that a stale subscription removes
+/// nothing.
 std::uint64_t s_nextRegistration = 0;
-std::uint64_t s_debugOverlayId = 0;
-std::uint64_t s_chosenChildId = 0;
-Messaging::ChosenChild s_chosenChild;
+platform::RegistrationSlot<std::optional<std::int32_t>()> s_chosenChild;
 /// Lines received since start. 64 bits, so that it only grows for the life of the app.
 std::int64_t nCall = 0;
-Messaging::DebugOverlay s_debugOverlay;
-Messaging::GameListener s_gameListener;
-std::uint64_t s_gameListenerId = 0;
+platform::RegistrationSlot<void(const std::string& strMessage, bool bActive)> s_debugOverlay;
+platform::RegistrationSlot<void(Messaging::GameEvent)> s_gameListener;
 
 platform::StaticReset s_reset([] {
     Messaging::m_bLocalTraceFlag = false;
@@ -49,9 +48,9 @@ platform::StaticReset s_reset([] {
     Messaging::ReloadingParentPairingScene = false;
     mMessageToAction.clear();
     nCall = 0;
-    s_debugOverlay = nullptr;
-    s_gameListener = nullptr;
-    s_chosenChild = nullptr;
+    s_debugOverlay.Reset();
+    s_gameListener.Reset();
+    s_chosenChild.Reset();
 });
 
 /// A 32-bit field, or 0 with a warning naming the decoder when it does not parse.
@@ -119,7 +118,7 @@ void Messaging::HandleBluetoothMessage(const std::string& strMessage)
     if (nCall == 0 && strMessage.find(Shared::KvConnected) == std::string::npos) {
         const std::string text = ">> " + strMessage;
         if (s_debugOverlay)
-            s_debugOverlay(text, true);
+            s_debugOverlay.Get()(text, true);
         else
             IntegratedBluetoothServer::ShowDebugMessage(text, true);
     }
@@ -273,7 +272,7 @@ void Messaging::DecodeSessionId(std::string_view suffix)
 void Messaging::DecodeCurrentUser(std::string_view suffix)
 {
     // A child chosen on the phone outranks the glass's idea of who plays.
-    if (const auto chosen = s_chosenChild ? s_chosenChild() : std::nullopt; chosen && *chosen >= 1) {
+    if (const auto chosen = s_chosenChild ? s_chosenChild.Get()() : std::nullopt; chosen && *chosen >= 1) {
         Utils::CurrentUserId = *chosen;
         return;
     }
@@ -344,12 +343,7 @@ std::int64_t Messaging::CallCount() { return nCall; }
 
 platform::Subscription Messaging::ListenForGame(GameListener listener)
 {
-    s_gameListener = std::move(listener);
-    const std::uint64_t id = s_gameListenerId = ++s_nextRegistration;
-    return platform::Subscription([id] {
-        if (id == s_gameListenerId)
-            s_gameListener = nullptr;
-    });
+    return s_gameListener.Register(std::move(listener));
 }
 
 bool Messaging::TellGame(GameEvent event)
@@ -357,29 +351,19 @@ bool Messaging::TellGame(GameEvent event)
     if (!s_gameListener)
         return false;
     // A copy: the listener may drop itself.
-    GameListener listener = s_gameListener;
+    GameListener listener = s_gameListener.Get();
     listener(event);
     return true;
 }
 
 platform::Subscription Messaging::SetDebugOverlay(DebugOverlay overlay)
 {
-    s_debugOverlay = std::move(overlay);
-    const std::uint64_t id = s_debugOverlayId = ++s_nextRegistration;
-    return platform::Subscription([id] {
-        if (id == s_debugOverlayId)
-            s_debugOverlay = nullptr;
-    });
+    return s_debugOverlay.Register(std::move(overlay));
 }
 
 platform::Subscription Messaging::ChosenChildFrom(ChosenChild source)
 {
-    s_chosenChild = std::move(source);
-    const std::uint64_t id = s_chosenChildId = ++s_nextRegistration;
-    return platform::Subscription([id] {
-        if (id == s_chosenChildId)
-            s_chosenChild = nullptr;
-    });
+    return s_chosenChild.Register(std::move(source));
 }
 
 } // namespace velquin

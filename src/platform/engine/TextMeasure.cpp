@@ -3,23 +3,18 @@
 #include <cmath>
 #include <cstdint>
 
+#include "platform/engine/RegistrationSlot.h"
 #include "platform/engine/StaticReset.h"
 
 namespace velquin::platform {
 
 namespace {
-TextWidthFunction& Measure()
+RegistrationSlot<float(std::string_view text, float fontSize, bool bold)>& Measure()
 {
-    static TextWidthFunction s_measure;
+    static RegistrationSlot<float(std::string_view text, float fontSize, bool bold)> s_measure;
     return s_measure;
 }
-/// Ids of registrations, never reused, so that a stale or replaced subscription removes nothing.
-std::uint64_t s_measureId { 0 };
-std::uint64_t s_nextMeasureId { 0 };
-StaticReset s_reset([] {
-    Measure() = {};
-    s_measureId = 0;
-});
+StaticReset s_reset([] { Measure().Reset(); });
 
 bool IsWide(std::uint32_t cp) { return (cp >= 0x2E80 && cp <= 0x9FFF) || (cp >= 0xAC00 && cp <= 0xD7AF) || (cp >= 0xFF00 && cp <= 0xFFEF); }
 
@@ -56,23 +51,13 @@ float Estimate(std::string_view text, float fontSize)
 bool IsSpace(char c) { return c == ' ' || c == '\t'; }
 } // namespace
 
-Subscription MeasureTextWith(TextWidthFunction measure)
-{
-    Measure() = std::move(measure);
-    const std::uint64_t id = s_measureId = ++s_nextMeasureId;
-    return Subscription([id] {
-        if (id == s_measureId) {
-            Measure() = {};
-            s_measureId = 0;
-        }
-    });
-}
+Subscription MeasureTextWith(TextWidthFunction measure) { return Measure().Register(std::move(measure)); }
 
 float TextWidth(std::string_view text, float fontSize, bool bold)
 {
     if (text.empty())
         return 0;
-    return Measure() ? Measure()(text, fontSize, bold) : Estimate(text, fontSize);
+    return Measure() ? Measure().Get()(text, fontSize, bold) : Estimate(text, fontSize);
 }
 
 std::size_t NextCharacter(std::string_view text, std::size_t at)
