@@ -148,6 +148,8 @@ Button& AddTopBar(GameObject& hud, GameManager& gm, GameTimer*& timer)
                                          .fontSize = 44, // room for a longer word
                                          .onClick = { Call("Quit", gm, &GameManager::Quit) } });
     quit.interactable = false;
+    // On its shoulder: a long word leaves no room beside it.
+    kit::AddLockMark(quit, { 126, 42 }, 52, kit::LockPlace::Shoulder);
     gm.quitButton = quit.Object().GetRef();
 
     GameObject& clock = kit::AddPanel(top, { .name = "gameTimerObject", .at = { 20, 50 }, .size = { 320, 120 }, .colour = Color::Rgb(38, 50, 56), .radius = 60 });
@@ -406,7 +408,7 @@ void AddBottomBar(GameObject& hud, GameManager& gm)
     auto& gemsButton = kit::Bind(gems.AddComponent<Button>(), { Call("ChangeToGemScreen", gm, &GameManager::ChangeToGemScreen) });
     gemsButton.interactable = false;
     // On the gem's shoulder, clear of the word under it.
-    kit::AddLockMark(gemsButton, { 52, 50 }, 48);
+    kit::AddLockMark(gemsButton, { 56, 54 }, 52, kit::LockPlace::Shoulder);
     gems.SetActive(false);
     gm.gemsButtonObject = gems.GetRef();
     gm.gemsButton = gemsButton.GetRef<Button>();

@@ -25,9 +25,9 @@ public:
 
 } // namespace
 
-platform::GameObject& AddLockMark(platform::Button& button, platform::Vec2 at, float size)
+platform::GameObject& AddLockMark(platform::Button& button, platform::Vec2 at, float size, LockPlace place)
 {
-    platform::GameObject& padlock = AddImage(button.Object(), { .name = "Lock", .sprite = "common/lock.svg", .at = at, .size = { size, size }, .touches = Touches::PassThrough })
+    platform::GameObject& padlock = AddImage(button.Object(), { .name = "Lock", .sprite = place == LockPlace::Face ? "common/lock.svg" : "common/lock_badge.svg", .at = at, .size = { size, size }, .touches = Touches::PassThrough })
                                         .Object();
     padlock.SetActive(!button.interactable && !button.busy);
     button.Object().AddComponent<ShowWhileLocked>().marker = padlock.GetRef();

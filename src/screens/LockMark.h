@@ -8,8 +8,14 @@
 
 namespace velquin::kit {
 
+/// Where a padlock sits: on the button's face, or on its shoulder across its outline (on a disc
+/// of its own).
+enum class LockPlace { Face,
+                       Shoulder };
+
 /// Puts a padlock `size` wide at `at` (about the button's centre) on `button`'s object, shown
 /// while the button is locked and hidden while it can be used or is busy; the padlock.
-platform::GameObject& AddLockMark(platform::Button& button, platform::Vec2 at, float size = 64);
+platform::GameObject& AddLockMark(platform::Button& button, platform::Vec2 at, float size = 64,
+                                  LockPlace place = LockPlace::Face);
 
 } // namespace velquin::kit

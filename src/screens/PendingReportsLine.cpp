@@ -51,9 +51,11 @@ public:
         if (auto at = pattern.find("%s"); at != std::string::npos)
             pattern.replace(at, 2, std::to_string(count));
         platform::SetLabelText(text, pattern);
-        // One pass at a time: the button rests while one runs.
-        if (sendNow)
+        // One pass at a time: the button rests, busy, while one runs.
+        if (sendNow) {
             sendNow->interactable = !ReportResender::IsResending();
+            sendNow->busy = ReportResender::IsResending();
+        }
     }
 };
 
