@@ -79,7 +79,7 @@ void AddUsers::CreateUserButton(const UserButtonDesign& buttonFab, const User& u
     button.AddComponent<platform::Panel>(buttonFab.background, 28);
     auto& click = button.AddComponent<platform::Button>();
     platform::GameObject& text = button.CreateChild("Text");
-    text.GetLayout().size = { buttonFab.size.x - 80, 90 };
+    text.GetLayout().size = { buttonFab.size.x - 80, buttonFab.size.y - 60 };
     auto& label = text.AddComponent<platform::Label>(user.displayName, buttonFab.fontSize);
     label.color = buttonFab.text;
     label.bold = true;

@@ -171,6 +171,7 @@ Renderer::Renderer() = default;
 Renderer::~Renderer()
 {
     m_textMeasure.Cancel(); // before the fonts it measures with
+    m_textExtentMeasure.Cancel();
     m_text.reset();
     m_sprites.reset();
     for (auto& [key, shape] : m_shapes)
@@ -253,6 +254,11 @@ bool Renderer::Open(const Config& config)
     // The widgets lay out text areas and cut labels by the widths these fonts draw.
     m_textMeasure = platform::MeasureTextWith([text = m_text.get()](std::string_view s, float fontSize, bool bold) {
         return static_cast<float>(text->Width(s, std::max(1, static_cast<int>(std::round(fontSize))), bold));
+    });
+    m_textExtentMeasure = platform::MeasureTextExtentWith([text = m_text.get()](std::string_view s, float fontSize, bool bold, float width) {
+        const auto size = text->Measure(s, std::max(1, static_cast<int>(std::round(fontSize))), bold,
+                                        width > 0 ? std::max(1, static_cast<int>(width)) : 0);
+        return platform::TextExtent { static_cast<float>(size.width), static_cast<float>(size.height) };
     });
     m_sprites = std::make_unique<SpriteCache>(m_renderer, config.imagesFolder);
     UpdateView();

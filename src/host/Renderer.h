@@ -173,7 +173,8 @@ private:
     SDL_Window* m_window { nullptr };
     SDL_Renderer* m_renderer { nullptr };
     std::unique_ptr<TextRenderer> m_text;
-    platform::Subscription m_textMeasure; ///< the widgets measure text with m_text's fonts
+    platform::Subscription m_textMeasure;       ///< the widgets measure text with m_text's fonts
+    platform::Subscription m_textExtentMeasure; ///< and the screens' flow their wrapped texts
     std::unique_ptr<SpriteCache> m_sprites;
     std::map<std::uint64_t, Shape> m_shapes;
     std::vector<Drawn> m_drawn;   ///< what the picture in the back buffer shows

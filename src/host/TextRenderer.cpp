@@ -216,15 +216,28 @@ int TextRenderer::Width(std::string_view text, int pixelSize, bool bold)
     return total;
 }
 
-TextRenderer::Text TextRenderer::Render(std::string_view text, int pixelSize, bool bold, platform::TextAlign align,
-                                        int wrapWidth, SDL_Color color)
-{
+struct TextRenderer::Laid {
     std::string clean;
-    std::vector<Glyph> glyphs = Decode(text, clean);
+    std::vector<Glyph> glyphs;
+    struct Line {
+        std::size_t begin, end;
+        int width;
+    };
+    std::vector<Line> lines;
+    TTF_Font* regular { nullptr };
+};
+
+TextRenderer::Laid TextRenderer::LayOut(std::string_view text, int pixelSize, bool bold, int wrapWidth)
+{
+    Laid laid;
+    std::string& clean = laid.clean;
+    std::vector<Glyph>& glyphs = laid.glyphs;
+    glyphs = Decode(text, clean);
     TTF_Font* regular = FontFor(Regular, pixelSize);
     TTF_Font* cjk = FontFor(Cjk, pixelSize);
+    laid.regular = regular;
     if (!regular)
-        return {};
+        return laid;
     for (auto& g : glyphs) {
         const Face base = bold ? (g.italic ? BoldItalic : Bold) : (g.italic ? Italic : Regular);
         g.face = base;
@@ -251,11 +264,7 @@ TextRenderer::Text TextRenderer::Render(std::string_view text, int pixelSize, bo
     };
 
     // Lines as glyph ranges, trailing spaces excluded.
-    struct Line {
-        std::size_t begin, end;
-        int width;
-    };
-    std::vector<Line> lines;
+    std::vector<Laid::Line>& lines = laid.lines;
     std::size_t lineBegin = 0, lineEnd = 0; // [begin, end) without trailing spaces
     int lineWidth = 0;
     std::size_t i = 0;
@@ -296,6 +305,34 @@ TextRenderer::Text TextRenderer::Render(std::string_view text, int pixelSize, bo
         i = pieceEnd;
     }
     flush(glyphs.size());
+    return laid;
+}
+
+TextRenderer::Size TextRenderer::Measure(std::string_view text, int pixelSize, bool bold, int wrapWidth)
+{
+    if (text.empty() || pixelSize < 1 || !m_open)
+        return {};
+    pixelSize = std::min(pixelSize, 512);
+    const Laid laid = LayOut(text, pixelSize, bold, wrapWidth);
+    if (!laid.regular)
+        return {};
+    Size size { 1, std::max(1, TTF_FontLineSkip(laid.regular) * static_cast<int>(laid.lines.size())) };
+    for (const auto& line : laid.lines)
+        size.width = std::max(size.width, line.width);
+    return size;
+}
+
+TextRenderer::Text TextRenderer::Render(std::string_view text, int pixelSize, bool bold, platform::TextAlign align,
+                                        int wrapWidth, SDL_Color color)
+{
+    const Laid laid = LayOut(text, pixelSize, bold, wrapWidth);
+    const std::string& clean = laid.clean;
+    const std::vector<Glyph>& glyphs = laid.glyphs;
+    const auto& lines = laid.lines;
+    TTF_Font* regular = laid.regular;
+    if (!regular)
+        return {};
+    std::string scratch;
 
     const int lineSkip = TTF_FontLineSkip(regular);
     const int ascent = TTF_FontAscent(regular);

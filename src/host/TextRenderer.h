@@ -43,6 +43,12 @@ public:
     /// The advance of `text` on one line at `pixelSize`, spaces at its ends included, without
     /// drawing it: where a caret after it stands.
     int Width(std::string_view text, int pixelSize, bool bold);
+    struct Size {
+        int width { 0 }; ///< pixels
+        int height { 0 };
+    };
+    /// The size Get's texture of `text` would have, laid out the same way, without drawing it.
+    Size Measure(std::string_view text, int pixelSize, bool bold, int wrapWidth);
 
     /// Frees textures not used in the last 240 calls of EndFrame, and the oldest once they hold
     /// more than kMaxBytes.
@@ -61,6 +67,8 @@ private:
                 CjkBold,
                 FaceCount };
     TTF_Font* FontFor(Face face, int pixelSize);
+    struct Laid; ///< a text's glyphs, faces and lines
+    Laid LayOut(std::string_view text, int pixelSize, bool bold, int wrapWidth);
     Text Render(std::string_view text, int pixelSize, bool bold, platform::TextAlign align, int wrapWidth,
                 SDL_Color color);
 

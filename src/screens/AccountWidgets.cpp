@@ -20,7 +20,7 @@ platform::TextInput& AddTextField(GameObject& parent, const TextFieldDef& def)
                                                        .anchor = def.anchor });
     auto& input = kit::Place(parent, { def.name, { 0, def.y }, { def.width, kTouchHeight }, def.anchor })
                       .AddComponent<platform::TextInput>();
-    input.fontSize = Theme::BodySize + 4;
+    input.fontSize = (Theme::BodySize + 4) * kit::TextScale();
     input.maxLength = def.maxLength;
     kit::NameBy(input.Object(), caption.Object());
     return input;

@@ -29,6 +29,7 @@
 #include "screens/PromptPanel.h"
 #include "screens/ScreenKit.h"
 #include "screens/SharedManagers.h"
+#include "screens/TextFlow.h"
 #include "screens/Theme.h"
 
 namespace velquin {
@@ -364,7 +365,7 @@ void AddGemPanel(GameObject& hud, GameManager& gm)
     GameObject& gemPanel = kit::AddPanel(hud, { .name = "gemScreen", .at = { 0, -5 }, .size = { 1000, 1430 }, .radius = kCardRadius });
     gm.gemScreen = gemPanel.GetRef();
     kit::AddLabel(gemPanel, { .name = "Title", .text = "Award gems", .key = "game_gems_title", .at = { 0, 610 }, .size = { 900, 110 }, .fontSize = 72, .weight = Weight::Bold });
-    kit::AddLabel(gemPanel, { .name = "Question", .text = "What did your child do well?", .key = "game_gems_question", .at = { 0, 505 }, .size = { 900, 90 }, .fontSize = 48, .colour = Theme::TextMuted });
+    kit::AddLabel(gemPanel, { .name = "Question", .text = "What did your child do well?", .key = "game_gems_question", .at = { 0, 505 }, .size = { 900, 116 }, .fontSize = 48, .colour = Theme::TextMuted });
     AddFeedbackChoices(gemPanel, gm);
     // Until a choice is made the gems are locked, and this line says why.
     Label& first = kit::AddLabel(gemPanel, { .name = "ChooseFirst", .text = "First pick what your child did well.", .key = "game_gems_choose_first", .at = { 0, -70 }, .size = { 900, 90 }, .fontSize = 44, .colour = Theme::Text, .weight = Weight::Bold, .fit = kit::TextFit::Shrink });
@@ -508,7 +509,7 @@ void AddLinkLostTexts(GameObject& card, GameManager& gm)
 {
     Label& lostText = kit::AddLabel(card, { .name = "connectionLostText", .text = "Oops Connection Lost!", .key = "game_link_lost_title", .at = { 0, 250 }, .size = { 900, 120 }, .fontSize = 60, .weight = Weight::Bold, .fit = kit::TextFit::Shrink });
     gm.connectionLostText = lostText.GetRef<Label>();
-    Label& lostHint = kit::AddLabel(card, { .name = "Text", .text = "Is the glass on and close by?", .key = "game_link_lost_hint", .at = { 0, 140 }, .size = { 860, 100 }, .fontSize = 48, .colour = Theme::TextMuted });
+    Label& lostHint = kit::AddLabel(card, { .name = "Text", .text = "Is the glass on and close by?", .key = "game_link_lost_hint", .at = { 0, 140 }, .size = { 860, 116 }, .fontSize = 48, .colour = Theme::TextMuted });
     gm.linkLostHint = lostHint.Object().GetRef();
     Label& backHint = kit::AddLabel(card, { .name = "BackText", .text = "The glass is back. Tap Continue to play on.", .key = "game_link_back_hint", .at = { 0, 130 }, .size = { 860, 130 }, .fontSize = 48, .colour = Theme::TextMuted });
     backHint.Object().SetActive(false);
@@ -590,6 +591,7 @@ void BuildKelvoGame()
 
     GameObject& hud = engine.CreateObject("HUD");
     hud.GetLayout().size = kit::Canvas();
+    hud.AddComponent<kit::TextFlow>();
     gm.HUD = hud.GetRef();
 
     // 0: the page, never hidden.

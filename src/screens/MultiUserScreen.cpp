@@ -1,5 +1,8 @@
 // "MultiUser": who is playing today? A search field over the scrolling list of the children's
 // buttons (blue, green, purple in turn), and sign-out at the bottom.
+#include <algorithm>
+#include <cmath>
+
 #include "account/AddUsers.h"
 #include "account/ButtonHandlers.h"
 #include "foundation/ObjectNames.h"
@@ -59,10 +62,12 @@ void BuildMultiUser()
     // White captions on each of the three hues at more than 4.5:1.
     const Color white = Theme::OnPrimary;
     // The buttons leave room at the right for the scroll bar.
-    const platform::Vec2 buttonSize { 920, 150 };
-    picker.BlueUserButton = { .background = Color::Rgb(37, 99, 175), .text = white, .size = buttonSize };
-    picker.GreenUserButton = { .background = Color::Rgb(27, 122, 75), .text = white, .size = buttonSize };
-    picker.PurpleUserButton = { .background = Color::Rgb(111, 66, 160), .text = white, .size = buttonSize };
+    // A name takes one line (cut with an ellipsis); the buttons grow with the text size.
+    const float fontSize = 44 * kit::TextScale();
+    const platform::Vec2 buttonSize { 920, std::max(150.0f, std::ceil(1.17f * fontSize) + 60) };
+    picker.BlueUserButton = { .background = Color::Rgb(37, 99, 175), .text = white, .size = buttonSize, .fontSize = fontSize };
+    picker.GreenUserButton = { .background = Color::Rgb(27, 122, 75), .text = white, .size = buttonSize, .fontSize = fontSize };
+    picker.PurpleUserButton = { .background = Color::Rgb(111, 66, 160), .text = white, .size = buttonSize, .fontSize = fontSize };
     picker.container = list.GetRef();
     picker.search = search.Object().GetRef();
     // Beside the list when it holds more than it shows: where the shown part is in the whole.

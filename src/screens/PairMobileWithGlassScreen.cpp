@@ -81,9 +81,10 @@ void AddHowToPanel(GameObject& root, IntegratedBluetoothServer& server)
                            .text = "Still looking for the glass",
                            .key = "pairmobile_howto_title",
                            .at = { 0, 505 },
-                           .size = { 900, 90 },
+                           .size = { 900, 112 }, // two lines, a little smaller, below the card's edge
                            .fontSize = Theme::HeadingSize,
-                           .weight = Weight::Bold });
+                           .weight = Weight::Bold,
+                           .fit = kit::TextFit::Shrink });
     kit::AddImage(howTo, { .name = "PhoneNearGlass", .sprite = "pairing/phone-near-glass", .at = { 0, 410 }, .size = { 150, 100 } });
     AddStep(howTo, 1, "pairmobile_howto_step1",
             "Make sure the Kelvo game is running on the glass: open it from the glass's menu.", 265);
@@ -147,7 +148,7 @@ void BuildPairMobileWithGlass()
                           .text = "Connect the Kelvo glass",
                           .key = "pairmobile_title_text",
                           .at = { 0, 820 },
-                          .size = { 960, 100 },
+                          .size = { 960, 160 }, // two lines
                           .fontSize = Theme::TitleSize,
                           .weight = Weight::Bold,
                           .anchor = kit::Anchor::Top });

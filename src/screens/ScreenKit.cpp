@@ -1,9 +1,13 @@
 #include "screens/ScreenKit.h"
 
+#include <algorithm>
+
 #include "localization/LocalizationManager.h"
 #include "localization/LocalizedText.h"
+#include "platform/app/App.h"
 #include "platform/app/Display.h"
 #include "platform/engine/Engine.h"
+#include "screens/TextFlow.h"
 
 namespace velquin::kit {
 
@@ -61,6 +65,12 @@ ButtonLook LookOf(const ButtonDef& def)
 }
 
 } // namespace
+
+float TextScale()
+{
+    const auto& facts = platform::App().accessibility;
+    return std::clamp(facts.fontScale, facts.kMinFontScale, facts.kMaxFontScale);
+}
 
 Action Call(std::string handler, void (*function)())
 {
@@ -129,7 +139,7 @@ GameObject& Place(GameObject& parent, const BoxDef& def)
 platform::Label& AddLabel(GameObject& parent, const LabelDef& def)
 {
     GameObject& object = Place(parent, { def.name, def.at, def.size, def.anchor });
-    auto& label = object.AddComponent<platform::Label>(def.text, def.fontSize);
+    auto& label = object.AddComponent<platform::Label>(def.text, def.fontSize * TextScale());
     label.color = def.colour;
     label.align = def.align;
     label.bold = def.weight == Weight::Bold;
@@ -194,7 +204,7 @@ platform::Button& AddButton(GameObject& parent, const ButtonDef& def)
     AddLabel(object, { .name = "Text",
                        .text = def.text,
                        .size = { def.size.x - look.inset, def.size.y },
-                       .fontSize = look.fontSize,
+                       .fontSize = look.fontSize, // scaled by AddLabel
                        .colour = look.caption,
                        .weight = Weight::Bold });
     if (!def.key.empty())
@@ -207,6 +217,7 @@ GameObject& AddScreen(const std::string& name)
     GameObject& root = platform::Engine::Get().CreateObject(name);
     root.GetLayout().size = Canvas();
     root.AddComponent<platform::Panel>(Theme::Background);
+    root.AddComponent<TextFlow>();
     return root;
 }
 

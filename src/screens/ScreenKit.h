@@ -50,6 +50,9 @@ enum class Anchor { Centre,
                     Bottom,
                     Fill };
 
+/// The adult's text size, 1 (as built) to 2; every text the kit makes is this much larger.
+float TextScale();
+
 enum class Weight { Regular,
                     Bold };
 /// How a label's text meets its box: wrapped at its width, kept on one line, or wrapped and
@@ -138,7 +141,7 @@ struct LabelDef {
     std::string key {}; ///< the localized text's key; empty for a text that is not translated
     Vec2 at {};
     Vec2 size {};
-    float fontSize { Theme::BodySize };
+    float fontSize { Theme::BodySize }; ///< at a text scale of 1
     Color colour { Theme::Text };
     TextAlign align { TextAlign::Center };
     Weight weight { Weight::Regular };
@@ -204,6 +207,9 @@ void Pin(platform::GameObject& object, Anchor anchor);
 
 /// A screen's root object `name`, this phone's canvas's size, the page's colour behind
 /// everything.
+
+/// A screen's root object `name`, the canvas's size, the page's colour behind everything; its
+/// pieces flow to the height of their texts (TextFlow).
 platform::GameObject& AddScreen(const std::string& name);
 
 } // namespace velquin::kit

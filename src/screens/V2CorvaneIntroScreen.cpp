@@ -83,7 +83,7 @@ void AddAppButton(GameObject& canvas, const AppCardDef& def)
                           .text = def.description,
                           .key = "chooser_" + def.app + "_description",
                           .at = { textX, -36 },
-                          .size = { textWidth, 60 },
+                          .size = { textWidth, 84 }, // two lines
                           .fontSize = Theme::CaptionSize + 2,
                           .colour = Theme::TextMuted,
                           .align = TextAlign::Left });

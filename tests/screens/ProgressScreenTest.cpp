@@ -136,16 +136,17 @@ TEST(ProgressScreenTest, FiftyGamesKeepTheChartAndTheListToTheirSize)
 
 TEST(ProgressScreenTest, EveryStateInEveryLanguageIsReadable)
 {
-    for (const char* language : { "English", "Spanish", "French", "German", "Chinese" })
+    for (const testing::Reading& reading : testing::Readings())
         for (int games : { 0, 1, 50 }) {
-            SCOPED_TRACE(std::string(language) + " " + std::to_string(games));
+            SCOPED_TRACE(reading.Prefix() + " " + std::to_string(games));
             testing::TestEngine t;
             auto offline = testing::OfflineHttp::Install();
-            OpenProgress(t, language, games);
+            reading.Apply();
+            OpenProgress(t, reading.language, games);
             testing::ScreenLook look;
             if (!look.Open())
                 GTEST_SKIP() << "no offscreen renderer: " << look.Error();
-            look.Check(std::string("progress_") + language + "_" + std::to_string(games));
+            look.Check("progress_" + reading.Prefix() + "_" + std::to_string(games));
         }
 }
 

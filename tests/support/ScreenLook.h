@@ -44,11 +44,17 @@ public:
     /// size ("path 120x110"), and the pairs closer than kMinimumGap ("a and b 10 px apart").
     static std::vector<std::string> SmallTargets();
     /// The shown texts and buttons (not under a full-screen panel) that reach past an edge of the
-    /// canvas, with the edge ("path past the bottom edge by 40 px").
+    /// canvas, with the edge ("path past the bottom edge by 40 px"); past the bottom only when
+    /// the screen does not scroll.
     static std::vector<std::string> OffCanvas();
+    /// The shown texts (not under a full-screen panel) that do not fit: a text taller than its
+    /// label's box, or wider on one line; a text past the box of the panel or button it sits in,
+    /// or past the canvas (below it only when the screen does not scroll); and pairs of texts
+    /// that overlap. Each as "path: what".
+    static std::vector<std::string> ClippedTexts();
     /// Saves a picture named `name` when VELQUIN_SCREENSHOTS is set, and fails the test for
-    /// every text below kMinimumContrast, every button below kMinimumTarget or too near another,
-    /// and every text or button cut off by an edge of the canvas.
+    /// every text below kMinimumContrast, every clipped text, every button below kMinimumTarget
+    /// or too near another, and every text or button cut off by an edge of the canvas.
     void Check(const std::string& name);
     /// Saves a picture of the shown screen to `file`.
     bool Save(const std::string& file);
@@ -63,6 +69,19 @@ private:
 
     host::Renderer m_renderer;
 };
+
+/// A language and a text size a screen is looked at in.
+struct Reading {
+    const char* language;
+    float textScale;
+    /// "German" at a text scale of 1, "German_x2" at 2, "German_x1.3" at 1.3: a picture's prefix.
+    std::string Prefix() const;
+    /// Sets the language and the text size of the app's facts (before a screen is loaded).
+    void Apply() const;
+};
+/// The five languages at text scales 1 and 2, and German (the longest words) and Chinese (no
+/// spaces to wrap at) at 1.3 between them.
+std::vector<Reading> Readings();
 
 /// WCAG contrast ratio of two colours 0xRRGGBB.
 double ContrastRatio(unsigned rgbA, unsigned rgbB);

@@ -1,5 +1,6 @@
 #include "platform/engine/TextMeasure.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 
@@ -14,7 +15,15 @@ RegistrationSlot<float(std::string_view text, float fontSize, bool bold)>& Measu
     static RegistrationSlot<float(std::string_view text, float fontSize, bool bold)> s_measure;
     return s_measure;
 }
-StaticReset s_reset([] { Measure().Reset(); });
+RegistrationSlot<TextExtent(std::string_view text, float fontSize, bool bold, float width)>& ExtentMeasure()
+{
+    static RegistrationSlot<TextExtent(std::string_view text, float fontSize, bool bold, float width)> s_measure;
+    return s_measure;
+}
+StaticReset s_reset([] {
+    Measure().Reset();
+    ExtentMeasure().Reset();
+});
 
 bool IsWide(std::uint32_t cp) { return (cp >= 0x2E80 && cp <= 0x9FFF) || (cp >= 0xAC00 && cp <= 0xD7AF) || (cp >= 0xFF00 && cp <= 0xFFEF); }
 
@@ -58,6 +67,25 @@ float TextWidth(std::string_view text, float fontSize, bool bold)
     if (text.empty())
         return 0;
     return Measure() ? Measure().Get()(text, fontSize, bold) : Estimate(text, fontSize);
+}
+
+Subscription MeasureTextExtentWith(TextExtentFunction measure) { return ExtentMeasure().Register(std::move(measure)); }
+
+TextExtent MeasureText(std::string_view text, float fontSize, bool bold, float width)
+{
+    if (text.empty())
+        return {};
+    if (ExtentMeasure())
+        return ExtentMeasure().Get()(text, fontSize, bold, width);
+    const auto lines = WrapLines(text, fontSize, width > 0 ? width : 1e9f);
+    TextExtent extent { 0, 1.17f * fontSize * static_cast<float>(lines.size()) };
+    for (const TextLine& line : lines) {
+        std::string_view shown = text.substr(line.begin, line.end - line.begin);
+        while (!shown.empty() && IsSpace(shown.back()))
+            shown.remove_suffix(1);
+        extent.width = std::max(extent.width, TextWidth(shown, fontSize, bold));
+    }
+    return extent;
 }
 
 std::size_t NextCharacter(std::string_view text, std::size_t at)

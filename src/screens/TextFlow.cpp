@@ -1,0 +1,299 @@
+#include "screens/TextFlow.h"
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <vector>
+
+#include "platform/engine/Input.h"
+#include "platform/engine/Routine.h"
+#include "platform/engine/TextMeasure.h"
+#include "platform/engine/Widgets.h"
+#include "screens/ScreenKit.h"
+#include "screens/Theme.h"
+
+namespace velquin::kit {
+
+using platform::GameObject;
+using platform::Layout;
+
+namespace {
+
+/// Room above and below a button's caption once it no longer fits its button.
+constexpr float kCaptionRoom = 16;
+/// Less than this is no overlap and no growth: rounding, not design.
+constexpr float kSlack = 0.5f;
+
+bool SameBox(const Layout& a, const Layout& b)
+{
+    return a.position.x == b.position.x && a.position.y == b.position.y && a.size.x == b.size.x && a.size.y == b.size.y;
+}
+
+bool Shown(const GameObject& object) { return object.ActiveSelf() && !object.IsDestroyed(); }
+
+/// A full-screen layer of `box`: a column of its own, in front of or behind the others.
+bool IsLayer(const Layout& child, platform::Vec2 box)
+{
+    return child.size.x >= box.x - 1 && child.size.y >= box.y - 1 && std::fabs(child.position.x) < 1 &&
+           std::fabs(child.position.y) < 1;
+}
+
+void Mix(std::size_t& h, std::size_t v) { h ^= v + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2); }
+void Mix(std::size_t& h, float v) { Mix(h, std::hash<float> {}(v)); }
+
+platform::Routine EveryEndOfFrame(TextFlow& flow)
+{
+    for (;;) {
+        co_await platform::EndOfFrame();
+        flow.Refresh();
+    }
+}
+
+} // namespace
+
+void TextFlow::Update()
+{
+    if (m_overflow > 0) {
+        const platform::Rect area = Object().WorldRect();
+        for (const auto& touch : platform::Input::Touches()) {
+            if (touch.phase == platform::TouchPhase::Began && area.Contains(touch.position)) {
+                m_dragging = true;
+                m_dragY = touch.position.y;
+            } else if (touch.phase == platform::TouchPhase::Moved && m_dragging) {
+                ScrollBy(touch.position.y - m_dragY);
+                m_dragY = touch.position.y;
+            } else if (touch.phase == platform::TouchPhase::Ended || touch.phase == platform::TouchPhase::Canceled) {
+                m_dragging = false;
+            }
+        }
+    }
+    if (!m_flowed) {
+        // After the screen's own updates and tweens, so that a picture shows this frame's flow.
+        m_flowed = true;
+        StartRoutine("TextFlow", EveryEndOfFrame(*this));
+    }
+}
+
+void TextFlow::Refresh()
+{
+    const std::size_t signature = Signature();
+    if (signature != m_signature) {
+        Flow();
+        m_signature = Signature();
+    }
+}
+
+void TextFlow::ScrollBy(float dy)
+{
+    const float scrolled = std::clamp(m_scrolled + dy, 0.0f, m_overflow);
+    if (scrolled == m_scrolled)
+        return;
+    m_scrolled = scrolled;
+    Flow();
+    m_signature = Signature();
+}
+
+Layout& TextFlow::Built(GameObject& object)
+{
+    auto [it, added] = m_placed.try_emplace(&object);
+    Placed& placed = it->second;
+    const auto live = placed.object.lock();
+    if (added || live.get() != &object || !SameBox(object.GetLayout(), placed.applied)) {
+        // New, or moved by someone else since: taken from where it is.
+        placed.object = object.weak_from_this();
+        placed.built = object.GetLayout();
+        placed.applied = object.GetLayout();
+    }
+    return placed.built;
+}
+
+void TextFlow::Apply(GameObject& object, const Layout& layout)
+{
+    Placed& placed = m_placed[&object];
+    object.GetLayout().position = layout.position;
+    object.GetLayout().size = layout.size;
+    placed.applied = object.GetLayout();
+}
+
+void TextFlow::Flow()
+{
+    GameObject& root = Object();
+    // Objects gone since the last flow are forgotten, so that a new one at the same address is new.
+    std::erase_if(m_placed, [](const auto& entry) { return entry.second.object.expired(); });
+    m_hanging.clear();
+    m_overflow = 0;
+    FlowChildren(root, Built(root).size, true);
+    m_scrolled = std::min(m_scrolled, m_overflow);
+}
+
+float TextFlow::Grow(GameObject& object)
+{
+    const Layout built = Built(object);
+    float own = 0;
+    if (auto* label = object.GetComponent<platform::Label>();
+        label && label->Enabled() && label->text.find_first_not_of(" \t\n") != std::string::npos) {
+        Placed& placed = m_placed[&object];
+        if (label->fontSize != placed.appliedFont) {
+            placed.builtFont = label->fontSize; // set by the builder or the screen since
+            placed.builtWrap = label->wrap;
+        }
+        label->fontSize = placed.builtFont;
+        label->wrap = placed.builtWrap;
+        const float width = built.size.x;
+        const bool caption = object.Parent() && object.Parent()->GetComponent<platform::Button>();
+        const float room = caption ? 2 * kCaptionRoom : 0;
+        // What the builder allowed for: the box, or the text as it is at a scale of 1 (which may
+        // overrun the box into room its builder left) ...
+        const auto asBuilt = [&](bool wrap) {
+            return platform::MeasureText(label->text, placed.builtFont / TextScale(), label->bold, wrap ? width : 0);
+        };
+        const auto measure = [&] {
+            return platform::MeasureText(label->text, label->fontSize, label->bold, label->wrap ? width : 0);
+        };
+        // ... a caption up to near its button's edges.
+        const float widest = caption ? std::max(width, Built(*object.Parent()).size.x - room) : width;
+        auto extent = measure();
+        if (!label->wrap && !label->ellipsis && extent.width > std::max(widest, asBuilt(false).width) + kSlack) {
+            // A line wider than its box breaks into lines rather than run past it.
+            label->wrap = true;
+            extent = measure();
+        }
+        const auto original = asBuilt(label->wrap);
+        const float allowedWidth = std::max(widest, original.width);
+        for (int tries = 0; tries < 8 && !label->ellipsis && width > 0 && extent.width > allowedWidth + kSlack; ++tries) {
+            label->fontSize = std::floor(label->fontSize * allowedWidth / extent.width);
+            extent = measure();
+        }
+        placed.appliedFont = label->fontSize;
+        const float allowedHeight = std::max(built.size.y, original.height + room);
+        if (extent.height + room > allowedHeight + kSlack)
+            own = std::ceil(extent.height + room - allowedHeight);
+    }
+    float held = 0;
+    if (!object.GetComponent<platform::ScrollList>() && object.ChildCount() > 0)
+        held = FlowChildren(object, built.size, false);
+    return std::max(own, held);
+}
+
+float TextFlow::FlowChildren(GameObject& box, platform::Vec2 size, bool layer)
+{
+    struct Piece {
+        GameObject* object;
+        Layout built;
+        float grows;
+        float shift { 0 };
+        float hangs { 0 }; ///< how much further its hanging children reach down now
+        float reach { 0 }; ///< how far below its box they reach as built
+        float Top() const { return built.position.y + built.size.y / 2; }
+        float Bottom() const { return built.position.y - built.size.y / 2; }
+        float Foot() const { return Bottom() - reach; }
+        float Left() const { return built.position.x - built.size.x / 2; }
+        float Right() const { return built.position.x + built.size.x / 2; }
+    };
+    std::vector<Piece> pieces;
+    for (const auto& child : box.Children()) {
+        if (!Shown(*child))
+            continue;
+        const Layout built = Built(*child);
+        if (IsLayer(built, size)) {
+            FlowChildren(*child, built.size, true);
+            Apply(*child, built);
+            continue;
+        }
+        Piece piece { child.get(), built, Grow(*child) };
+        if (auto hanging = m_hanging.find(child.get()); hanging != m_hanging.end()) {
+            piece.reach = std::max(0.0f, -built.size.y / 2 - hanging->second.bottom);
+            piece.hangs = hanging->second.grows;
+        }
+        pieces.push_back(piece);
+    }
+    std::stable_sort(pieces.begin(), pieces.end(), [](const Piece& a, const Piece& b) { return a.Top() > b.Top(); });
+    // Each piece moves down by the most that a piece above it and across from it grew and moved.
+    for (std::size_t i = 0; i < pieces.size(); ++i)
+        for (std::size_t j = 0; j < i; ++j) {
+            const Piece& above = pieces[j];
+            Piece& piece = pieces[i];
+            // Boxes that overlap a little (a text's box reaching into room left for it) are still
+            // one above the other.
+            const float overlap = 0.25f * std::min(above.built.size.y, piece.built.size.y);
+            const bool isAbove = above.Bottom() >= piece.Top() - std::max(kSlack, overlap);
+            const bool across = above.Right() > piece.Left() + kSlack && piece.Right() > above.Left() + kSlack;
+            if (isAbove && across)
+                piece.shift = std::max(piece.shift, above.shift + above.grows);
+            if (above.reach > 0 && above.Foot() >= piece.Top() - kSlack && across)
+                piece.shift = std::max(piece.shift, above.shift + std::max(above.grows, above.hangs));
+        }
+    // The box grows with what lies inside it; a piece its builder hung outside it (a hint under a
+    // button) moves with what is above it but does not stretch the box.
+    float oldBottom = 0, newBottom = 0, oldHang = 0, newHang = 0;
+    bool any = false, hung = false;
+    for (const Piece& piece : pieces) {
+        const bool inside = layer || (piece.Top() <= size.y / 2 + kSlack && piece.Bottom() >= -size.y / 2 - kSlack);
+        if (!inside) {
+            if (piece.Bottom() < -size.y / 2) {
+                const float moved = piece.Bottom() - piece.shift - piece.grows;
+                oldHang = hung ? std::min(oldHang, piece.Bottom()) : piece.Bottom();
+                newHang = hung ? std::min(newHang, moved) : moved;
+                hung = true;
+            }
+            continue;
+        }
+        // With what it hangs below itself.
+        const float bottom = piece.Foot();
+        const float moved = std::min(piece.Bottom() - piece.grows, piece.Foot() - piece.hangs) - piece.shift;
+        oldBottom = any ? std::min(oldBottom, bottom) : bottom;
+        newBottom = any ? std::min(newBottom, moved) : moved;
+        any = true;
+    }
+    const float grows = any ? std::max(0.0f, oldBottom - newBottom) : 0;
+    if (hung && !layer)
+        m_hanging[&box] = { oldHang, std::max(0.0f, oldHang - newHang) };
+    else
+        m_hanging.erase(&box);
+    float scrolled = 0;
+    if (layer && grows > kSlack) {
+        // Scrolled far enough to show the bottom margin the builder left, up to the page's.
+        const float margin = std::clamp(oldBottom + size.y / 2, 0.0f, Theme::Margin);
+        const float overflow = std::max(0.0f, -size.y / 2 + margin - newBottom);
+        m_overflow = std::max(m_overflow, overflow);
+        scrolled = std::min(m_scrolled, overflow);
+    }
+    const float height = layer ? size.y : size.y + grows;
+    for (const Piece& piece : pieces) {
+        Layout placed = piece.built;
+        if (piece.shift > 0 || piece.grows > 0 || (!layer && grows > 0) || scrolled > 0) {
+            const float fromTop = size.y / 2 - piece.Top() + piece.shift;
+            placed.size.y = piece.built.size.y + piece.grows;
+            placed.position.y = height / 2 - fromTop - placed.size.y / 2 + scrolled;
+        }
+        Apply(*piece.object, placed);
+    }
+    return layer ? 0 : grows;
+}
+
+std::size_t TextFlow::Signature() const
+{
+    std::size_t h = std::hash<float> {}(m_scrolled);
+    const std::function<void(const GameObject&)> visit = [&](const GameObject& object) {
+        Mix(h, reinterpret_cast<std::size_t>(&object));
+        Mix(h, static_cast<std::size_t>(Shown(object)));
+        if (!Shown(object))
+            return;
+        const Layout& layout = object.GetLayout();
+        for (float v : { layout.position.x, layout.position.y, layout.size.x, layout.size.y })
+            Mix(h, v);
+        if (const auto* label = object.GetComponent<platform::Label>()) {
+            Mix(h, std::hash<std::string> {}(label->text));
+            Mix(h, label->fontSize);
+            Mix(h, static_cast<std::size_t>(label->Enabled()));
+        }
+        if (object.GetComponent<platform::ScrollList>())
+            return;
+        for (const auto& child : object.Children())
+            visit(*child);
+    };
+    visit(Object());
+    return h;
+}
+
+} // namespace velquin::kit

@@ -1,0 +1,143 @@
+// The kit's text flow on a small screen of its own, measured by the widths' estimate (no
+// renderer): a card with a heading that wraps, a toggle row, a button with a hint hung under it,
+// and a button below the card. At a text scale of 1 nothing moves; at 2 each text's box holds it
+// and what is below moves down by as much, keeping the gaps; a column taller than the canvas
+// scrolls.
+#include <gtest/gtest.h>
+
+#include "platform/engine/TextMeasure.h"
+#include "platform/engine/Widgets.h"
+#include "screens/ScreenKit.h"
+#include "screens/TextFlow.h"
+#include "support/TestEngine.h"
+#include "support/TestScreen.h"
+
+namespace velquin {
+namespace {
+
+using platform::GameObject;
+
+void BuildFlowScreen()
+{
+    GameObject& root = kit::AddScreen("FlowScreen");
+    GameObject& card = kit::AddCard(root, { .name = "Card", .at = { 0, 400 }, .size = { 960, 700 } });
+    kit::AddLabel(card, { .name = "Heading",
+                          .text = "A heading long enough to take two lines at this width",
+                          .at = { 0, 250 },
+                          .size = { 880, 120 } });
+    kit::AddLabel(card, { .name = "Left", .text = "On", .at = { -300, 100 }, .size = { 200, 100 } });
+    kit::AddLabel(card, { .name = "Right", .text = "Remember me", .at = { 100, 100 }, .size = { 500, 100 } });
+    platform::Button& button = kit::AddButton(card, { .name = "Go", .text = "Go", .at = { 0, -100 }, .size = { 880, 144 } });
+    kit::AddLabel(button.Object(), { .name = "Hint", .text = "What going does", .at = { 0, -130 }, .size = { 880, 60 } });
+    kit::AddButton(root, { .name = "Below", .text = "Below", .at = { 0, -200 }, .size = { 880, 144 } });
+    kit::AddLabel(root, { .name = "Beside", .text = "x", .at = { 0, 900 }, .size = { 100, 100 } });
+}
+const testing::TestScreen s_flow("FlowScreen", BuildFlowScreen);
+
+void BuildTallScreen()
+{
+    GameObject& root = kit::AddScreen("TallFlowScreen");
+    for (int i = 0; i < 8; ++i)
+        kit::AddLabel(root, { .name = "Line" + std::to_string(i),
+                              .text = "A line of text that wraps once it is twice as large",
+                              .at = { 0, 800 - 220.0f * i },
+                              .size = { 960, 200 } });
+}
+const testing::TestScreen s_tall("TallFlowScreen", BuildTallScreen);
+
+struct Box {
+    float top, bottom;
+};
+Box BoxOf(testing::TestEngine& t, const char* path)
+{
+    const platform::Rect r = t.Get(path).WorldRect();
+    return { r.centre.y + r.size.y / 2, r.centre.y - r.size.y / 2 };
+}
+
+float TextHeight(testing::TestEngine& t, const char* path)
+{
+    const auto* label = t.Get(path).GetComponent<platform::Label>();
+    return platform::MeasureText(label->text, label->fontSize, label->bold, t.Get(path).GetLayout().size.x).height;
+}
+
+TEST(TextFlowTest, AtScaleOneNothingMoves)
+{
+    testing::TestEngine t;
+    t.LoadScreen("FlowScreen");
+    t.Frame();
+    t.Frame();
+    EXPECT_FLOAT_EQ(t.Get("Card").GetLayout().position.y, 400);
+    EXPECT_FLOAT_EQ(t.Get("Card").GetLayout().size.y, 700);
+    EXPECT_FLOAT_EQ(t.Get("Heading").GetLayout().size.y, 120);
+    EXPECT_FLOAT_EQ(t.Get("Go").GetLayout().position.y, -100);
+    EXPECT_FLOAT_EQ(t.Get("Below").GetLayout().position.y, -200);
+    EXPECT_EQ(t.Get("FlowScreen").GetComponent<kit::TextFlow>()->Overflow(), 0);
+}
+
+TEST(TextFlowTest, AtScaleTwoEachTextFitsAndWhatIsBelowMovesDownKeepingTheGaps)
+{
+    testing::TestEngine t;
+    t.app().accessibility.fontScale = 2;
+    t.LoadScreen("FlowScreen");
+    t.Frame();
+    t.Frame();
+    for (const char* path : { "Heading", "Right", "Go/Text", "Go/Hint", "Below/Text" })
+        EXPECT_GE(t.Get(path).GetLayout().size.y + 0.5f, TextHeight(t, path)) << path;
+    const Box card = BoxOf(t, "Card"), heading = BoxOf(t, "Heading"), left = BoxOf(t, "Left"), right = BoxOf(t, "Right");
+    const Box go = BoxOf(t, "Go"), hint = BoxOf(t, "Go/Hint"), below = BoxOf(t, "Below");
+    EXPECT_FLOAT_EQ(card.top, 750);                               // the card keeps its top and grows down
+    EXPECT_NEAR(heading.top, 750 - 40, 0.01);                     // the builder's gaps stay
+    EXPECT_NEAR(left.top, right.top, 0.01);                       // a row moves together
+    EXPECT_NEAR(heading.bottom - right.top, 40, 0.01);            // the heading's gap to the row
+    EXPECT_NEAR(right.bottom - go.top, 78, 0.01);                 // and the row's to the button
+    EXPECT_NEAR(go.bottom - hint.top, 28, 0.01);                  // the hint hangs under it as built
+    EXPECT_GE(go.bottom - card.bottom, 0);                        // the button stays on the card
+    EXPECT_GE(hint.bottom, below.top - 0.01f);                    // the hint pushes the next button down
+    EXPECT_FLOAT_EQ(t.Get("Beside").GetLayout().position.y, 900); // nothing above it grew
+}
+
+TEST(TextFlowTest, AShorterTextTakesThePiecesBackAndAScreenCodeMoveIsKept)
+{
+    testing::TestEngine t;
+    t.app().accessibility.fontScale = 2;
+    t.LoadScreen("FlowScreen");
+    t.Frame();
+    t.Frame();
+    ASSERT_GT(t.Get("Heading").GetLayout().size.y, 120);
+    t.Get("Heading").GetComponent<platform::Label>()->SetText("Hi");
+    t.Get("Right").GetComponent<platform::Label>()->SetText("On");
+    t.Get("Go/Text").GetComponent<platform::Label>()->SetText("");
+    t.Get("Go/Hint").GetComponent<platform::Label>()->SetText("");
+    t.Get("Below/Text").GetComponent<platform::Label>()->SetText("");
+    t.Get("Beside").GetLayout().position.y = 850; // moved by the screen's own code
+    t.Frame();
+    EXPECT_FLOAT_EQ(t.Get("Heading").GetLayout().size.y, 120);
+    EXPECT_FLOAT_EQ(t.Get("Card").GetLayout().size.y, 700);
+    EXPECT_FLOAT_EQ(t.Get("Go").GetLayout().position.y, -100);
+    EXPECT_FLOAT_EQ(t.Get("Below").GetLayout().position.y, -200);
+    EXPECT_FLOAT_EQ(t.Get("Beside").GetLayout().position.y, 850);
+}
+
+TEST(TextFlowTest, AColumnTallerThanTheCanvasScrollsWithinItsLength)
+{
+    testing::TestEngine t;
+    t.app().accessibility.fontScale = 2;
+    t.LoadScreen("TallFlowScreen");
+    t.Frame();
+    t.Frame();
+    auto& flow = *t.Get("TallFlowScreen").GetComponent<kit::TextFlow>();
+    ASSERT_GT(flow.Overflow(), 0);
+    const float top = t.Get("Line0").GetLayout().position.y;
+    const float last = BoxOf(t, "Line7").bottom;
+    EXPECT_LT(last, -960);
+    flow.ScrollBy(1e6f); // as far as it goes: the last line and the page's margin show
+    EXPECT_FLOAT_EQ(flow.Scrolled(), flow.Overflow());
+    EXPECT_NEAR(BoxOf(t, "Line7").bottom, -960 + 60, 0.5);
+    EXPECT_NEAR(t.Get("Line0").GetLayout().position.y, top + flow.Overflow(), 0.01);
+    flow.ScrollBy(-1e6f);
+    EXPECT_EQ(flow.Scrolled(), 0);
+    EXPECT_FLOAT_EQ(t.Get("Line0").GetLayout().position.y, top);
+}
+
+} // namespace
+} // namespace velquin
