@@ -1,18 +1,15 @@
 #include "platform/app/Display.h"
 
+#include "platform/engine/RegistrationSlot.h"
+#include "platform/engine/StaticReset.h"
 #include <algorithm>
 #include <cmath>
-#include <cstdint>
-
-#include "platform/engine/StaticReset.h"
 
 namespace velquin::platform {
 
 namespace {
 struct DisplayState {
     SleepTimeout timeout { SleepTimeout::SystemSetting };
-    std::function<void(SleepTimeout)> applier;
-    std::uint64_t applierId { 0 };
     Vec2 canvas { Display::kDesignCanvas };
 };
 DisplayState& State()
@@ -20,28 +17,30 @@ DisplayState& State()
     static DisplayState s_state;
     return s_state;
 }
-StaticReset s_reset([] { State() = {}; });
+/// Apart from the state, so that a reset of the state keeps its ids counting.
+RegistrationSlot<void(SleepTimeout)>& Applier()
+{
+    static RegistrationSlot<void(SleepTimeout)> s_applier;
+    return s_applier;
+}
+StaticReset s_reset([] {
+    State() = {};
+    Applier().Reset();
+});
 } // namespace
 
 void Display::SetSleepTimeout(SleepTimeout timeout)
 {
     State().timeout = timeout;
-    if (State().applier)
-        State().applier(timeout);
+    if (Applier())
+        Applier().Get()(timeout);
 }
 
 SleepTimeout Display::CurrentSleepTimeout() { return State().timeout; }
 
 Subscription Display::SetApplier(std::function<void(SleepTimeout)> applier)
 {
-    // Ids are never reused (a reset keeps counting), so a stale subscription removes nothing.
-    static std::uint64_t s_next = 0;
-    State().applier = std::move(applier);
-    const std::uint64_t id = State().applierId = ++s_next;
-    return Subscription([id] {
-        if (State().applierId == id)
-            State().applier = nullptr;
-    });
+    return Applier().Register(std::move(applier));
 }
 
 void Display::SetScreenSize(int width, int height)
