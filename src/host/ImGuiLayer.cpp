@@ -6,6 +6,7 @@
 #include <cmath>
 #include <filesystem>
 
+#include "host/Renderer.h"
 #include "platform/engine/ImmediateGui.h"
 
 namespace velquin::host {
@@ -50,10 +51,12 @@ ImGuiLayer::~ImGuiLayer()
     ImGui::DestroyContext();
 }
 
-bool ImGuiLayer::Open(SDL_Window* window, SDL_Renderer* renderer)
+bool ImGuiLayer::Open(SDL_Window* window, const Renderer& renderer)
 {
     m_window = window;
-    m_renderer = renderer;
+    m_host = &renderer;
+    m_renderer = renderer.SdlRenderer();
+    m_generation = renderer.SdlGeneration();
     ImGui::CreateContext();
     ImGuiIO& io = ImGui::GetIO();
     io.IniFilename = nullptr; // nothing of the overlays is saved
@@ -67,11 +70,16 @@ bool ImGuiLayer::Open(SDL_Window* window, SDL_Renderer* renderer)
         !io.Fonts->AddFontFromFileTTF(kFont, 2.0f * static_cast<float>(platform::ImmediateGui::kDefaultFontSize)))
         io.Fonts->AddFontDefault();
     ApplyStyle();
+    return MakeFontTexture();
+}
 
+bool ImGuiLayer::MakeFontTexture()
+{
+    ImGuiIO& io = ImGui::GetIO();
     unsigned char* pixels = nullptr;
     int w = 0, h = 0;
     io.Fonts->GetTexDataAsRGBA32(&pixels, &w, &h);
-    m_font = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, w, h);
+    m_font = SDL_CreateTexture(m_renderer, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, w, h);
     if (!m_font)
         return false;
     SDL_UpdateTexture(m_font, nullptr, pixels, 4 * w);
@@ -82,6 +90,13 @@ bool ImGuiLayer::Open(SDL_Window* window, SDL_Renderer* renderer)
 
 void ImGuiLayer::UpdateDisplaySize()
 {
+    if (m_host && m_host->SdlGeneration() != m_generation) {
+        // The old renderer took its textures with it.
+        m_generation = m_host->SdlGeneration();
+        m_renderer = m_host->SdlRenderer();
+        m_font = nullptr;
+        MakeFontTexture();
+    }
     int w = 0, h = 0;
     SDL_GetRendererOutputSize(m_renderer, &w, &h);
     ImGui::GetIO().DisplaySize = ImVec2(static_cast<float>(w), static_cast<float>(h));

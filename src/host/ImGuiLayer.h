@@ -11,9 +11,13 @@
 
 #include <SDL.h>
 
+#include <cstdint>
+
 #include "platform/engine/Types.h"
 
 namespace velquin::host {
+
+class Renderer;
 
 class ImGuiLayer {
 public:
@@ -22,11 +26,12 @@ public:
     ImGuiLayer(const ImGuiLayer&) = delete;
     ImGuiLayer& operator=(const ImGuiLayer&) = delete;
 
-    /// Creates the context and the font texture on `renderer`. False when the texture cannot be
-    /// made.
-    bool Open(SDL_Window* window, SDL_Renderer* renderer);
+    /// Creates the context and the font texture on `renderer`'s SDL renderer. False when the
+    /// texture cannot be made.
+    bool Open(SDL_Window* window, const Renderer& renderer);
     /// Gives the context the phone's screen size (the renderer's output, in pixels); before each
-    /// engine frame, so the overlays' rows follow a resized window.
+    /// engine frame, so the overlays' rows follow a resized window. The font texture is made
+    /// again when SDL's renderer was.
     void UpdateDisplaySize();
 
     // The pointer, in window points as SDL's mouse events give them.
@@ -47,9 +52,12 @@ public:
 
 private:
     platform::Vec2 ToScreen(float x, float y) const;
+    bool MakeFontTexture();
 
     SDL_Window* m_window { nullptr };
+    const Renderer* m_host { nullptr };
     SDL_Renderer* m_renderer { nullptr };
+    std::uint64_t m_generation { 0 }; ///< of the SDL renderer the font texture was made on
     SDL_Texture* m_font { nullptr };
     bool m_holding { false };
 };

@@ -10,7 +10,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "host/ReadableTexture.h"
+#include "host/Compositor.h"
 #include "host/SceneSignature.h"
 #include "host/SpriteCache.h"
 #include "host/TextRenderer.h"
@@ -79,65 +79,8 @@ bool ShowsAny(const GameObject& object)
 }
 
 Uint8 Channel(float v) { return static_cast<Uint8>(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f); }
-/// The colour text is rasterised in; its alpha is applied when the text is drawn.
-SDL_Color Tint(platform::Color c) { return { Channel(c.r), Channel(c.g), Channel(c.b), 255 }; }
 
 bool Rotated(float degrees) { return std::fabs(std::fmod(degrees, 360.0f)) > 0.01f; }
-
-// One row of a translucent fill: weights out of 256, red and blue in one multiplication. Built
-// with GCC's vectoriser on, which makes it several pixels per instruction (clang vectorises it
-// at its usual levels and does not know the attribute).
-#if defined(__clang__)
-#define VELQUIN_VECTORISE
-#else
-#define VELQUIN_VECTORISE [[gnu::optimize("O3")]]
-#endif
-VELQUIN_VECTORISE void BlendRow(std::uint32_t* row, int count, std::uint32_t ia, std::uint32_t srb, std::uint32_t sg)
-{
-    for (int x = 0; x < count; ++x) {
-        const std::uint32_t d = row[x];
-        const std::uint32_t rb = (((d & 0x00FF00FFu) * ia + srb) >> 8) & 0x00FF00FFu;
-        const std::uint32_t g = (((d & 0x0000FF00u) * ia + sg) >> 8) & 0x0000FF00u;
-        row[x] = (d & 0xFF000000u) | rb | g;
-    }
-}
-
-// One row of an opaque fill, through the cache.
-VELQUIN_VECTORISE void FillRow(std::uint32_t* row, int count, std::uint32_t pixel)
-{
-    for (int x = 0; x < count; ++x)
-        row[x] = pixel;
-}
-
-// How a texture's pixels give the colour composited: as they are, times a colour, or one colour
-// through the texture's coverage (a shape's white mask).
-enum class Ink { Own,
-                 Modulated,
-                 Mask };
-
-// One row of a texture over the pixels, its alpha times `am` and its colour channels times `cr`,
-// `cg`, `cb` (all out of 256).
-template <Ink kInk>
-VELQUIN_VECTORISE void CompositeRow(std::uint32_t* row, const std::uint32_t* src, int count, std::uint32_t am,
-                                    std::uint32_t cr, std::uint32_t cg, std::uint32_t cb)
-{
-    for (int x = 0; x < count; ++x) {
-        const std::uint32_t s = src[x], d = row[x];
-        const std::uint32_t a = ((s >> 24) * am) >> 8;
-        const std::uint32_t w = a + (a >> 7), iw = 256 - w;
-        std::uint32_t srb = s & 0x00FF00FFu, sg = s & 0x0000FF00u;
-        if constexpr (kInk == Ink::Mask) {
-            srb = ((cr * 255 >> 8) << 16) | (cb * 255 >> 8);
-            sg = (cg * 255 >> 8) << 8;
-        } else if constexpr (kInk == Ink::Modulated) {
-            srb = ((((s >> 16) & 0xFFu) * cr >> 8) << 16) | ((s & 0xFFu) * cb >> 8);
-            sg = (((s >> 8) & 0xFFu) * cg >> 8) << 8;
-        }
-        const std::uint32_t rb = (((d & 0x00FF00FFu) * iw + srb * w) >> 8) & 0x00FF00FFu;
-        const std::uint32_t g = (((d & 0x0000FF00u) * iw + sg * w) >> 8) & 0x0000FF00u;
-        row[x] = (d & 0xFF000000u) | rb | g;
-    }
-}
 
 // True for an OpenGL renderer whose GL is Mesa's rasteriser on the processor (llvmpipe, softpipe),
 // as on a machine without a graphics card or under Xvfb.
@@ -157,14 +100,27 @@ bool RastersOnTheProcessor(SDL_Renderer* renderer)
            text.find("Software Rasterizer") != std::string_view::npos;
 }
 
-bool Whole(float v) { return std::fabs(v - std::round(v)) < 0.001f; }
-
 SDL_FRect Snap(const SDL_FRect& r)
 {
     const float x = std::round(r.x), y = std::round(r.y);
     return { x, y, std::round(r.x + r.w) - x, std::round(r.y + r.h) - y };
 }
+/// `color` at `opacity`, as the compositor's ink.
+Compositor::Ink InkOf(Color color, float opacity)
+{
+    return { Channel(color.r), Channel(color.g), Channel(color.b), Channel(color.a * opacity) };
+}
+
+SDL_Color SdlColor(Color color, float opacity)
+{
+    return { Channel(color.r), Channel(color.g), Channel(color.b), Channel(color.a * opacity) };
+}
 } // namespace
+
+struct Renderer::Shape {
+    Picture mask;
+    std::uint64_t lastUsed { 0 };
+};
 
 Renderer::Renderer() = default;
 
@@ -172,13 +128,11 @@ Renderer::~Renderer()
 {
     m_textMeasure.Cancel(); // before the fonts it measures with
     m_textExtentMeasure.Cancel();
+    // Pictures before the renderer their textures belong to.
     m_text.reset();
     m_sprites.reset();
-    for (auto& [key, shape] : m_shapes)
-        if (shape.texture)
-            SDL_DestroyTexture(shape.texture);
-    if (m_renderer)
-        SDL_DestroyRenderer(m_renderer);
+    m_shapes.clear();
+    m_compositor.reset();
     if (m_window)
         SDL_DestroyWindow(m_window);
     if (m_sdlStarted) {
@@ -230,26 +184,32 @@ bool Renderer::Open(const Config& config)
         m_error = std::string("SDL_CreateWindow: ") + SDL_GetError();
         return false;
     }
+    SDL_Renderer* gpu = nullptr;
     if (!config.headless)
-        m_renderer = SDL_CreateRenderer(m_window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
-    if (m_renderer && RastersOnTheProcessor(m_renderer)) {
-        // A GL that rasterises on the processor redraws the whole window every frame; the
-        // software renderer keeps its pixels and shows only the rectangles that changed.
-        SDL_DestroyRenderer(m_renderer);
-        m_renderer = nullptr;
+        gpu = SDL_CreateRenderer(m_window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+    if (gpu && RastersOnTheProcessor(gpu)) {
+        // A GL that rasterises on the processor redraws the whole window every frame; the app's
+        // canvas keeps its pixels and shows only the rectangles that changed.
+        SDL_DestroyRenderer(gpu);
+        gpu = nullptr;
         // The window's own pixels, sent with X11's shared memory, not through GL again.
         SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     }
-    if (!m_renderer)
-        m_renderer = SDL_CreateRenderer(m_window, -1, SDL_RENDERER_SOFTWARE);
-    if (!m_renderer) {
-        m_error = std::string("SDL_CreateRenderer: ") + SDL_GetError();
+    m_compositor = std::make_unique<Compositor>();
+    bool opened = false;
+    if (gpu) {
+        opened = m_compositor->OpenRenderer(gpu);
+    } else {
+        int pw = 0, ph = 0;
+        SDL_GetWindowSizeInPixels(m_window, &pw, &ph);
+        opened = m_compositor->OpenCanvas(pw, ph, config.headless ? nullptr : m_window);
+    }
+    if (!opened) {
+        m_error = std::string("no renderer: ") + SDL_GetError();
         return false;
     }
-    SDL_SetRenderDrawBlendMode(m_renderer, SDL_BLENDMODE_BLEND);
-    SDL_RendererInfo info {};
-    m_software = SDL_GetRendererInfo(m_renderer, &info) == 0 && std::string_view(info.name) == "software";
-    m_text = std::make_unique<TextRenderer>(m_renderer);
+    m_software = m_compositor->OnCanvas();
+    m_text = std::make_unique<TextRenderer>(*m_compositor);
     m_text->Open();
     // The widgets lay out text areas and cut labels by the widths these fonts draw.
     m_textMeasure = platform::MeasureTextWith([text = m_text.get()](std::string_view s, float fontSize, bool bold) {
@@ -260,15 +220,19 @@ bool Renderer::Open(const Config& config)
                                         width > 0 ? std::max(1, static_cast<int>(width)) : 0);
         return platform::TextExtent { static_cast<float>(size.width), static_cast<float>(size.height) };
     });
-    m_sprites = std::make_unique<SpriteCache>(m_renderer, config.imagesFolder);
+    m_sprites = std::make_unique<SpriteCache>(*m_compositor, config.imagesFolder);
     UpdateView();
     return true;
 }
 
+SDL_Renderer* Renderer::SdlRenderer() const { return m_compositor ? m_compositor->Sdl() : nullptr; }
+
+std::uint64_t Renderer::SdlGeneration() const { return m_compositor ? m_compositor->Generation() : 0; }
+
 void Renderer::UpdateView()
 {
     int ow = 0, oh = 0;
-    SDL_GetRendererOutputSize(m_renderer, &ow, &oh);
+    m_compositor->OutputSize(ow, oh);
     const float cw = static_cast<float>(m_config.canvasWidth), ch = static_cast<float>(m_config.canvasHeight);
     m_scale = std::min(static_cast<float>(ow) / cw, static_cast<float>(oh) / ch);
     if (m_scale <= 0)
@@ -289,7 +253,7 @@ platform::Vec2 Renderer::WindowToCanvas(float x, float y) const
 {
     int ww = 0, wh = 0, ow = 0, oh = 0;
     SDL_GetWindowSize(m_window, &ww, &wh);
-    SDL_GetRendererOutputSize(m_renderer, &ow, &oh);
+    m_compositor->OutputSize(ow, oh);
     // Window points to output pixels (they differ on high-density displays).
     const float px = ww > 0 ? x * static_cast<float>(ow) / static_cast<float>(ww) : x;
     const float py = wh > 0 ? y * static_cast<float>(oh) / static_cast<float>(wh) : y;
@@ -306,18 +270,23 @@ platform::Vec2 Renderer::NormalizedToCanvas(float x, float y) const
 
 void Renderer::Draw(const platform::Engine& engine, bool whole)
 {
+    if (m_compositor->FollowWindow()) {
+        // A new canvas at the window's new size: what was lent was made on the old renderer.
+        m_sprites->ForgetLent();
+        m_hasPicture = false;
+    }
     UpdateView();
     const SDL_Rect canvas { static_cast<int>(m_offsetX), static_cast<int>(m_offsetY),
                             static_cast<int>(std::round(static_cast<float>(m_config.canvasWidth) * m_scale)),
                             static_cast<int>(std::round(static_cast<float>(m_config.canvasHeight) * m_scale)) };
     int ow = 0, oh = 0;
-    SDL_GetRendererOutputSize(m_renderer, &ow, &oh);
+    m_compositor->OutputSize(ow, oh);
     m_focused = engine.FocusedInput().Get();
     m_time = engine.Time();
     m_planned.clear();
     engine.ForEachRoot([&](const GameObject& root) { Plan(root, 1.0f, 0.0f, false, m_planned); });
-    // Another renderer's back buffer is undefined after a present: only the software renderer's
-    // pixels are the last picture.
+    // Another renderer's back buffer is undefined after a present: only the canvas's pixels are
+    // the last picture.
     std::vector<SDL_Rect>& areas = m_areas;
     areas.clear();
     const bool partial = m_software && !whole && m_hasPicture && ow == m_pictureWidth && oh == m_pictureHeight &&
@@ -336,17 +305,17 @@ void Renderer::Draw(const platform::Engine& engine, bool whole)
                 }))
                 if (const auto* image = drawn.object->GetComponent<platform::Image>(); image && !image->sprite.empty()) {
                     SDL_FRect dest {};
-                    ImageTexture(*image, drawn.rect, drawn.locked, dest);
+                    const Picture* picture = nullptr;
+                    SDL_Texture* lent = nullptr;
+                    ImagePicture(*image, drawn.rect, drawn.locked, dest, picture, lent);
                 }
     } else {
-        if (canvas.x > 0 || canvas.y > 0 || canvas.w < ow || canvas.h < oh) {
-            SDL_SetRenderDrawColor(m_renderer, Channel(kLetterbox.r), Channel(kLetterbox.g), Channel(kLetterbox.b), 255);
-            SDL_RenderClear(m_renderer);
-        }
+        if (canvas.x > 0 || canvas.y > 0 || canvas.w < ow || canvas.h < oh)
+            m_compositor->Clear(SdlColor(kLetterbox, 1));
         DrawArea(engine, canvas, canvas);
         m_lastDrawnArea = static_cast<std::int64_t>(canvas.w) * canvas.h;
     }
-    SDL_RenderSetClipRect(m_renderer, nullptr);
+    m_compositor->SetClip(nullptr);
     std::swap(m_drawn, m_planned);
     m_hasPicture = true;
     m_pictureWidth = ow;
@@ -359,8 +328,7 @@ void Renderer::Draw(const platform::Engine& engine, bool whole)
     if (!partial && m_frame - m_shapesSwept >= 120) {
         m_shapesSwept = m_frame;
         for (auto it = m_shapes.begin(); it != m_shapes.end();) {
-            if (m_frame - it->second.lastUsed > 240) {
-                SDL_DestroyTexture(it->second.texture);
+            if (m_frame - it->second->lastUsed > 240) {
                 it = m_shapes.erase(it);
             } else {
                 ++it;
@@ -369,11 +337,12 @@ void Renderer::Draw(const platform::Engine& engine, bool whole)
     }
 }
 
-SDL_Texture* Renderer::ImageTexture(const platform::Image& image, const SDL_FRect& rect, bool locked, SDL_FRect& dest)
+bool Renderer::ImagePicture(const platform::Image& image, const SDL_FRect& rect, bool locked, SDL_FRect& dest,
+                            const Picture*& picture, SDL_Texture*& lent)
 {
     const auto natural = m_sprites->Natural(image.sprite);
     if (natural.width <= 0 || natural.height <= 0)
-        return nullptr;
+        return false;
     dest = rect;
     if (image.preserveAspect) {
         const float fit = std::min(rect.w / static_cast<float>(natural.width), rect.h / static_cast<float>(natural.height));
@@ -383,13 +352,16 @@ SDL_Texture* Renderer::ImageTexture(const platform::Image& image, const SDL_FRec
         dest.y = rect.y + (rect.h - dest.h) / 2;
     }
     dest = Snap(dest);
-    return m_sprites->Get(image.sprite, static_cast<int>(dest.w), static_cast<int>(dest.h), locked);
+    const SpriteCache::Found found = m_sprites->Get(image.sprite, static_cast<int>(dest.w), static_cast<int>(dest.h), locked);
+    picture = found.picture;
+    lent = found.lent;
+    return static_cast<bool>(found);
 }
 
 void Renderer::DrawArea(const platform::Engine& engine, const SDL_Rect& canvas, const SDL_Rect& area)
 {
     m_area = area;
-    SDL_RenderSetClipRect(m_renderer, &area);
+    m_compositor->SetClip(&area);
     // Most screens start with an opaque page, which would paint over the fill at once.
     FirstDraw first = FirstDraw::Nothing;
     engine.ForEachRoot([&](const GameObject& root) {
@@ -398,10 +370,8 @@ void Renderer::DrawArea(const platform::Engine& engine, const SDL_Rect& canvas, 
     });
     const SDL_FRect whole { static_cast<float>(canvas.x), static_cast<float>(canvas.y), static_cast<float>(canvas.w),
                             static_cast<float>(canvas.h) };
-    if (first != FirstDraw::OpaquePage && !FillInPlace(whole, kCanvas, 1)) {
-        SetDrawColor(kCanvas, 1);
-        SDL_RenderFillRect(m_renderer, &canvas);
-    }
+    if (first != FirstDraw::OpaquePage)
+        Fill(whole, kCanvas, 1);
     // Labels are drawn in every pass: a text may run past its box.
     for (const Drawn& drawn : m_planned)
         if (drawn.text || SDL_HasIntersection(&drawn.bounds, &area))
@@ -591,33 +561,26 @@ void Renderer::WithdrawSprite(const std::string& sprite)
 
 void Renderer::Present()
 {
-    // In a window, the software renderer sends only what the last Draw changed to the display.
-    if (m_software && !m_config.headless && !m_wholePass) {
-        SDL_RenderFlush(m_renderer);
-        if (!m_areas.empty())
-            SDL_UpdateWindowSurfaceRects(m_window, m_areas.data(), static_cast<int>(m_areas.size()));
-        return;
-    }
-    SDL_RenderPresent(m_renderer);
+    // In a window, the canvas sends only what the last Draw changed to the display.
+    m_compositor->Present(m_wholePass ? nullptr : &m_areas);
 }
 
 bool Renderer::ReadPixels(std::vector<std::uint32_t>& pixels, int& width, int& height)
 {
-    SDL_GetRendererOutputSize(m_renderer, &width, &height);
+    m_compositor->OutputSize(width, height);
     pixels.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 0);
-    return !pixels.empty() && SDL_RenderReadPixels(m_renderer, nullptr, SDL_PIXELFORMAT_ARGB8888, pixels.data(),
-                                                   width * 4) == 0;
+    return !pixels.empty() && m_compositor->ReadPixels({ 0, 0, width, height }, pixels.data(), width * 4);
 }
 
 bool Renderer::SavePng(const std::string& file)
 {
     int w = 0, h = 0;
-    SDL_GetRendererOutputSize(m_renderer, &w, &h);
+    m_compositor->OutputSize(w, h);
     const SDL_Rect area { 0, 0, w, h };
     SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
     if (!surface)
         return false;
-    bool ok = SDL_RenderReadPixels(m_renderer, &area, SDL_PIXELFORMAT_ARGB8888, surface->pixels, surface->pitch) == 0;
+    bool ok = m_compositor->ReadPixels(area, static_cast<std::uint32_t*>(surface->pixels), surface->pitch);
     if (ok) {
         std::error_code ec;
         const std::filesystem::path path(file);
@@ -634,28 +597,24 @@ bool Renderer::SavePng(const std::string& file)
 // ---------------------------------------------------------------------------------------------
 // Shapes
 
-void Renderer::SetDrawColor(Color color, float opacity)
+void Renderer::Fill(const SDL_FRect& rect, Color color, float opacity)
 {
-    const Uint8 alpha = Channel(color.a * opacity);
-    // An opaque fill is a plain copy: the software renderer blends pixel by pixel otherwise.
-    SDL_SetRenderDrawBlendMode(m_renderer, alpha == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
-    SDL_SetRenderDrawColor(m_renderer, Channel(color.r), Channel(color.g), Channel(color.b), alpha);
+    if (color.a * opacity > 0.002f)
+        m_compositor->Fill(rect, SdlColor(color, opacity));
 }
 
-SDL_Texture* Renderer::ShapeTexture(int w, int h, int radius, int ring)
+const Picture* Renderer::ShapeMask(int w, int h, int radius, int ring)
 {
     w = std::clamp(w, 1, 8192);
     h = std::clamp(h, 1, 8192);
     const std::uint64_t key = (static_cast<std::uint64_t>(w) << 48) | (static_cast<std::uint64_t>(h) << 32) |
                               (static_cast<std::uint64_t>(radius & 0xFFFF) << 16) | static_cast<std::uint64_t>(ring & 0xFFFF);
     if (auto it = m_shapes.find(key); it != m_shapes.end()) {
-        it->second.lastUsed = m_frame;
-        return it->second.texture;
+        it->second->lastUsed = m_frame;
+        return it->second->mask ? &it->second->mask : nullptr;
     }
-    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
-    if (!surface)
-        return nullptr;
-    // Signed distance to a rounded box centred in the texture; coverage is 0.5 - distance.
+    std::vector<std::uint8_t> coverage(static_cast<std::size_t>(w) * static_cast<std::size_t>(h));
+    // Signed distance to a rounded box centred in the mask; coverage is 0.5 - distance.
     auto distance = [](float px, float py, float hw, float hh, float r) {
         const float qx = std::fabs(px) - (hw - r), qy = std::fabs(py) - (hh - r);
         const float ox = std::max(qx, 0.0f), oy = std::max(qy, 0.0f);
@@ -665,43 +624,35 @@ SDL_Texture* Renderer::ShapeTexture(int w, int h, int radius, int ring)
     const float r = std::min({ static_cast<float>(radius), hw, hh });
     const float inset = static_cast<float>(ring);
     const float ri = std::max(0.0f, r - inset);
-    for (int y = 0; y < h; ++y) {
-        auto* row = reinterpret_cast<Uint32*>(static_cast<Uint8*>(surface->pixels) + y * surface->pitch);
+    for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
             const float px = static_cast<float>(x) + 0.5f - hw, py = static_cast<float>(y) + 0.5f - hh;
-            float coverage = std::clamp(0.5f - distance(px, py, hw, hh, r), 0.0f, 1.0f);
+            float cover = std::clamp(0.5f - distance(px, py, hw, hh, r), 0.0f, 1.0f);
             if (ring > 0 && hw > inset && hh > inset)
-                coverage -= std::clamp(0.5f - distance(px, py, hw - inset, hh - inset, ri), 0.0f, 1.0f);
-            const auto a = static_cast<Uint32>(std::clamp(coverage, 0.0f, 1.0f) * 255.0f + 0.5f);
-            row[x] = (a << 24) | 0x00FFFFFFu;
+                cover -= std::clamp(0.5f - distance(px, py, hw - inset, hh - inset, ri), 0.0f, 1.0f);
+            coverage[static_cast<std::size_t>(y) * static_cast<std::size_t>(w) + static_cast<std::size_t>(x)] =
+                static_cast<std::uint8_t>(std::clamp(cover, 0.0f, 1.0f) * 255.0f + 0.5f);
         }
-    }
-    SDL_Texture* texture = ReadableTexture(m_renderer, surface);
-    SDL_FreeSurface(surface);
-    m_shapes[key] = { texture, m_frame };
-    return texture;
+    auto shape = std::make_unique<Shape>();
+    shape->mask = m_compositor->MakeMask(w, h, coverage.data());
+    shape->lastUsed = m_frame;
+    const Picture* mask = shape->mask ? &shape->mask : nullptr;
+    m_shapes[key] = std::move(shape);
+    return mask;
 }
 
-void Renderer::DrawTexture(SDL_Texture* texture, const SDL_FRect& rect, Color color, float opacity, float rotation,
-                           bool mask)
+void Renderer::DrawPicture(const Picture& picture, const SDL_Rect* part, const SDL_FRect& rect, Color color,
+                           float opacity, float rotation)
 {
-    if (!texture)
-        return;
-    if (!Rotated(rotation) && CompositeInPlace(texture, nullptr, rect, color, opacity, mask))
-        return;
-    SDL_SetTextureColorMod(texture, Channel(color.r), Channel(color.g), Channel(color.b));
-    SDL_SetTextureAlphaMod(texture, Channel(color.a * opacity));
-    if (Rotated(rotation))
-        SDL_RenderCopyExF(m_renderer, texture, nullptr, &rect, -rotation, nullptr, SDL_FLIP_NONE);
-    else
-        SDL_RenderCopyF(m_renderer, texture, nullptr, &rect);
+    // SDL turns clockwise; the tree's rotation turns anticlockwise.
+    m_compositor->Draw(picture, part, rect, InkOf(color, opacity), Rotated(rotation) ? -rotation : 0.0f);
 }
 
 void Renderer::DrawShape(const SDL_FRect& rect, float radius, int ring, Color color, float opacity, float rotation)
 {
     const SDL_FRect r = Snap(rect);
-    DrawTexture(ShapeTexture(static_cast<int>(r.w), static_cast<int>(r.h), static_cast<int>(std::round(radius)), ring),
-                r, color, opacity, rotation, true);
+    if (const Picture* mask = ShapeMask(static_cast<int>(r.w), static_cast<int>(r.h), static_cast<int>(std::round(radius)), ring))
+        DrawPicture(*mask, nullptr, r, color, opacity, rotation);
 }
 
 void Renderer::FillRoundedRect(const SDL_FRect& rect, float radius, Color color, float opacity, float rotation)
@@ -714,130 +665,24 @@ void Renderer::FillRoundedRect(const SDL_FRect& rect, float radius, Color color,
         DrawShape(r, static_cast<float>(rad), 0, color, opacity, rotation);
         return;
     }
-    if (rad < 1 && FillInPlace(r, color, opacity))
-        return;
-    SetDrawColor(color, opacity);
     if (rad < 1) {
-        SDL_RenderFillRectF(m_renderer, &r);
+        Fill(r, color, opacity);
         return;
     }
     // Nine pieces that do not overlap, so a translucent fill stays even: four corners from a
-    // disc texture, two strips and a band.
+    // disc mask, two strips and a band.
     const float R = static_cast<float>(rad);
     const SDL_FRect rects[] = { { r.x + R, r.y, r.w - 2 * R, R }, { r.x + R, r.y + r.h - R, r.w - 2 * R, R }, { r.x, r.y + R, r.w, r.h - 2 * R } };
     for (const auto& piece : rects)
-        if (piece.w > 0 && piece.h > 0 && !FillInPlace(piece, color, opacity))
-            SDL_RenderFillRectF(m_renderer, &piece);
-    SDL_Texture* disc = ShapeTexture(2 * rad, 2 * rad, rad, 0);
+        if (piece.w > 0 && piece.h > 0)
+            Fill(piece, color, opacity);
+    const Picture* disc = ShapeMask(2 * rad, 2 * rad, rad, 0);
     if (!disc)
         return;
-    SDL_SetTextureColorMod(disc, Channel(color.r), Channel(color.g), Channel(color.b));
-    SDL_SetTextureAlphaMod(disc, Channel(color.a * opacity));
     const SDL_Rect src[] = { { 0, 0, rad, rad }, { rad, 0, rad, rad }, { 0, rad, rad, rad }, { rad, rad, rad, rad } };
     const SDL_FRect dst[] = { { r.x, r.y, R, R }, { r.x + r.w - R, r.y, R, R }, { r.x, r.y + r.h - R, R, R }, { r.x + r.w - R, r.y + r.h - R, R, R } };
     for (int i = 0; i < 4; ++i)
-        if (!CompositeInPlace(disc, &src[i], dst[i], color, opacity, true))
-            SDL_RenderCopyF(m_renderer, disc, &src[i], &dst[i]);
-}
-
-SDL_Surface* Renderer::PixelsToPaint(SDL_Rect& area)
-{
-    if (!m_software)
-        return nullptr;
-    SDL_Surface* target = SDL_GetWindowSurface(m_window);
-    if (!target || target->format->BytesPerPixel != 4 || target->format->Rmask != 0x00FF0000u ||
-        target->format->Gmask != 0x0000FF00u || target->format->Bmask != 0x000000FFu)
-        return nullptr;
-    // Whatever is queued lands first, and only the clip's pixels change.
-    SDL_RenderFlush(m_renderer);
-    SDL_Rect clip {};
-    SDL_RenderGetClipRect(m_renderer, &clip);
-    const SDL_Rect bounds = SDL_RenderIsClipEnabled(m_renderer) ? clip : SDL_Rect { 0, 0, target->w, target->h };
-    const SDL_Rect whole { 0, 0, target->w, target->h };
-    if (!SDL_IntersectRect(&area, &bounds, &area) || !SDL_IntersectRect(&area, &whole, &area))
-        area = { area.x, area.y, 0, 0 };
-    return target;
-}
-
-bool Renderer::CompositeInPlace(SDL_Texture* texture, const SDL_Rect* part, const SDL_FRect& dest, Color color,
-                                float opacity, bool mask)
-{
-    if (!m_software)
-        return false;
-    int tw = 0, th = 0;
-    SDL_BlendMode mode = SDL_BLENDMODE_NONE;
-    if (SDL_QueryTexture(texture, nullptr, nullptr, &tw, &th) != 0 || SDL_GetTextureBlendMode(texture, &mode) != 0 ||
-        mode != SDL_BLENDMODE_BLEND)
-        return false;
-    const SDL_Rect from = part ? *part : SDL_Rect { 0, 0, tw, th };
-    // Only a copy pixel for pixel onto whole pixels; SDL scales and places the rest.
-    if (!Whole(dest.x) || !Whole(dest.y) || std::lround(dest.w) != from.w || std::lround(dest.h) != from.h ||
-        from.x < 0 || from.y < 0 || from.x + from.w > tw || from.y + from.h > th)
-        return false;
-    const Uint8 r = Channel(color.r), g = Channel(color.g), b = Channel(color.b);
-    int pitch = 0;
-    const Uint32* pixels = ReadPixelsOf(texture, pitch);
-    if (!pixels)
-        return false;
-    const int x0 = static_cast<int>(std::lround(dest.x)), y0 = static_cast<int>(std::lround(dest.y));
-    SDL_Rect area { x0, y0, from.w, from.h };
-    SDL_Surface* target = PixelsToPaint(area);
-    if (!target)
-        return false;
-    const Uint8 alpha = Channel(color.a * opacity);
-    auto weight = [](Uint8 v) { return static_cast<std::uint32_t>(v) + (v >> 7); };
-    const std::uint32_t am = weight(alpha), cr = weight(r), cg = weight(g), cb = weight(b);
-    const Ink ink = mask ? Ink::Mask : (r & g & b) == 255 ? Ink::Own
-                                                          : Ink::Modulated;
-    if (SDL_MUSTLOCK(target))
-        SDL_LockSurface(target);
-    for (int y = area.y; y < area.y + area.h; ++y) {
-        auto* row = reinterpret_cast<std::uint32_t*>(static_cast<Uint8*>(target->pixels) + y * target->pitch) + area.x;
-        const auto* src = reinterpret_cast<const std::uint32_t*>(reinterpret_cast<const Uint8*>(pixels) +
-                                                                 (from.y + y - y0) * pitch) +
-                          from.x + (area.x - x0);
-        if (ink == Ink::Mask)
-            CompositeRow<Ink::Mask>(row, src, area.w, am, cr, cg, cb);
-        else if (ink == Ink::Modulated)
-            CompositeRow<Ink::Modulated>(row, src, area.w, am, cr, cg, cb);
-        else
-            CompositeRow<Ink::Own>(row, src, area.w, am, cr, cg, cb);
-    }
-    if (SDL_MUSTLOCK(target))
-        SDL_UnlockSurface(target);
-    return true;
-}
-
-bool Renderer::FillInPlace(const SDL_FRect& rect, Color color, float opacity)
-{
-    constexpr float kLargeArea = 64.0f * 64.0f; // below it, SDL is as fast
-    const Uint8 alpha = Channel(color.a * opacity);
-    if (!m_software || rect.w * rect.h < kLargeArea)
-        return false;
-    SDL_Rect area { static_cast<int>(rect.x), static_cast<int>(rect.y), static_cast<int>(rect.w), static_cast<int>(rect.h) };
-    SDL_Surface* target = PixelsToPaint(area);
-    if (!target)
-        return false;
-    if (SDL_RectEmpty(&area))
-        return true;
-    // Weights out of 256, so red and blue share one multiplication without overflowing.
-    const std::uint32_t a = alpha + (alpha >> 7), ia = 256 - a;
-    const std::uint32_t rgb = (static_cast<std::uint32_t>(Channel(color.r)) << 16) |
-                              (static_cast<std::uint32_t>(Channel(color.g)) << 8) | Channel(color.b);
-    const std::uint32_t srb = (rgb & 0x00FF00FFu) * a, sg = (rgb & 0x0000FF00u) * a;
-    const std::uint32_t opaque = SDL_MapRGBA(target->format, Channel(color.r), Channel(color.g), Channel(color.b), 255);
-    if (SDL_MUSTLOCK(target))
-        SDL_LockSurface(target);
-    for (int y = area.y; y < area.y + area.h; ++y) {
-        auto* row = reinterpret_cast<std::uint32_t*>(static_cast<Uint8*>(target->pixels) + y * target->pitch) + area.x;
-        if (alpha == 255)
-            FillRow(row, area.w, opaque);
-        else
-            BlendRow(row, area.w, ia, srb, sg);
-    }
-    if (SDL_MUSTLOCK(target))
-        SDL_UnlockSurface(target);
-    return true;
+        DrawPicture(*disc, &src[i], dst[i], color, opacity, 0);
 }
 
 void Renderer::StrokeRoundedRect(const SDL_FRect& rect, float radius, float borderWidth, Color color, float opacity,
@@ -854,21 +699,17 @@ void Renderer::StrokeRoundedRect(const SDL_FRect& rect, float radius, float bord
     }
     rad = std::max(rad, bw);
     const float R = static_cast<float>(rad), B = static_cast<float>(bw);
-    SetDrawColor(color, opacity);
     const SDL_FRect edges[] = { { r.x + R, r.y, r.w - 2 * R, B }, { r.x + R, r.y + r.h - B, r.w - 2 * R, B }, { r.x, r.y + R, B, r.h - 2 * R }, { r.x + r.w - B, r.y + R, B, r.h - 2 * R } };
     for (const auto& edge : edges)
         if (edge.w > 0 && edge.h > 0)
-            SDL_RenderFillRectF(m_renderer, &edge);
-    SDL_Texture* ring = ShapeTexture(2 * rad, 2 * rad, rad, bw);
+            Fill(edge, color, opacity);
+    const Picture* ring = ShapeMask(2 * rad, 2 * rad, rad, bw);
     if (!ring)
         return;
-    SDL_SetTextureColorMod(ring, Channel(color.r), Channel(color.g), Channel(color.b));
-    SDL_SetTextureAlphaMod(ring, Channel(color.a * opacity));
     const SDL_Rect src[] = { { 0, 0, rad, rad }, { rad, 0, rad, rad }, { 0, rad, rad, rad }, { rad, rad, rad, rad } };
     const SDL_FRect dst[] = { { r.x, r.y, R, R }, { r.x + r.w - R, r.y, R, R }, { r.x, r.y + r.h - R, R, R }, { r.x + r.w - R, r.y + r.h - R, R, R } };
     for (int i = 0; i < 4; ++i)
-        if (!CompositeInPlace(ring, &src[i], dst[i], color, opacity, true))
-            SDL_RenderCopyF(m_renderer, ring, &src[i], &dst[i]);
+        DrawPicture(*ring, &src[i], dst[i], color, opacity, 0);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -891,7 +732,7 @@ void Renderer::DrawText(const GameObject& object, const std::string& text, float
             return;
         }
     }
-    auto t = m_text->Get(text, size, bold, static_cast<platform::TextAlign>(align), wrapWidth, Tint(color));
+    auto t = m_text->Get(text, size, bold, static_cast<platform::TextAlign>(align), wrapWidth);
     // Best fit: smaller sizes, a tenth at a time, until the text is no taller than its box (and,
     // on one line, no wider).
     const int smallest = std::max(1, size / 3);
@@ -899,11 +740,11 @@ void Renderer::DrawText(const GameObject& object, const std::string& text, float
         return static_cast<float>(t.height) > rect.h ||
                (!wrap && static_cast<float>(t.width) > rect.w - 2 * padding * k);
     };
-    while (label && label->bestFit && t.texture && overflows() && size > smallest) {
+    while (label && label->bestFit && t.picture && overflows() && size > smallest) {
         size = std::max(smallest, size - std::max(1, size / 10));
-        t = m_text->Get(text, size, bold, static_cast<platform::TextAlign>(align), wrapWidth, Tint(color));
+        t = m_text->Get(text, size, bold, static_cast<platform::TextAlign>(align), wrapWidth);
     }
-    if (!t.texture)
+    if (!t.picture)
         return;
     const float w = static_cast<float>(t.width), h = static_cast<float>(t.height);
     float x = rect.x + (rect.w - w) / 2;
@@ -912,26 +753,22 @@ void Renderer::DrawText(const GameObject& object, const std::string& text, float
     else if (align == static_cast<int>(platform::TextAlign::Right))
         x = rect.x + rect.w - padding * k - w;
     const SDL_FRect dest { std::round(x), std::round(rect.y + (rect.h - h) / 2), w, h };
-    SDL_SetTextureAlphaMod(t.texture, Channel(color.a * opacity));
     if (Rotated(rotation)) {
         // About the object's centre, not the text's.
         const SDL_FPoint pivot { rect.x + rect.w / 2 - dest.x, rect.y + rect.h / 2 - dest.y };
-        SDL_RenderCopyExF(m_renderer, t.texture, nullptr, &dest, -rotation, &pivot, SDL_FLIP_NONE);
-    } else if (!CompositeInPlace(t.texture, nullptr, dest, { 1, 1, 1, color.a }, opacity, false)) {
-        // The text's colour is in its pixels.
-        SDL_RenderCopyF(m_renderer, t.texture, nullptr, &dest);
+        m_compositor->Draw(*t.picture, nullptr, dest, InkOf(color, opacity), -rotation, &pivot);
+    } else {
+        m_compositor->Draw(*t.picture, nullptr, dest, InkOf(color, opacity));
     }
 }
 
 void Renderer::DrawTextAt(const std::string& text, int pixelSize, float x, float y, Color color, float opacity)
 {
-    const auto t = m_text->Get(text, pixelSize, false, platform::TextAlign::Left, 0, Tint(color));
-    if (!t.texture)
+    const auto t = m_text->Get(text, pixelSize, false, platform::TextAlign::Left, 0);
+    if (!t.picture)
         return;
     const SDL_FRect dest { std::round(x), std::round(y), static_cast<float>(t.width), static_cast<float>(t.height) };
-    SDL_SetTextureAlphaMod(t.texture, Channel(color.a * opacity));
-    if (!CompositeInPlace(t.texture, nullptr, dest, { 1, 1, 1, color.a }, opacity, false))
-        SDL_RenderCopyF(m_renderer, t.texture, nullptr, &dest);
+    m_compositor->Draw(*t.picture, nullptr, dest, InkOf(color, opacity));
 }
 
 void Renderer::DrawFieldText(const GameObject& object, const platform::TextInput& input, Color ink, Color caretInk,
@@ -949,8 +786,7 @@ void Renderer::DrawFieldText(const GameObject& object, const platform::TextInput
     auto width = [&](const std::string& text) { return static_cast<float>(m_text->Width(text, pixelSize, false)); };
     auto drawCaret = [&](float x, float centreY) {
         const SDL_FRect caret { std::round(x), centreY - lineH / 2, std::max(1.0f, 3 * k), lineH };
-        SetDrawColor(caretInk, opacity);
-        SDL_RenderFillRectF(m_renderer, &caret);
+        Fill(caret, caretInk, opacity);
     };
     const std::size_t caret = input.Caret();
     if (!input.multiLine || input.text.empty()) {
@@ -970,7 +806,7 @@ void Renderer::DrawFieldText(const GameObject& object, const platform::TextInput
         const float caretX = input.text.empty() ? 0 : width(before);
         const float scroll = full > available ? std::clamp(caretX - available, 0.0f, full - available) : 0;
         const float middle = rect.y + (input.multiLine ? padding / 2 + input.LineHeight() * k / 2 : rect.h / 2);
-        const auto t = m_text->Get(shown, pixelSize, false, platform::TextAlign::Left, 0, Tint(ink));
+        const auto t = m_text->Get(shown, pixelSize, false, platform::TextAlign::Left, 0);
         DrawTextAt(shown, pixelSize, left - scroll, middle - static_cast<float>(t.height) / 2, ink, opacity);
         if (showCaret)
             drawCaret(left - scroll + caretX + (caretX > 0 ? 2 * k : -2 * k), middle);
@@ -984,7 +820,7 @@ void Renderer::DrawFieldText(const GameObject& object, const platform::TextInput
     for (std::size_t i = first; i < lines.size() && i < first + static_cast<std::size_t>(std::max(1, input.maxLines)); ++i) {
         const float middle = rect.y + padding / 2 + lineStep * (static_cast<float>(i - first) + 0.5f);
         std::string line = input.text.substr(lines[i].begin, lines[i].end - lines[i].begin);
-        const auto t = m_text->Get(line, pixelSize, false, platform::TextAlign::Left, 0, Tint(ink));
+        const auto t = m_text->Get(line, pixelSize, false, platform::TextAlign::Left, 0);
         DrawTextAt(line, pixelSize, left, middle - static_cast<float>(t.height) / 2, ink, opacity);
         if (showCaret && i == caretLine)
             drawCaret(left + width(input.text.substr(lines[i].begin, caret - lines[i].begin)) + 2 * k, middle);
@@ -1050,14 +886,14 @@ void Renderer::DrawObject(const Drawn& drawn)
         const float ch = static_cast<float>(m_config.canvasHeight) * m_scale;
         const bool page = rect.w >= cw - 1 && rect.h >= ch - 1 && panel->cornerRadius <= 0 && !Rotated(rotation);
         int ow = 0, oh = 0;
-        SDL_GetRendererOutputSize(m_renderer, &ow, &oh);
+        m_compositor->OutputSize(ow, oh);
         if (page && (ow > cw + 1 || oh > ch + 1)) {
             SDL_Rect clip {};
-            SDL_RenderGetClipRect(m_renderer, &clip);
+            const bool clipped = m_compositor->Clip(clip);
             // A pass over part of the picture leaves the rest, bands included, as it is.
-            SDL_RenderSetClipRect(m_renderer, m_wholePass ? nullptr : &m_area);
+            m_compositor->SetClip(m_wholePass ? nullptr : &m_area);
             FillRoundedRect({ 0, 0, static_cast<float>(ow), static_cast<float>(oh) }, 0, fill(panel->background), opacity, 0);
-            SDL_RenderSetClipRect(m_renderer, &clip);
+            m_compositor->SetClip(clipped ? &clip : nullptr);
         } else {
             FillRoundedRect(rect, panel->cornerRadius * k, fill(panel->background), opacity, rotation);
         }
@@ -1069,13 +905,18 @@ void Renderer::DrawObject(const Drawn& drawn)
             FillRoundedRect(rect, 0, fill(image->color), opacity, rotation);
         } else {
             SDL_FRect dest {};
-            if (SDL_Texture* texture = ImageTexture(*image, rect, m_locked, dest)) {
+            const Picture* drawn = nullptr;
+            SDL_Texture* lent = nullptr;
+            if (ImagePicture(*image, rect, m_locked, dest, drawn, lent)) {
                 // A locked control's own picture is its face: faded into what lies under it, it
                 // reads as a pale button; the pictures inside it are its icons.
-                if (IsLockedControl(object))
-                    DrawTexture(texture, dest, image->color, opacity * kLockedFace, rotation, false);
+                const bool face = IsLockedControl(object);
+                const Color tint = face ? image->color : picture(image->color);
+                const float alpha = face ? opacity * kLockedFace : opacity;
+                if (drawn)
+                    DrawPicture(*drawn, nullptr, dest, tint, alpha, rotation);
                 else
-                    DrawTexture(texture, dest, picture(image->color), opacity, rotation, false);
+                    m_compositor->DrawTexture(lent, dest, InkOf(tint, alpha), Rotated(rotation) ? -rotation : 0.0f);
             }
         }
     }
@@ -1088,16 +929,15 @@ void Renderer::DrawObject(const Drawn& drawn)
         // The text is cut at the field's edges instead of running over what lies beside it.
         const platform::Color fieldInk = ink(input->text.empty() ? kPlaceholder : kFieldText);
         SDL_Rect outer {};
-        const bool clipped = SDL_RenderIsClipEnabled(m_renderer);
-        SDL_RenderGetClipRect(m_renderer, &outer);
+        const bool clipped = m_compositor->Clip(outer);
         const SDL_Rect field { static_cast<int>(std::ceil(rect.x + 6 * k)), static_cast<int>(std::floor(rect.y)),
                                static_cast<int>(rect.w - 12 * k), static_cast<int>(std::ceil(rect.h)) };
         SDL_Rect inner = field;
         if (clipped && !SDL_IntersectRect(&outer, &field, &inner))
             inner = { 0, 0, 0, 0 };
-        SDL_RenderSetClipRect(m_renderer, &inner);
+        m_compositor->SetClip(&inner);
         DrawFieldText(object, *input, fieldInk, ink(kFieldText), opacity);
-        SDL_RenderSetClipRect(m_renderer, clipped ? &outer : nullptr);
+        m_compositor->SetClip(clipped ? &outer : nullptr);
     }
     if (const auto* toggle = object.GetComponent<platform::Toggle>(); toggle && toggle->Enabled()) {
         const float trackH = std::min(rect.h * 0.8f, 64 * k), trackW = trackH * 1.75f;

@@ -1,10 +1,10 @@
 // The host's drawing: a window (or an offscreen one, headless) in portrait that shows the canvas
 // (the --size in pixels) scaled to fit and letterboxed, and draws the shown screen's tree each
-// frame with SDL2's renderer: panels, images, labels, text inputs, toggles and sliders, with the
-// opacity of the subtree, scale and rotation. Text, sprites and shapes are rasterised once at
-// their drawn size and kept, so an unchanged frame only copies textures. With the software
-// renderer, whose pixels stay from one frame to the next, a frame in which only pictures moved,
-// came or went (the drifting gems) draws again only the rectangles they left and reached.
+// frame through the Compositor: panels, images, labels, text inputs, toggles and sliders, with
+// the opacity of the subtree, scale and rotation. Text, sprites and shapes are rasterised once at
+// their drawn size and kept, so an unchanged frame only copies pictures. On the app's canvas,
+// whose pixels stay from one frame to the next, a frame in which only pictures moved, came or
+// went (the drifting gems) draws again only the rectangles they left and reached.
 //
 // Rotation turns each object about its own centre by the sum of its ancestors' rotations and its
 // own; positions follow GameObject::WorldRect (which ignores rotation). A control that is not
@@ -33,6 +33,8 @@ class TextInput;
 
 namespace velquin::host {
 
+class Compositor;
+class Picture;
 class SpriteCache;
 class TextRenderer;
 
@@ -84,7 +86,11 @@ public:
     /// Canvas coordinates of a normalised (0 to 1) window position, as touch events give it.
     platform::Vec2 NormalizedToCanvas(float x, float y) const;
     SDL_Window* Window() const { return m_window; }
-    SDL_Renderer* SdlRenderer() const { return m_renderer; }
+    /// SDL's renderer, for what SDL draws over the screen (overlays, clips).
+    SDL_Renderer* SdlRenderer() const;
+    /// Changes when SDL's renderer is made again (a resized window on the app's canvas): the
+    /// textures made on the last one are gone and must be made again.
+    std::uint64_t SdlGeneration() const;
     /// Window pixels per canvas pixel, as of the last Draw.
     float Scale() const { return m_scale; }
     /// Images whose sprite is `sprite` draw `texture` (owned by the caller) until withdrawn.
@@ -109,12 +115,10 @@ private:
         bool ring { false };           ///< the focus ring around the object and its children
         bool picture { false };        ///< draws an image only
     };
-    struct Shape {
-        SDL_Texture* texture { nullptr };
-        std::uint64_t lastUsed { 0 };
-    };
+    struct Shape;
     void UpdateView();
-    void SetDrawColor(platform::Color color, float opacity);
+    /// Fills a rectangle of window pixels.
+    void Fill(const SDL_FRect& rect, platform::Color color, float opacity);
     SDL_FRect ToWindow(const platform::Rect& rect) const;
     enum class FirstDraw { Nothing,
                            OpaquePage,
@@ -132,36 +136,23 @@ private:
                       std::vector<SDL_Rect>& areas) const;
     /// Draws the tree with every pixel outside `area` left as it is.
     void DrawArea(const platform::Engine& engine, const SDL_Rect& canvas, const SDL_Rect& area);
-    /// The texture of `image` drawn in `rect`, and where it goes (`dest`); null when it has none.
-    SDL_Texture* ImageTexture(const platform::Image& image, const SDL_FRect& rect, bool locked, SDL_FRect& dest);
+    /// What `image` draws in `rect`, and where it goes (`dest`); false when it has nothing.
+    bool ImagePicture(const platform::Image& image, const SDL_FRect& rect, bool locked, SDL_FRect& dest,
+                      const Picture*& picture, SDL_Texture*& lent);
     /// What `drawn`'s object itself draws; its children are drawn as their own entries.
     void DrawObject(const Drawn& drawn);
     /// A rounded rectangle; a border of `borderWidth` window pixels is drawn inside its edge.
     void FillRoundedRect(const SDL_FRect& rect, float radius, platform::Color color, float opacity, float rotation);
     void StrokeRoundedRect(const SDL_FRect& rect, float radius, float borderWidth, platform::Color color,
                            float opacity, float rotation);
-    /// A white texture whose alpha is the coverage of a w x h rounded rectangle (or its ring).
-    SDL_Texture* ShapeTexture(int w, int h, int radius, int ring);
+    /// A mask of the coverage of a w x h rounded rectangle (or its ring); null on failure.
+    const Picture* ShapeMask(int w, int h, int radius, int ring);
     void DrawShape(const SDL_FRect& rect, float radius, int ring, platform::Color color, float opacity,
                    float rotation);
-    /// A large rectangle painted straight into the software renderer's pixels. A translucent one
-    /// (a shade over the screen) is blended two channels at a time, where SDL blends pixel by
-    /// pixel; an opaque one is written through the cache, where SDL's fill bypasses it and the
-    /// next layer then reads it back from memory. False (nothing drawn) with another renderer or
-    /// a small rectangle.
-    bool FillInPlace(const SDL_FRect& rect, platform::Color color, float opacity);
-    /// The software renderer's pixels, with whatever SDL has queued drawn first, and `area` cut to
-    /// the clip and the output (empty when none of it shows); null with another renderer.
-    SDL_Surface* PixelsToPaint(SDL_Rect& area);
-    /// `part` of `texture` (all of it when null) copied pixel for pixel onto `dest`, composited
-    /// straight into the software renderer's pixels several pixels at a time, where SDL blends
-    /// pixel by pixel. `mask`: the texture is a white mask drawn in `color`; otherwise its own
-    /// colours are multiplied by `color`, as SDL's colour mod does. False (nothing drawn) when the copy scales, falls between pixels, or the
-    /// renderer or texture is another kind.
-    bool CompositeInPlace(SDL_Texture* texture, const SDL_Rect* part, const SDL_FRect& dest, platform::Color color,
-                          float opacity, bool mask);
-    void DrawTexture(SDL_Texture* texture, const SDL_FRect& rect, platform::Color color, float opacity,
-                     float rotation, bool mask);
+    /// `part` of `picture` (all of it when null) in `rect`: a mask in `color`, other pictures
+    /// their own colours times `color`.
+    void DrawPicture(const Picture& picture, const SDL_Rect* part, const SDL_FRect& rect, platform::Color color,
+                     float opacity, float rotation);
     void DrawText(const platform::GameObject& object, const std::string& text, float fontSize, bool bold,
                   int align, platform::Color color, float opacity, float rotation, float padding);
     /// A text field's text, its lines when it is a text area, and the caret when it has the focus.
@@ -171,12 +162,12 @@ private:
     void DrawTextAt(const std::string& text, int pixelSize, float x, float y, platform::Color color, float opacity);
 
     SDL_Window* m_window { nullptr };
-    SDL_Renderer* m_renderer { nullptr };
+    std::unique_ptr<Compositor> m_compositor;
     std::unique_ptr<TextRenderer> m_text;
     platform::Subscription m_textMeasure;       ///< the widgets measure text with m_text's fonts
     platform::Subscription m_textExtentMeasure; ///< and the screens' flow their wrapped texts
     std::unique_ptr<SpriteCache> m_sprites;
-    std::map<std::uint64_t, Shape> m_shapes;
+    std::map<std::uint64_t, std::unique_ptr<Shape>> m_shapes;
     std::vector<Drawn> m_drawn;   ///< what the picture in the back buffer shows
     std::vector<Drawn> m_planned; ///< what the next one shows
     bool m_hasPicture { false };  ///< the back buffer holds the picture of m_drawn
@@ -196,7 +187,7 @@ private:
     double m_time { 0 };
     const platform::GameObject* m_focused { nullptr };
     bool m_sdlStarted { false };
-    bool m_software { false }; ///< SDL's software renderer draws into the window's surface
+    bool m_software { false }; ///< drawing into the app's canvas, whose pixels stay
     bool m_locked { false };   ///< drawing inside a control that is not interactable
 };
 

@@ -7,7 +7,6 @@
 #include <fstream>
 #include <sstream>
 
-#include "host/ReadableTexture.h"
 #include "platform/app/Log.h"
 
 namespace velquin::host {
@@ -46,33 +45,20 @@ SDL_Surface* MutedCopy(SDL_Surface* surface)
     return copy;
 }
 
-SDL_Texture* TextureOf(SDL_Renderer* renderer, SDL_Surface* surface, bool muted)
+Picture PictureOf(const Compositor& compositor, SDL_Surface* surface, bool muted)
 {
     SDL_Surface* muteCopy = muted ? MutedCopy(surface) : nullptr;
-    SDL_Texture* texture = ReadableTexture(renderer, muteCopy ? muteCopy : surface);
+    Picture picture = compositor.MakePicture(muteCopy ? muteCopy : surface);
     if (muteCopy)
         SDL_FreeSurface(muteCopy);
-    return texture;
+    return picture;
 }
 
 } // namespace
 
 namespace fs = std::filesystem;
 
-SpriteCache::~SpriteCache()
-{
-    for (auto& [key, entry] : m_sized)
-        if (entry.texture)
-            SDL_DestroyTexture(entry.texture);
-    for (auto& [key, ladder] : m_ladders)
-        Drop(ladder);
-    for (auto& [key, source] : m_sources)
-        if (source.natural.texture)
-            SDL_DestroyTexture(source.natural.texture);
-    for (auto& [key, source] : m_sources)
-        if (source.mutedNatural)
-            SDL_DestroyTexture(source.mutedNatural);
-}
+SpriteCache::~SpriteCache() = default;
 
 SpriteCache::Source& SpriteCache::SourceOf(std::string_view sprite)
 {
@@ -122,50 +108,48 @@ SpriteCache::Source& SpriteCache::SourceOf(std::string_view sprite)
     }
     source.natural.width = surface->w;
     source.natural.height = surface->h;
-    if (!source.svg) {
-        source.natural.texture = ReadableTexture(m_renderer, surface);
-        if (source.natural.texture)
-            SDL_SetTextureScaleMode(source.natural.texture, SDL_ScaleModeLinear);
-    }
+    if (!source.svg)
+        source.picture = m_compositor.MakePicture(surface);
     SDL_FreeSurface(surface);
     return source;
 }
 
 void SpriteCache::Lend(const std::string& sprite, SDL_Texture* texture, int width, int height)
 {
-    m_lent[sprite] = { texture, width, height };
+    m_lent[sprite] = { texture, { width, height } };
 }
 
-SpriteCache::Sprite SpriteCache::Natural(std::string_view sprite)
+SpriteCache::Size SpriteCache::Natural(std::string_view sprite)
 {
     if (!m_lent.empty())
         if (auto it = m_lent.find(std::string(sprite)); it != m_lent.end())
-            return it->second;
+            return it->second.size;
     const Source& source = SourceOf(sprite);
-    return source.missing ? Sprite {} : source.natural;
+    return source.missing ? Size {} : source.natural;
 }
 
-SDL_Texture* SpriteCache::Get(std::string_view sprite, int width, int height, bool muted)
+SpriteCache::Found SpriteCache::Get(std::string_view sprite, int width, int height, bool muted)
 {
     if (!m_lent.empty())
         if (auto it = m_lent.find(std::string(sprite)); it != m_lent.end())
-            return it->second.texture;
+            return { nullptr, it->second.texture };
     Source& source = SourceOf(sprite);
     if (source.missing || width < 1 || height < 1)
-        return nullptr;
+        return {};
+    const auto found = [](const Picture& picture) { return Found { picture ? &picture : nullptr, nullptr }; };
     if (!source.svg && !muted)
-        return source.natural.texture;
+        return found(source.picture);
     if (!source.svg) {
-        if (!source.mutedNatural) {
+        if (!source.mutedPicture) {
             const std::string name(sprite);
             for (const char* ending : { "", ".png" })
                 if (SDL_Surface* surface = IMG_Load((m_folder / (name + ending)).string().c_str())) {
-                    source.mutedNatural = TextureOf(m_renderer, surface, true);
+                    source.mutedPicture = PictureOf(m_compositor, surface, true);
                     SDL_FreeSurface(surface);
                     break;
                 }
         }
-        return source.mutedNatural ? source.mutedNatural : source.natural.texture;
+        return found(source.mutedPicture ? source.mutedPicture : source.picture);
     }
     width = std::min(width, 4096);
     height = std::min(height, 4096);
@@ -178,54 +162,44 @@ SDL_Texture* SpriteCache::Get(std::string_view sprite, int width, int height, bo
         m_key += 'm';
     if (auto it = m_sized.find(m_key); it != m_sized.end()) {
         it->second.lastUsed = m_frame;
-        return it->second.texture;
+        return found(it->second.picture);
     }
-    Entry entry;
-    entry.lastUsed = m_frame;
-    SDL_Surface* surface = nullptr;
     if (m_frame - source.askedSince > 600) {
         source.askedSince = m_frame;
         source.sizesAsked = 0;
     }
     source.stepped = source.stepped || source.sizesAsked >= kManySizes;
+    // Drawn scaled from its size step: a gem of a new size, or one that drifted by a pixel.
     if (source.stepped) {
-        // Scaled from its size step: a gem of a new size, or one that drifted by a pixel.
-        if (SDL_Surface* step = LevelFor(std::string(sprite), source, width, height)) {
-            surface = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, step->format->format);
-            if (surface && SDL_SoftStretchLinear(step, nullptr, surface, nullptr) != 0) {
-                SDL_FreeSurface(surface);
-                surface = nullptr;
-            }
-        }
-    } else {
-        ++source.sizesAsked;
-        ++m_rasterisations;
-        SDL_RWops* rw = SDL_RWFromConstMem(source.bytes.data(), static_cast<int>(source.bytes.size()));
-        surface = rw ? IMG_LoadSizedSVG_RW(rw, width, height) : nullptr;
-        if (rw)
-            SDL_RWclose(rw);
-        // The picture keeps its own shape; one stretched to the box here, once, is not stretched
-        // again in every frame.
-        if (surface && (surface->w != width || surface->h != height)) {
-            SDL_Surface* fitted = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, surface->format->format);
-            if (fitted && SDL_SoftStretchLinear(surface, nullptr, fitted, nullptr) == 0) {
-                SDL_FreeSurface(surface);
-                surface = fitted;
-            } else if (fitted) {
-                SDL_FreeSurface(fitted);
-            }
+        const Picture* level = LevelFor(std::string(sprite), source, width, height, muted);
+        return { level, nullptr };
+    }
+    Entry entry;
+    entry.lastUsed = m_frame;
+    ++source.sizesAsked;
+    ++m_rasterisations;
+    SDL_RWops* rw = SDL_RWFromConstMem(source.bytes.data(), static_cast<int>(source.bytes.size()));
+    SDL_Surface* surface = rw ? IMG_LoadSizedSVG_RW(rw, width, height) : nullptr;
+    if (rw)
+        SDL_RWclose(rw);
+    // The picture keeps its own shape; one stretched to the box here, once, is not stretched
+    // again in every frame.
+    if (surface && (surface->w != width || surface->h != height)) {
+        SDL_Surface* fitted = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, surface->format->format);
+        if (fitted && SDL_SoftStretchLinear(surface, nullptr, fitted, nullptr) == 0) {
+            SDL_FreeSurface(surface);
+            surface = fitted;
+        } else if (fitted) {
+            SDL_FreeSurface(fitted);
         }
     }
     if (surface) {
-        entry.texture = TextureOf(m_renderer, surface, muted);
+        entry.picture = PictureOf(m_compositor, surface, muted);
         SDL_FreeSurface(surface);
     }
-    if (entry.texture) {
-        entry.bytes = static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4;
-        m_bytes += entry.bytes;
-    }
-    m_sized.emplace(m_key, entry);
-    return entry.texture;
+    entry.bytes = entry.picture.Bytes();
+    m_bytes += entry.bytes;
+    return found(m_sized.emplace(m_key, std::move(entry)).first->second.picture);
 }
 
 namespace {
@@ -273,11 +247,12 @@ SDL_Surface* Halved(SDL_Surface* from)
 
 } // namespace
 
-SDL_Surface* SpriteCache::LevelFor(const std::string& sprite, Source& source, int width, int height)
+const Picture* SpriteCache::LevelFor(const std::string& sprite, Source& source, int width, int height, bool muted)
 {
-    Ladder& ladder = m_ladders[sprite];
+    Ladder& ladder = m_ladders[muted ? sprite + "\x1fm" : sprite];
     ladder.lastUsed = m_frame;
-    const bool tallEnough = !ladder.levels.empty() && ladder.levels.front()->w >= width && ladder.levels.front()->h >= height;
+    const bool tallEnough =
+        !ladder.levels.empty() && ladder.levels.front().Width() >= width && ladder.levels.front().Height() >= height;
     if (!tallEnough) {
         // A larger size than any so far: rasterised once more, a quarter octave above it, so that
         // sizes that grow are rasterised once a quarter octave.
@@ -295,28 +270,34 @@ SDL_Surface* SpriteCache::LevelFor(const std::string& sprite, Source& source, in
             SDL_FreeSurface(top);
             top = converted;
         }
+        if (top && muted) {
+            SDL_Surface* grey = MutedCopy(top);
+            SDL_FreeSurface(top);
+            top = grey;
+        }
         if (!top)
             return nullptr;
         Drop(ladder);
         ladder.lastUsed = m_frame;
-        for (SDL_Surface* level = top; level; level = level->w >= 32 && level->h >= 32 ? Halved(level) : nullptr) {
-            ladder.levels.push_back(level);
-            ladder.bytes += static_cast<std::size_t>(level->h) * static_cast<std::size_t>(level->pitch);
+        for (SDL_Surface* level = top; level;) {
+            ladder.levels.push_back(m_compositor.MakePicture(level));
+            ladder.bytes += ladder.levels.back().Bytes();
+            SDL_Surface* next = level->w >= 32 && level->h >= 32 ? Halved(level) : nullptr;
+            SDL_FreeSurface(level);
+            level = next;
         }
         m_bytes += ladder.bytes;
     }
     // Scaled down by at most half from the level above it: the bilinear scale stays smooth.
-    SDL_Surface* chosen = ladder.levels.front();
-    for (SDL_Surface* level : ladder.levels)
-        if (level->w >= width && level->h >= height)
-            chosen = level;
-    return chosen;
+    const Picture* chosen = &ladder.levels.front();
+    for (const Picture& level : ladder.levels)
+        if (level.Width() >= width && level.Height() >= height)
+            chosen = &level;
+    return *chosen ? chosen : nullptr;
 }
 
 void SpriteCache::Drop(Ladder& ladder)
 {
-    for (SDL_Surface* level : ladder.levels)
-        SDL_FreeSurface(level);
     ladder.levels.clear();
     m_bytes -= std::min(m_bytes, ladder.bytes);
     ladder.bytes = 0;
@@ -324,9 +305,7 @@ void SpriteCache::Drop(Ladder& ladder)
 
 void SpriteCache::Forget(Entry& entry)
 {
-    if (entry.texture)
-        SDL_DestroyTexture(entry.texture);
-    entry.texture = nullptr;
+    entry.picture = {};
     m_bytes -= std::min(m_bytes, entry.bytes);
 }
 

@@ -1,9 +1,10 @@
 // Sprites for the host's renderer: SVG and PNG files under <resources>/Images, loaded with
-// SDL_image. An SVG is rasterised at the size it is drawn at (so it stays sharp) and kept for as
-// long as it is drawn at that size; a PNG is loaded once and scaled when drawn. An SVG drawn at
-// many sizes (the gems: each of its own size, a pixel more or less as it drifts) is rasterised
-// once at the largest, halved again and again, and each size is scaled from the nearest larger
-// level; rasterising costs twenty times as much as scaling. What is kept is bounded by bytes as well as by frames unused.
+// SDL_image, kept as the compositor's pictures. An SVG is rasterised at the size it is drawn at
+// (so it stays sharp) and kept for as long as it is drawn at that size; a PNG is loaded once and
+// scaled when drawn. An SVG drawn at many sizes (the gems: each of its own size, a pixel more or
+// less as it drifts) is rasterised once at the largest, halved again and again, and each size is
+// drawn scaled from the nearest larger level; rasterising costs twenty times as much as scaling.
+// What is kept is bounded by bytes as well as by frames unused.
 #pragma once
 
 #include <SDL.h>
@@ -16,31 +17,42 @@
 #include <unordered_set>
 #include <vector>
 
+#include "host/Compositor.h"
+
 namespace velquin::host {
 
 class SpriteCache {
 public:
-    struct Sprite {
-        SDL_Texture* texture { nullptr };
+    struct Size {
         int width { 0 }; ///< natural size (SVG: its own width and height)
         int height { 0 };
     };
+    /// What to draw for a sprite: a picture (drawn scaled to the size asked for when it is of
+    /// another size), or a texture lent by its owner; neither when it is missing.
+    struct Found {
+        const Picture* picture { nullptr };
+        SDL_Texture* lent { nullptr };
+        explicit operator bool() const { return picture || lent; }
+    };
 
-    SpriteCache(SDL_Renderer* renderer, std::filesystem::path imagesFolder)
-        : m_renderer(renderer), m_folder(std::move(imagesFolder)) { }
+    SpriteCache(const Compositor& compositor, std::filesystem::path imagesFolder)
+        : m_compositor(compositor), m_folder(std::move(imagesFolder)) { }
     ~SpriteCache();
     SpriteCache(const SpriteCache&) = delete;
     SpriteCache& operator=(const SpriteCache&) = delete;
 
     /// The natural size of `sprite` ("chooser/kelvo", ending optional); {0,0} when it is missing.
-    Sprite Natural(std::string_view sprite);
-    /// The texture of `sprite` for drawing at `width` x `height` pixels, in greys of the same
-    /// lightness when `muted` (a locked control); null when it is missing (warned once).
-    SDL_Texture* Get(std::string_view sprite, int width, int height, bool muted = false);
+    Size Natural(std::string_view sprite);
+    /// What to draw for `sprite` at `width` x `height` pixels, in greys of the same lightness when
+    /// `muted` (a locked control); nothing when it is missing (warned once). Valid until the next
+    /// EndFrame.
+    Found Get(std::string_view sprite, int width, int height, bool muted = false);
     /// Makes `sprite` draw `texture` (the caller's, kept alive until WithdrawLent) with the
     /// natural size `width` x `height`, before any file of that name.
     void Lend(const std::string& sprite, SDL_Texture* texture, int width, int height);
     void WithdrawLent(const std::string& sprite) { m_lent.erase(sprite); }
+    /// Forgets every lent texture (their renderer is gone).
+    void ForgetLent() { m_lent.clear(); }
     /// Tells that the pixels of the texture lent as `sprite` changed (a clip's new frame).
     void LentChanged(const std::string& sprite)
     {
@@ -70,38 +82,43 @@ private:
     struct Source {
         std::string bytes; ///< the SVG text, or empty for a PNG
         bool svg { false };
-        Sprite natural {};
-        SDL_Texture* mutedNatural { nullptr }; ///< a PNG in greys, made when first asked for
+        Size natural {};
+        Picture picture {};      ///< a PNG's pixels
+        Picture mutedPicture {}; ///< a PNG in greys, made when first asked for
         bool missing { false };
         int sizesAsked { 0 };           ///< distinct sizes rasterised exactly since `askedSince`
         std::uint64_t askedSince { 0 }; ///< the frame the count started
         bool stepped { false };         ///< drawn at many sizes: rasterised by steps from now on
     };
     struct Entry {
-        SDL_Texture* texture { nullptr };
+        Picture picture;
         std::uint64_t lastUsed { 0 };
         std::size_t bytes { 0 };
     };
     /// A sprite drawn at many sizes: one rasterisation at the largest size asked for, and its
     /// halvings (each pixel the mean of four, weighted by their alpha), that sizes are scaled from.
     struct Ladder {
-        std::vector<SDL_Surface*> levels; ///< largest first
+        std::vector<Picture> levels; ///< largest first
         std::uint64_t lastUsed { 0 };
         std::size_t bytes { 0 };
     };
     /// The smallest level of `sprite`'s ladder at or above `width` x `height`, rasterised again
     /// larger when it has none; null on failure.
-    SDL_Surface* LevelFor(const std::string& sprite, Source& source, int width, int height);
+    const Picture* LevelFor(const std::string& sprite, Source& source, int width, int height, bool muted);
     void Drop(Ladder& ladder);
     void Forget(Entry& entry);
     Source& SourceOf(std::string_view sprite);
 
-    SDL_Renderer* m_renderer { nullptr };
+    const Compositor& m_compositor;
     std::filesystem::path m_folder;
     std::unordered_map<std::string, Source> m_sources;
     std::unordered_map<std::string, Entry> m_sized;
     std::unordered_map<std::string, Ladder> m_ladders;
-    std::unordered_map<std::string, Sprite> m_lent;
+    struct Lent {
+        SDL_Texture* texture { nullptr };
+        Size size {};
+    };
+    std::unordered_map<std::string, Lent> m_lent;
     std::unordered_map<std::string, std::uint64_t> m_lentChanges;
     std::uint64_t m_lentChangesTotal { 0 };
     std::string m_key;

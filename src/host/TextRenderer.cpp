@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <vector>
 
-#include "host/ReadableTexture.h"
 #include "platform/app/Log.h"
 
 namespace velquin::host {
@@ -95,9 +94,6 @@ std::vector<Glyph> Decode(std::string_view text, std::string& clean)
 
 TextRenderer::~TextRenderer()
 {
-    for (auto& [key, entry] : m_cache)
-        if (entry.text.texture)
-            SDL_DestroyTexture(entry.text.texture);
     for (auto& [key, font] : m_fonts)
         if (font)
             TTF_CloseFont(font);
@@ -129,7 +125,7 @@ TTF_Font* TextRenderer::FontFor(Face face, int pixelSize)
 }
 
 TextRenderer::Text TextRenderer::Get(std::string_view text, int pixelSize, bool bold, platform::TextAlign align,
-                                     int wrapWidth, SDL_Color color)
+                                     int wrapWidth)
 {
     if (text.empty() || pixelSize < 1 || !m_open)
         return {};
@@ -140,28 +136,25 @@ TextRenderer::Text TextRenderer::Get(std::string_view text, int pixelSize, bool 
     m_key += bold ? 'b' : 'r';
     m_key += static_cast<char>('0' + static_cast<int>(align));
     m_key += std::to_string(wrapWidth);
-    m_key.append({ '\x1f', static_cast<char>(color.r), static_cast<char>(color.g), static_cast<char>(color.b),
-                   static_cast<char>(color.a) });
-    if (auto it = m_cache.find(m_key); it != m_cache.end()) {
-        it->second.lastUsed = m_frame;
-        return it->second.text;
+    auto it = m_cache.find(m_key);
+    if (it == m_cache.end()) {
+        Entry entry;
+        entry.picture = Render(text, pixelSize, bold, align, wrapWidth, entry.width, entry.height);
+        m_bytes += entry.picture.Bytes();
+        it = m_cache.emplace(m_key, std::move(entry)).first;
     }
-    Entry entry;
-    entry.text = Render(text, pixelSize, bold, align, wrapWidth, color);
-    entry.lastUsed = m_frame;
-    m_bytes += entry.text.texture ? static_cast<std::size_t>(entry.text.width) * entry.text.height * 4 : 0;
-    m_cache.emplace(m_key, entry);
-    return entry.text;
+    it->second.lastUsed = m_frame;
+    if (!it->second.picture)
+        return {};
+    return { &it->second.picture, it->second.width, it->second.height };
 }
 
 void TextRenderer::EndFrame(std::uint64_t frame)
 {
     m_frame = frame;
     const auto forget = [this](Entry& entry) {
-        if (entry.text.texture) {
-            SDL_DestroyTexture(entry.text.texture);
-            m_bytes -= std::min(m_bytes, static_cast<std::size_t>(entry.text.width) * entry.text.height * 4);
-        }
+        m_bytes -= std::min(m_bytes, entry.picture.Bytes());
+        entry.picture = {};
     };
     if (frame % 120 == 0)
         for (auto it = m_cache.begin(); it != m_cache.end();) {
@@ -322,8 +315,8 @@ TextRenderer::Size TextRenderer::Measure(std::string_view text, int pixelSize, b
     return size;
 }
 
-TextRenderer::Text TextRenderer::Render(std::string_view text, int pixelSize, bool bold, platform::TextAlign align,
-                                        int wrapWidth, SDL_Color color)
+Picture TextRenderer::Render(std::string_view text, int pixelSize, bool bold, platform::TextAlign align, int wrapWidth,
+                             int& width, int& height)
 {
     const Laid laid = LayOut(text, pixelSize, bold, wrapWidth);
     const std::string& clean = laid.clean;
@@ -336,10 +329,11 @@ TextRenderer::Text TextRenderer::Render(std::string_view text, int pixelSize, bo
 
     const int lineSkip = TTF_FontLineSkip(regular);
     const int ascent = TTF_FontAscent(regular);
-    int width = 1;
+    width = 1;
     for (const auto& line : lines)
         width = std::max(width, line.width);
-    const int height = std::max(1, lineSkip * static_cast<int>(lines.size()));
+    height = std::max(1, lineSkip * static_cast<int>(lines.size()));
+    constexpr SDL_Color color { 255, 255, 255, 255 };
     SDL_Surface* target = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_ARGB8888);
     if (!target)
         return {};
@@ -368,12 +362,15 @@ TextRenderer::Text TextRenderer::Render(std::string_view text, int pixelSize, bo
         }
         y += lineSkip;
     }
-    Text result;
-    result.texture = ReadableTexture(m_renderer, target);
-    result.width = width;
-    result.height = height;
+    // Only the coverage is kept: a quarter of the bytes, and one mask serves every colour.
+    std::vector<std::uint8_t> coverage(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+    for (int row = 0; row < height; ++row) {
+        const auto* pixels = reinterpret_cast<const std::uint32_t*>(static_cast<const Uint8*>(target->pixels) + row * target->pitch);
+        for (int x = 0; x < width; ++x)
+            coverage[static_cast<std::size_t>(row) * width + x] = static_cast<std::uint8_t>(pixels[x] >> 24);
+    }
     SDL_FreeSurface(target);
-    return result;
+    return m_compositor.MakeMask(width, height, coverage.data());
 }
 
 } // namespace velquin::host

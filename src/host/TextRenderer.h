@@ -1,7 +1,7 @@
 // Text for the host's renderer: lays out a label's UTF-8 text ("<i>" italics, bold, alignment,
 // word wrap at a width) in DejaVu Sans, with the WenQuanYi Micro Hei font for the characters that
-// DejaVu lacks (Chinese), and keeps each result as a texture in its colour. An unchanged label
-// is never laid out or rasterised twice. Not a rich-text engine: one size and
+// DejaVu lacks (Chinese), and keeps each result as a mask of its coverage, drawn in any colour.
+// An unchanged label is never laid out or rasterised twice, whatever colour it is drawn in. Not a rich-text engine: one size and
 // one weight a label; "<i>" is the only markup.
 #pragma once
 
@@ -14,6 +14,7 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "host/Compositor.h"
 #include "platform/engine/Widgets.h"
 
 namespace velquin::host {
@@ -21,12 +22,12 @@ namespace velquin::host {
 class TextRenderer {
 public:
     struct Text {
-        SDL_Texture* texture { nullptr };
-        int width { 0 }; ///< pixels
+        const Picture* picture { nullptr }; ///< a mask; valid until the next EndFrame
+        int width { 0 };                    ///< pixels
         int height { 0 };
     };
 
-    explicit TextRenderer(SDL_Renderer* renderer) : m_renderer(renderer) { }
+    explicit TextRenderer(const Compositor& compositor) : m_compositor(compositor) { }
     ~TextRenderer();
     TextRenderer(const TextRenderer&) = delete;
     TextRenderer& operator=(const TextRenderer&) = delete;
@@ -34,12 +35,9 @@ public:
     /// False (and a warning in the log) when DejaVu Sans cannot be opened.
     bool Open();
 
-    /// The texture of `text` in `color` (opaque; apply its alpha with an alpha mod) at `pixelSize`, wrapped at `wrapWidth` pixels (0: one
-    /// line per "\n"); lines are aligned by `align` inside the texture. The colour is in the
-    /// pixels, not a colour mod: the software renderer blends an unmodulated texture several
-    /// times faster.
-    Text Get(std::string_view text, int pixelSize, bool bold, platform::TextAlign align, int wrapWidth,
-             SDL_Color color = { 255, 255, 255, 255 });
+    /// The mask of `text` at `pixelSize`, wrapped at `wrapWidth` pixels (0: one line per "\n");
+    /// lines are aligned by `align` inside it.
+    Text Get(std::string_view text, int pixelSize, bool bold, platform::TextAlign align, int wrapWidth);
     /// The advance of `text` on one line at `pixelSize`, spaces at its ends included, without
     /// drawing it: where a caret after it stands.
     int Width(std::string_view text, int pixelSize, bool bold);
@@ -47,10 +45,10 @@ public:
         int width { 0 }; ///< pixels
         int height { 0 };
     };
-    /// The size Get's texture of `text` would have, laid out the same way, without drawing it.
+    /// The size Get's mask of `text` would have, laid out the same way, without drawing it.
     Size Measure(std::string_view text, int pixelSize, bool bold, int wrapWidth);
 
-    /// Frees textures not used in the last 240 calls of EndFrame, and the oldest once they hold
+    /// Frees masks not used in the last 240 calls of EndFrame, and the oldest once they hold
     /// more than kMaxBytes.
     void EndFrame(std::uint64_t frame);
     /// Bytes of pixels kept.
@@ -69,14 +67,17 @@ private:
     TTF_Font* FontFor(Face face, int pixelSize);
     struct Laid; ///< a text's glyphs, faces and lines
     Laid LayOut(std::string_view text, int pixelSize, bool bold, int wrapWidth);
-    Text Render(std::string_view text, int pixelSize, bool bold, platform::TextAlign align, int wrapWidth,
-                SDL_Color color);
+    /// The text's coverage, drawn white; `width` and `height` are set. Empty on failure.
+    Picture Render(std::string_view text, int pixelSize, bool bold, platform::TextAlign align, int wrapWidth,
+                   int& width, int& height);
 
     struct Entry {
-        Text text;
+        Picture picture;
+        int width { 0 };
+        int height { 0 };
         std::uint64_t lastUsed { 0 };
     };
-    SDL_Renderer* m_renderer { nullptr };
+    const Compositor& m_compositor;
     std::map<std::pair<int, int>, TTF_Font*> m_fonts; ///< (face, size)
     std::unordered_map<std::string, Entry> m_cache;
     std::string m_key;

@@ -57,7 +57,7 @@ VideoPlayer::~VideoPlayer()
 {
     m_video.reset();
     m_renderer.WithdrawSprite(m_sprite);
-    if (m_texture)
+    if (m_texture && m_textureGeneration == m_renderer.SdlGeneration())
         SDL_DestroyTexture(m_texture);
 }
 
@@ -207,10 +207,13 @@ void VideoPlayer::DrawPicture()
     const int tw = std::clamp(static_cast<int>(std::lround(size.x * scale)), 1, 4096);
     const int th = std::clamp(static_cast<int>(std::lround(size.y * scale)), 1, 4096);
     bool redraw = false;
+    if (m_texture && m_textureGeneration != m_renderer.SdlGeneration())
+        m_texture = nullptr; // its renderer is gone, and the texture with it
     if (!m_texture || tw != m_textureWidth || th != m_textureHeight) {
         if (m_texture)
             SDL_DestroyTexture(m_texture);
         m_texture = SDL_CreateTexture(m_renderer.SdlRenderer(), SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, tw, th);
+        m_textureGeneration = m_renderer.SdlGeneration();
         m_textureWidth = tw;
         m_textureHeight = th;
         if (!m_texture) {

@@ -89,6 +89,7 @@ private:
     platform::Label* m_time { nullptr };
 
     SDL_Texture* m_texture { nullptr };
+    std::uint64_t m_textureGeneration { 0 }; ///< of the SDL renderer it was made on
     int m_textureWidth { 0 };
     int m_textureHeight { 0 };
     std::vector<std::uint32_t> m_pixels;

@@ -482,7 +482,7 @@ int Host::Run()
         return kExitStartFailed;
     }
     m_displayConnection = host::DisplayConnection(m_renderer.Window());
-    if (!m_imgui.Open(m_renderer.Window(), m_renderer.SdlRenderer())) {
+    if (!m_imgui.Open(m_renderer.Window(), m_renderer)) {
         std::cerr << "velquin: the overlays' font texture: " << SDL_GetError() << "\n";
         return kExitStartFailed;
     }

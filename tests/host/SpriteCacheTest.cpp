@@ -8,8 +8,9 @@
 #include <cmath>
 #include <cstdlib>
 #include <memory>
+#include <vector>
 
-#include "host/ReadableTexture.h"
+#include "host/Compositor.h"
 #include "host/SpriteCache.h"
 #include "platform/app/App.h"
 #include "support/TestEngine.h"
@@ -19,7 +20,7 @@ namespace {
 
 constexpr const char* kGem = "playground/gem1";
 
-// A software renderer drawing into a surface of its own: no window needed.
+// A canvas of the compositor's own: no window needed.
 class SpriteCacheTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -27,34 +28,39 @@ protected:
         SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
             GTEST_SKIP() << "no offscreen video: " << SDL_GetError();
-        m_target = SDL_CreateRGBSurfaceWithFormat(0, 64, 64, 32, SDL_PIXELFORMAT_ARGB8888);
-        m_renderer = m_target ? SDL_CreateSoftwareRenderer(m_target) : nullptr;
-        if (!m_renderer)
-            GTEST_SKIP() << "no software renderer: " << SDL_GetError();
+        m_compositor = std::make_unique<host::Compositor>();
+        if (!m_compositor->OpenCanvas(kSide, kSide))
+            GTEST_SKIP() << "no canvas: " << SDL_GetError();
     }
     void TearDown() override
     {
-        if (m_renderer)
-            SDL_DestroyRenderer(m_renderer);
-        if (m_target)
-            SDL_FreeSurface(m_target);
+        m_compositor.reset();
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
     }
     std::unique_ptr<host::SpriteCache> NewCache()
     {
-        return std::make_unique<host::SpriteCache>(m_renderer, platform::App().resourceFolder / "Images");
+        return std::make_unique<host::SpriteCache>(*m_compositor, platform::App().resourceFolder / "Images");
+    }
+    /// `found` drawn at kSide x kSide over white, as 0xAARRGGBB.
+    std::vector<std::uint32_t> Drawn(const host::SpriteCache::Found& found)
+    {
+        m_compositor->Clear({ 255, 255, 255, 255 });
+        m_compositor->Draw(*found.picture, nullptr, { 0, 0, kSide, kSide }, {});
+        std::vector<std::uint32_t> pixels(static_cast<std::size_t>(kSide) * kSide);
+        EXPECT_TRUE(m_compositor->ReadPixels({ 0, 0, kSide, kSide }, pixels.data(), kSide * 4));
+        return pixels;
     }
 
+    static constexpr int kSide = 157;
     testing::TestEngine t;
-    SDL_Surface* m_target { nullptr };
-    SDL_Renderer* m_renderer { nullptr };
+    std::unique_ptr<host::Compositor> m_compositor;
 };
 
 TEST_F(SpriteCacheTest, ASpriteAtOneSizeIsRasterisedOnceAndAtManySizesOncePerStep)
 {
     auto cache = NewCache();
     for (std::uint64_t frame = 1; frame <= 600; ++frame) {
-        ASSERT_NE(cache->Get("chooser/kelvo", 300, 200), nullptr);
+        ASSERT_TRUE(cache->Get("chooser/kelvo", 300, 200));
         cache->EndFrame(frame);
     }
     EXPECT_EQ(cache->Rasterisations(), 1u);
@@ -64,12 +70,11 @@ TEST_F(SpriteCacheTest, ASpriteAtOneSizeIsRasterisedOnceAndAtManySizesOncePerSte
     std::uint64_t frame = 0;
     for (int size = 60; size <= 300; size += 6) {
         for (int i = 0; i < 3; ++i) {
-            SDL_Texture* texture = gems->Get(kGem, size, size);
-            ASSERT_NE(texture, nullptr) << size;
-            int w = 0, h = 0;
-            SDL_QueryTexture(texture, nullptr, nullptr, &w, &h);
-            ASSERT_EQ(w, size);
-            ASSERT_EQ(h, size);
+            const auto found = gems->Get(kGem, size, size);
+            ASSERT_TRUE(found.picture) << size;
+            // Its exact size, or a larger step it is drawn scaled down from, by at most half.
+            ASSERT_GE(found.picture->Width(), size);
+            ASSERT_LE(found.picture->Width(), 2 * size + 2);
             gems->EndFrame(++frame);
         }
     }
@@ -83,23 +88,19 @@ TEST_F(SpriteCacheTest, AScaledSizeLooksLikeItsExactRasterisation)
     std::uint64_t frame = 0;
     for (int size : { 100, 110, 120, 130 })
         gems->Get(kGem, size, size), gems->EndFrame(++frame);
-    SDL_Texture* scaled = gems->Get(kGem, 157, 157);
+    const auto scaled = gems->Get(kGem, kSide, kSide);
     auto exact = NewCache();
-    SDL_Texture* reference = exact->Get(kGem, 157, 157);
-    ASSERT_TRUE(scaled && reference);
-    int pitchA = 0, pitchB = 0;
-    const Uint32* a = host::ReadPixelsOf(scaled, pitchA);
-    const Uint32* b = host::ReadPixelsOf(reference, pitchB);
-    ASSERT_TRUE(a && b);
+    const auto reference = exact->Get(kGem, kSide, kSide);
+    ASSERT_TRUE(scaled.picture && reference.picture);
+    ASSERT_GT(scaled.picture->Width(), kSide) << "drawn scaled from a larger step";
+    ASSERT_EQ(reference.picture->Width(), kSide);
+    const auto a = Drawn(scaled), b = Drawn(reference);
     double sum = 0;
-    for (int y = 0; y < 157; ++y)
-        for (int x = 0; x < 157; ++x) {
-            const Uint32 p = a[y * pitchA / 4 + x], q = b[y * pitchB / 4 + x];
-            for (int shift : { 24, 16, 8, 0 })
-                sum += std::abs(static_cast<int>((p >> shift) & 0xFF) - static_cast<int>((q >> shift) & 0xFF));
-        }
+    for (std::size_t i = 0; i < a.size(); ++i)
+        for (int shift : { 16, 8, 0 })
+            sum += std::abs(static_cast<int>((a[i] >> shift) & 0xFF) - static_cast<int>((b[i] >> shift) & 0xFF));
     // Scaled down from its step by less than a fifth: on average within a few levels.
-    EXPECT_LT(sum / (157.0 * 157.0 * 4), 6.0);
+    EXPECT_LT(sum / (static_cast<double>(a.size()) * 3), 6.0);
 }
 
 TEST_F(SpriteCacheTest, WhatIsKeptStaysWithinItsBytes)
@@ -108,13 +109,14 @@ TEST_F(SpriteCacheTest, WhatIsKeptStaysWithinItsBytes)
     std::uint64_t frame = 0;
     // Sizes of 1 to 4 MB each, every one drawn once: far more than the bound in all.
     for (int size = 500; size < 1000; size += 10) {
-        ASSERT_NE(cache->Get(kGem, size, size), nullptr);
+        ASSERT_TRUE(cache->Get(kGem, size, size));
         cache->EndFrame(++frame);
-        const std::size_t own = static_cast<std::size_t>(size) * size * 4;
+        // One size's rasterisation, or one ladder (a quarter octave up, and its halvings).
+        const std::size_t own = static_cast<std::size_t>(size) * size * 4 * 2;
         ASSERT_LE(cache->Bytes(), host::SpriteCache::kMaxBytes + own) << size;
     }
     // What was let go is made again when asked for.
-    EXPECT_NE(cache->Get(kGem, 500, 500), nullptr);
+    EXPECT_TRUE(cache->Get(kGem, 500, 500));
 }
 
 } // namespace
