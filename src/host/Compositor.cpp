@@ -205,6 +205,29 @@ Picture Compositor::MakePicture(SDL_Surface* surface) const
     return picture;
 }
 
+Picture Compositor::Scaled(const Picture& picture, int width, int height) const
+{
+    Picture scaled;
+    if (!m_canvas || !picture.m_image || picture.m_mask || width < 1 || height < 1)
+        return scaled;
+    scaled.m_image = pixman_image_create_bits_no_clear(PIXMAN_a8r8g8b8, width, height, nullptr, width * 4);
+    if (!scaled.m_image)
+        return scaled;
+    scaled.m_width = width;
+    scaled.m_height = height;
+    pixman_transform_t transform;
+    pixman_transform_init_scale(&transform, pixman_double_to_fixed(picture.m_width / static_cast<double>(width)),
+                                pixman_double_to_fixed(picture.m_height / static_cast<double>(height)));
+    pixman_image_set_transform(picture.m_image, &transform);
+    pixman_image_set_filter(picture.m_image, PIXMAN_FILTER_BILINEAR, nullptr, 0);
+    pixman_image_set_repeat(picture.m_image, PIXMAN_REPEAT_PAD);
+    pixman_image_composite32(PIXMAN_OP_SRC, picture.m_image, nullptr, scaled.m_image, 0, 0, 0, 0, 0, 0, width, height);
+    pixman_image_set_transform(picture.m_image, nullptr);
+    pixman_image_set_filter(picture.m_image, PIXMAN_FILTER_NEAREST, nullptr, 0);
+    pixman_image_set_repeat(picture.m_image, PIXMAN_REPEAT_NONE);
+    return scaled;
+}
+
 Picture Compositor::MakeMask(int width, int height, const std::uint8_t* coverage) const
 {
     Picture picture;

@@ -79,6 +79,9 @@ public:
 
     /// A picture of `surface`'s pixels (straight alpha, any 32-bit format); empty on failure.
     Picture MakePicture(SDL_Surface* surface) const;
+    /// `picture` scaled to `width` x `height` with a bilinear filter, once, so that it is then
+    /// copied pixel for pixel; empty with SDL's renderer, which scales as it draws.
+    Picture Scaled(const Picture& picture, int width, int height) const;
     /// A mask of `width` x `height` coverage values, row by row; empty on failure.
     Picture MakeMask(int width, int height, const std::uint8_t* coverage) const;
 

@@ -2,6 +2,7 @@
 
 #include <SDL_image.h>
 #include <SDL_ttf.h>
+#include <malloc.h>
 
 #include <algorithm>
 #include <bit>
@@ -324,6 +325,10 @@ void Renderer::Draw(const platform::Engine& engine, bool whole)
     ++m_frame;
     m_text->EndFrame(m_frame);
     m_sprites->EndFrame(m_frame);
+    // The pictures let go leave holes in the heap that the next ones do not fill: the free pages
+    // go back to the system two seconds of frames into a screen's drawing and every ten after.
+    if (m_frame % 600 == 120)
+        malloc_trim(0);
     // Only a whole drawing draws every shape in the picture.
     if (!partial && m_frame - m_shapesSwept >= 120) {
         m_shapesSwept = m_frame;
@@ -351,7 +356,10 @@ bool Renderer::ImagePicture(const platform::Image& image, const SDL_FRect& rect,
         dest.x = rect.x + (rect.w - dest.w) / 2;
         dest.y = rect.y + (rect.h - dest.h) / 2;
     }
-    dest = Snap(dest);
+    // A gem keeps its size as it drifts: each of its sizes is one more scaled copy.
+    dest = m_sprites->Stepped(image.sprite)
+               ? SDL_FRect { std::round(dest.x), std::round(dest.y), std::round(dest.w), std::round(dest.h) }
+               : Snap(dest);
     const SpriteCache::Found found = m_sprites->Get(image.sprite, static_cast<int>(dest.w), static_cast<int>(dest.h), locked);
     picture = found.picture;
     lent = found.lent;

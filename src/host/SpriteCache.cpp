@@ -119,6 +119,13 @@ void SpriteCache::Lend(const std::string& sprite, SDL_Texture* texture, int widt
     m_lent[sprite] = { texture, { width, height } };
 }
 
+bool SpriteCache::Stepped(std::string_view sprite)
+{
+    if (!m_lent.empty() && m_lent.count(std::string(sprite)))
+        return false;
+    return SourceOf(sprite).stepped;
+}
+
 SpriteCache::Size SpriteCache::Natural(std::string_view sprite)
 {
     if (!m_lent.empty())
@@ -169,13 +176,21 @@ SpriteCache::Found SpriteCache::Get(std::string_view sprite, int width, int heig
         source.sizesAsked = 0;
     }
     source.stepped = source.stepped || source.sizesAsked >= kManySizes;
-    // Drawn scaled from its size step: a gem of a new size, or one that drifted by a pixel.
-    if (source.stepped) {
-        const Picture* level = LevelFor(std::string(sprite), source, width, height, muted);
-        return { level, nullptr };
-    }
     Entry entry;
     entry.lastUsed = m_frame;
+    if (source.stepped) {
+        // Scaled from its size step once: a gem of a new size. With SDL's renderer the level is
+        // drawn scaled.
+        const Picture* level = LevelFor(std::string(sprite), source, width, height, muted);
+        if (!level || (level->Width() == width && level->Height() == height))
+            return { level, nullptr };
+        entry.picture = m_compositor.Scaled(*level, width, height);
+        if (!entry.picture)
+            return { level, nullptr };
+        entry.bytes = entry.picture.Bytes();
+        m_bytes += entry.bytes;
+        return found(m_sized.emplace(m_key, std::move(entry)).first->second.picture);
+    }
     ++source.sizesAsked;
     ++m_rasterisations;
     SDL_RWops* rw = SDL_RWFromConstMem(source.bytes.data(), static_cast<int>(source.bytes.size()));

@@ -47,6 +47,9 @@ public:
     /// `muted` (a locked control); nothing when it is missing (warned once). Valid until the next
     /// EndFrame.
     Found Get(std::string_view sprite, int width, int height, bool muted = false);
+    /// True when `sprite` is drawn at many sizes and scaled from its steps: it is best drawn at
+    /// one size as it moves, not a pixel wider or narrower as its edges round.
+    bool Stepped(std::string_view sprite);
     /// Makes `sprite` draw `texture` (the caller's, kept alive until WithdrawLent) with the
     /// natural size `width` x `height`, before any file of that name.
     void Lend(const std::string& sprite, SDL_Texture* texture, int width, int height);

@@ -72,9 +72,8 @@ TEST_F(SpriteCacheTest, ASpriteAtOneSizeIsRasterisedOnceAndAtManySizesOncePerSte
         for (int i = 0; i < 3; ++i) {
             const auto found = gems->Get(kGem, size, size);
             ASSERT_TRUE(found.picture) << size;
-            // Its exact size, or a larger step it is drawn scaled down from, by at most half.
-            ASSERT_GE(found.picture->Width(), size);
-            ASSERT_LE(found.picture->Width(), 2 * size + 2);
+            ASSERT_EQ(found.picture->Width(), size);
+            ASSERT_EQ(found.picture->Height(), size);
             gems->EndFrame(++frame);
         }
     }
@@ -92,7 +91,9 @@ TEST_F(SpriteCacheTest, AScaledSizeLooksLikeItsExactRasterisation)
     auto exact = NewCache();
     const auto reference = exact->Get(kGem, kSide, kSide);
     ASSERT_TRUE(scaled.picture && reference.picture);
-    ASSERT_GT(scaled.picture->Width(), kSide) << "drawn scaled from a larger step";
+    ASSERT_TRUE(gems->Stepped(kGem));
+    ASSERT_FALSE(exact->Stepped(kGem));
+    ASSERT_EQ(scaled.picture->Width(), kSide);
     ASSERT_EQ(reference.picture->Width(), kSide);
     const auto a = Drawn(scaled), b = Drawn(reference);
     double sum = 0;
