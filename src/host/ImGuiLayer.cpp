@@ -83,6 +83,8 @@ bool ImGuiLayer::MakeFontTexture()
     if (!m_font)
         return false;
     SDL_UpdateTexture(m_font, nullptr, pixels, 4 * w);
+    // The texture holds the glyphs now; the atlas builds them again if it is ever made anew.
+    io.Fonts->ClearTexData();
     SDL_SetTextureBlendMode(m_font, SDL_BLENDMODE_BLEND);
     io.Fonts->SetTexID(static_cast<ImTextureID>(m_font));
     return true;

@@ -18,6 +18,11 @@ constexpr const char* kFontFiles[] = {
     "/usr/share/fonts/truetype/wqy/wqy-microhei.ttc",
 };
 
+// Which characters a font has is the same at every size: the CJK font is asked at this one, and
+// opened at a text's own size only when the text has a character from it (each size of it holds
+// about half a megabyte).
+constexpr int kProbeSize = 32;
+
 struct Glyph {
     std::uint32_t cp { 0 };
     std::uint32_t offset { 0 }; ///< into the cleaned text
@@ -182,7 +187,7 @@ int TextRenderer::Width(std::string_view text, int pixelSize, bool bold)
 {
     std::string clean;
     const std::vector<Glyph> glyphs = Decode(text, clean);
-    TTF_Font* cjk = FontFor(Cjk, pixelSize);
+    TTF_Font* cjk = FontFor(Cjk, kProbeSize);
     int total = 0;
     std::string run;
     Face runFace = FaceCount;
@@ -227,7 +232,7 @@ TextRenderer::Laid TextRenderer::LayOut(std::string_view text, int pixelSize, bo
     std::vector<Glyph>& glyphs = laid.glyphs;
     glyphs = Decode(text, clean);
     TTF_Font* regular = FontFor(Regular, pixelSize);
-    TTF_Font* cjk = FontFor(Cjk, pixelSize);
+    TTF_Font* cjk = FontFor(Cjk, kProbeSize);
     laid.regular = regular;
     if (!regular)
         return laid;
