@@ -111,20 +111,32 @@ Vec2 Canvas() { return platform::Display::Canvas(); }
 void Pin(GameObject& object, Anchor anchor)
 {
     const float extra = Canvas().y - kCanvas.y;
+    if (anchor == Anchor::Centre || extra == 0)
+        return;
     platform::Layout& layout = object.GetLayout();
+    float top = 0, bottom = 0;
     switch (anchor) {
     case Anchor::Centre:
         break;
     case Anchor::Top:
         layout.position.y += extra / 2;
+        top = bottom = extra / 2;
         break;
     case Anchor::Bottom:
         layout.position.y -= extra / 2;
+        top = bottom = -extra / 2;
         break;
     case Anchor::Fill:
         layout.size.y += extra;
+        top = extra / 2;
+        bottom = -extra / 2;
         break;
     }
+    auto* edges = object.GetComponent<PinnedEdges>();
+    if (!edges)
+        edges = &object.AddComponent<PinnedEdges>();
+    edges->top += top;
+    edges->bottom += bottom;
 }
 
 GameObject& Place(GameObject& parent, const BoxDef& def)

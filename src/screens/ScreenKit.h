@@ -205,6 +205,14 @@ platform::Button& AddButton(platform::GameObject& parent, const ButtonDef& def);
 /// `anchor` keeps it on this phone's canvas; the defs' `anchor` does this for what the kit adds.
 void Pin(platform::GameObject& object, Anchor anchor);
 
+/// On a pinned piece that moved: how far its top and bottom edges went up (down is negative).
+/// The room this opens between two pieces is what the text flow fills before it moves the lower.
+class PinnedEdges : public platform::Component {
+public:
+    float top { 0 };
+    float bottom { 0 };
+};
+
 /// A screen's root object `name`, this phone's canvas's size, the page's colour behind
 /// everything.
 

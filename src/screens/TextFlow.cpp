@@ -38,6 +38,14 @@ bool IsLayer(const Layout& child, platform::Vec2 box)
            std::fabs(child.position.y) < 1;
 }
 
+/// The room a tall phone's anchors opened between the bottom of `above` and the top of `below`.
+float PinnedRoom(const GameObject& above, const GameObject& below)
+{
+    const auto* a = above.GetComponent<PinnedEdges>();
+    const auto* b = below.GetComponent<PinnedEdges>();
+    return std::max(0.0f, (a ? a->bottom : 0.0f) - (b ? b->top : 0.0f));
+}
+
 void Mix(std::size_t& h, std::size_t v) { h ^= v + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2); }
 void Mix(std::size_t& h, float v) { Mix(h, std::hash<float> {}(v)); }
 
@@ -218,10 +226,12 @@ float TextFlow::FlowChildren(GameObject& box, platform::Vec2 size, bool layer)
             const float overlap = 0.25f * std::min(above.built.size.y, piece.built.size.y);
             const bool isAbove = above.Bottom() >= piece.Top() - std::max(kSlack, overlap);
             const bool across = above.Right() > piece.Left() + kSlack && piece.Right() > above.Left() + kSlack;
+            // On a tall phone the room the anchors opened between them is taken first.
+            const float room = PinnedRoom(*above.object, *piece.object);
             if (isAbove && across)
-                piece.shift = std::max(piece.shift, above.shift + above.grows);
+                piece.shift = std::max(piece.shift, above.shift + above.grows - room);
             if (above.reach > 0 && above.Foot() >= piece.Top() - kSlack && across)
-                piece.shift = std::max(piece.shift, above.shift + std::max(above.grows, above.hangs));
+                piece.shift = std::max(piece.shift, above.shift + std::max(above.grows, above.hangs) - room);
         }
     // The box grows with what lies inside it; a piece its builder hung outside it (a hint under a
     // button) moves with what is above it but does not stretch the box.

@@ -3,7 +3,8 @@
 // overlaps it across) moves down by as much, keeping the gaps the builder left, so pieces are
 // laid out top to bottom from measured heights. A word wider than its box (it cannot wrap) is
 // drawn smaller until it fits. A full-screen layer (a dialog's shade, a game
-// panel) is a column of its own. A column taller than the canvas scrolls with a finger.
+// panel) is a column of its own. A column taller than the canvas scrolls with a finger. On a
+// tall phone the room the anchors opened between two pieces (kit::PinnedEdges) is taken first.
 //
 // Pieces start where their builder put them, and grow by what the text size adds to their texts:
 // at a scale of 1 nothing moves (the same picture as built). A piece that screen code moves or sizes itself (a

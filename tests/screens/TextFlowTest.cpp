@@ -2,9 +2,10 @@
 // renderer): a card with a heading that wraps, a toggle row, a button with a hint hung under it,
 // and a button below the card. At a text scale of 1 nothing moves; at 2 each text's box holds it
 // and what is below moves down by as much, keeping the gaps; a column taller than the canvas
-// scrolls.
+// scrolls; on a tall phone the room its anchors opened is taken before anything moves.
 #include <gtest/gtest.h>
 
+#include "platform/app/Display.h"
 #include "platform/engine/TextMeasure.h"
 #include "platform/engine/Widgets.h"
 #include "screens/ScreenKit.h"
@@ -137,6 +138,42 @@ TEST(TextFlowTest, AColumnTallerThanTheCanvasScrollsWithinItsLength)
     flow.ScrollBy(-1e6f);
     EXPECT_EQ(flow.Scrolled(), 0);
     EXPECT_FLOAT_EQ(t.Get("Line0").GetLayout().position.y, top);
+}
+
+// A title at the top edge, a text in the middle and a button at the bottom edge.
+void BuildAnchoredScreen()
+{
+    GameObject& root = kit::AddScreen("AnchoredFlowScreen");
+    kit::AddLabel(root, { .name = "Title",
+                          .text = "A title that takes two lines once it is twice as large",
+                          .at = { 0, 700 },
+                          .size = { 960, 100 },
+                          .anchor = kit::Anchor::Top });
+    kit::AddLabel(root, { .name = "Middle", .text = "Words", .at = { 0, 560 }, .size = { 960, 100 } });
+    kit::AddButton(root, { .name = "Action", .text = "Go", .at = { 0, 380 }, .size = { 880, 144 }, .anchor = kit::Anchor::Bottom });
+}
+const testing::TestScreen s_anchored("AnchoredFlowScreen", BuildAnchoredScreen);
+
+TEST(TextFlowTest, OnATallPhoneTheRoomTheAnchorsOpenedIsTakenFirst)
+{
+    for (const int height : { 1920, 2000, 2400 }) {
+        SCOPED_TRACE(height);
+        testing::TestEngine t;
+        t.app().accessibility.fontScale = 2;
+        platform::Display::SetScreenSize(1080, height);
+        t.LoadScreen("AnchoredFlowScreen");
+        t.Frame();
+        t.Frame();
+        const float extra = static_cast<float>(height - 1920);
+        const float grows = t.Get("Title").GetLayout().size.y - 100;
+        ASSERT_GT(grows, 60) << "the title takes another line";
+        // The title grows down into the room above the middle text (half the extra height), the
+        // middle text into the room above the button (the other half).
+        const float middleDown = std::max(0.0f, grows - extra / 2);
+        EXPECT_NEAR(BoxOf(t, "Middle").top, 610 - middleDown, 0.01);
+        const float actionDown = std::max(0.0f, middleDown + (t.Get("Middle").GetLayout().size.y - 100) - extra / 2);
+        EXPECT_NEAR(BoxOf(t, "Action").top, 452 - extra / 2 - actionDown, 0.01);
+    }
 }
 
 } // namespace
