@@ -337,6 +337,8 @@ void AddFeedbackChoices(GameObject& gemPanel, GameManager& gm)
         kit::Bind(choice, { Call("Highlight", panel.GetRef<platform::Panel>(), [](platform::Panel& p) { p.borderWidth = 10; }),
                             Call("clickOnFeedback", gm, &GameManager::clickOnFeedback) });
         kit::Localize(choice, keys[i]);
+        // The two answers not picked lock; a long answer leaves no room on the face.
+        kit::AddLockMark(choice, { 388, 46 }, 52, kit::LockPlace::Shoulder);
         *fields[i] = choice.GetRef<Button>();
     }
 }
