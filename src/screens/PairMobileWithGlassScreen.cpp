@@ -26,16 +26,19 @@ using platform::TextAlign;
 void AddStep(GameObject& parent, int number, const std::string& key, const std::string& text, float y)
 {
     GameObject& row = kit::Place(parent, { "Step" + std::to_string(number), { 0, y }, { 880, 170 } });
+    // The round badge grows with its figure.
+    const float side = 72 * kit::TextScale();
     GameObject& badge = kit::AddPanel(
-        row, { .name = "Number", .at = { -400, 40 }, .size = { 72, 72 }, .colour = Theme::Primary, .radius = 36 });
+        row, { .name = "Number", .at = { -436 + side / 2, 40 }, .size = { side, side }, .colour = Theme::Primary, .radius = side / 2 });
     kit::AddLabel(badge, { .name = "Text",
                            .text = std::to_string(number),
-                           .size = { 72, 72 },
+                           .size = { side, side },
                            .colour = Theme::OnPrimary,
                            .weight = Weight::Bold });
     // A size smaller than the body's, and shrinking where a language needs more: the four steps
     // keep clear space between them in every language.
-    kit::AddLabel(row, { .name = "Text", .text = text, .key = key, .at = { 50, 0 }, .size = { 780, 170 }, .fontSize = 36, .align = TextAlign::Left, .fit = kit::TextFit::Shrink });
+    const float textLeft = -436 + side + 24, textRight = 440;
+    kit::AddLabel(row, { .name = "Text", .text = text, .key = key, .at = { (textLeft + textRight) / 2, 0 }, .size = { textRight - textLeft, 170 }, .fontSize = 36, .align = TextAlign::Left, .fit = kit::TextFit::Shrink });
 }
 
 /// The searching panel: status line, what to do, and the connect button or the busy image.

@@ -32,10 +32,18 @@ bool SameBox(const Layout& a, const Layout& b)
 bool Shown(const GameObject& object) { return object.ActiveSelf() && !object.IsDestroyed(); }
 
 /// A full-screen layer of `box`: a column of its own, in front of or behind the others.
-bool IsLayer(const Layout& child, platform::Vec2 box)
+bool IsLayer(const GameObject& object, const Layout& child, platform::Vec2 box)
 {
-    return child.size.x >= box.x - 1 && child.size.y >= box.y - 1 && std::fabs(child.position.x) < 1 &&
-           std::fabs(child.position.y) < 1;
+    return !object.GetComponent<platform::Label>() && child.size.x >= box.x - 1 && child.size.y >= box.y - 1 &&
+           std::fabs(child.position.x) < 1 && std::fabs(child.position.y) < 1;
+}
+
+/// A layer that hides what is behind it; a group of the whole size without one is only a frame
+/// for its children, which flow with their parent's.
+bool Covers(const GameObject& object)
+{
+    const auto* panel = object.GetComponent<platform::Panel>();
+    return panel && panel->Enabled() && panel->background.a > 0.05f;
 }
 
 /// The room a tall phone's anchors opened between the bottom of `above` and the top of `below`.
@@ -106,7 +114,10 @@ Layout& TextFlow::Built(GameObject& object)
     auto [it, added] = m_placed.try_emplace(&object);
     Placed& placed = it->second;
     const auto live = placed.object.lock();
-    if (added || live.get() != &object || !SameBox(object.GetLayout(), placed.applied)) {
+    // A text area sizes itself to its lines: the flow keeps its built place and grows it by that.
+    const auto* input = object.GetComponent<platform::TextInput>();
+    const bool sizesItself = input && input->multiLine && !added && live.get() == &object;
+    if (!sizesItself && (added || live.get() != &object || !SameBox(object.GetLayout(), placed.applied))) {
         // New, or moved by someone else since: taken from where it is.
         placed.object = object.weak_from_this();
         placed.built = object.GetLayout();
@@ -177,6 +188,8 @@ float TextFlow::Grow(GameObject& object)
         if (extent.height + room > allowedHeight + kSlack)
             own = std::ceil(extent.height + room - allowedHeight);
     }
+    if (const auto* input = object.GetComponent<platform::TextInput>(); input && input->multiLine)
+        own = std::max(own, object.GetLayout().size.y - built.size.y);
     float held = 0;
     if (!object.GetComponent<platform::ScrollList>() && object.ChildCount() > 0)
         held = FlowChildren(object, built.size, false);
@@ -199,22 +212,28 @@ float TextFlow::FlowChildren(GameObject& box, platform::Vec2 size, bool layer)
         float Right() const { return built.position.x + built.size.x / 2; }
     };
     std::vector<Piece> pieces;
-    for (const auto& child : box.Children()) {
-        if (!Shown(*child))
-            continue;
-        const Layout built = Built(*child);
-        if (IsLayer(built, size)) {
-            FlowChildren(*child, built.size, true);
-            Apply(*child, built);
-            continue;
+    const std::function<void(GameObject&)> collect = [&](GameObject& parent) {
+        for (const auto& child : parent.Children()) {
+            if (!Shown(*child))
+                continue;
+            const Layout built = Built(*child);
+            if (IsLayer(*child, built, size)) {
+                Apply(*child, built);
+                if (Covers(*child))
+                    FlowChildren(*child, built.size, true);
+                else
+                    collect(*child);
+                continue;
+            }
+            Piece piece { child.get(), built, Grow(*child) };
+            if (auto hanging = m_hanging.find(child.get()); hanging != m_hanging.end()) {
+                piece.reach = std::max(0.0f, -built.size.y / 2 - hanging->second.bottom);
+                piece.hangs = hanging->second.grows;
+            }
+            pieces.push_back(piece);
         }
-        Piece piece { child.get(), built, Grow(*child) };
-        if (auto hanging = m_hanging.find(child.get()); hanging != m_hanging.end()) {
-            piece.reach = std::max(0.0f, -built.size.y / 2 - hanging->second.bottom);
-            piece.hangs = hanging->second.grows;
-        }
-        pieces.push_back(piece);
-    }
+    };
+    collect(box);
     std::stable_sort(pieces.begin(), pieces.end(), [](const Piece& a, const Piece& b) { return a.Top() > b.Top(); });
     // Each piece moves down by the most that a piece above it and across from it grew and moved.
     for (std::size_t i = 0; i < pieces.size(); ++i)

@@ -16,10 +16,11 @@
 namespace velquin::testing {
 namespace {
 
-/// A language and a phone's height (1080 wide).
+/// A language, a phone's height (1080 wide) and a text size.
 struct Phone {
     const char* language;
     int height { 1920 };
+    float textScale { 1 };
 };
 
 /// In each of the five languages, on a 16:9 phone and on tall ones: the real panels, filled as
@@ -29,6 +30,7 @@ protected:
     void SetUp() override
     {
         t.app().systemLanguage = GetParam().language;
+        t.app().accessibility.fontScale = GetParam().textScale;
         // Before the screen is built: it is laid out on the phone's canvas.
         if (!m_look.Open(1080, GetParam().height))
             GTEST_SKIP() << "no offscreen renderer: " << m_look.Error();
@@ -38,7 +40,8 @@ protected:
     void Shot(const std::string& name)
     {
         const int height = GetParam().height;
-        m_look.Check(std::string(GetParam().language) + (height == 1920 ? "" : "_" + std::to_string(height)) + "_" + name);
+        m_look.Check(std::string(GetParam().language) + ScaleTag(GetParam().textScale) +
+                     (height == 1920 ? "" : "_" + std::to_string(height)) + "_" + name);
     }
 
     ScreenLook m_look;
@@ -194,6 +197,12 @@ TEST(GameScreenshotFourFacesTest, SideBySide)
 INSTANTIATE_TEST_SUITE_P(Languages, GameScreenshotTest,
                          ::testing::Values(Phone { "English" }, Phone { "Spanish" }, Phone { "French" }, Phone { "German" },
                                            Phone { "Chinese" }));
+// Not yet Chinese at 2: the gem award's note, laid over the face's lower part, covers the
+// word of the face, which the larger text pushes down under it.
+INSTANTIATE_TEST_SUITE_P(LargerText, GameScreenshotTest,
+                         ::testing::Values(Phone { "English", 1920, 2 }, Phone { "Spanish", 1920, 2 },
+                                           Phone { "French", 1920, 2 }, Phone { "German", 1920, 2 },
+                                           Phone { "German", 1920, 1.3f }, Phone { "Chinese", 1920, 1.3f }));
 INSTANTIATE_TEST_SUITE_P(TallPhones, GameScreenshotTest,
                          ::testing::Values(Phone { "English", 2340 }, Phone { "English", 2400 }, Phone { "German", 2400 },
                                            Phone { "Chinese", 2400 }));

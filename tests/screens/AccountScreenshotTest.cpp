@@ -28,7 +28,7 @@ namespace {
 
 /// Every account screen on a phone `height` pixels tall (1080 wide) in each of `languages`; the
 /// pictures of a tall phone are named with its height.
-void ShootEveryAccountScreen(int height, std::initializer_list<const char*> languages)
+void ShootEveryAccountScreen(int height, std::initializer_list<const char*> languages, float textScale = 1)
 {
     for (const char* language : languages) {
         SCOPED_TRACE(language);
@@ -37,10 +37,12 @@ void ShootEveryAccountScreen(int height, std::initializer_list<const char*> lang
         auto prefs = std::make_shared<platform::MemoryPreferences>();
         platform::Preferences::SetCurrent(prefs);
         t.app().systemLanguage = language;
+        t.app().accessibility.fontScale = textScale;
         testing::ScreenLook look;
         if (!look.Open(1080, height))
             GTEST_SKIP() << "no offscreen renderer: " << look.Error();
-        const std::string prefix = std::string(language) + (height == 1920 ? "" : "_" + std::to_string(height)) + "_";
+        const std::string prefix = std::string(language) + testing::ScaleTag(textScale) +
+                                   (height == 1920 ? "" : "_" + std::to_string(height)) + "_";
         auto shot = [&](const std::string& name) {
             t.Frame();
             look.Check(prefix + name);
@@ -142,6 +144,12 @@ TEST(AccountScreenshotTest, EveryAccountScreenOnTallPhones)
 {
     ShootEveryAccountScreen(2340, { "English", "German" });
     ShootEveryAccountScreen(2400, { "English", "Spanish", "French", "German", "Chinese" });
+}
+
+TEST(AccountScreenshotTest, EveryAccountScreenAtLargerTextSizes)
+{
+    for (const testing::Reading& reading : testing::LargerTextReadings())
+        ShootEveryAccountScreen(1920, { reading.language }, reading.textScale);
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "foundation/Utils.h"
 #include "game/PromptTestSupport.h"
@@ -22,18 +23,18 @@ namespace velquin {
 namespace {
 
 /// The chooser and the pairing screen's states on a phone `height` pixels tall (1080 wide).
-void ShootChooserAndPairing(int height)
+void ShootChooserAndPairing(int height, const std::vector<testing::Reading>& readings)
 {
-    for (const char* language : { "English", "Spanish", "French", "German", "Chinese" }) {
-        SCOPED_TRACE(language);
+    for (const testing::Reading& reading : readings) {
+        SCOPED_TRACE(reading.Prefix());
         testing::TestEngine t;
         auto offline = prompttest::GoOffline();
         auto serial = testing::FakeSerialComponent::Install();
-        t.app().systemLanguage = language;
+        reading.Apply();
         testing::ScreenLook look;
         if (!look.Open(1080, height))
             GTEST_SKIP() << "no offscreen renderer: " << look.Error();
-        const std::string prefix = std::string(language) + (height == 1920 ? "" : "_" + std::to_string(height)) + "_";
+        const std::string prefix = reading.Prefix() + (height == 1920 ? "" : "_" + std::to_string(height)) + "_";
         auto shot = [&](const std::string& name) {
             t.Frame();
             look.Check(prefix + name);
@@ -56,9 +57,12 @@ void ShootChooserAndPairing(int height)
     }
 }
 
-TEST(TranslatedScreenshotTest, ChooserAndPairingInEveryLanguage) { ShootChooserAndPairing(1920); }
+TEST(TranslatedScreenshotTest, ChooserAndPairingInEveryLanguage) { ShootChooserAndPairing(1920, testing::Readings()); }
 
-TEST(TranslatedScreenshotTest, ChooserAndPairingOnATallPhone) { ShootChooserAndPairing(2400); }
+TEST(TranslatedScreenshotTest, ChooserAndPairingOnATallPhone)
+{
+    ShootChooserAndPairing(2400, { { "English", 1 }, { "Spanish", 1 }, { "French", 1 }, { "German", 1 }, { "Chinese", 1 } });
+}
 
 } // namespace
 } // namespace velquin

@@ -78,14 +78,16 @@ void Collect(platform::GameObject& object, float opacity, const std::string& par
 
 } // namespace
 
-std::string Reading::Prefix() const
+std::string ScaleTag(float textScale)
 {
     if (textScale == 1.0f)
-        return language;
+        return {};
     char scale[16];
     std::snprintf(scale, sizeof scale, "%g", static_cast<double>(textScale));
-    return std::string(language) + "_x" + scale;
+    return std::string("_x") + scale;
 }
+
+std::string Reading::Prefix() const { return language + ScaleTag(textScale); }
 
 void Reading::Apply() const
 {
@@ -93,18 +95,23 @@ void Reading::Apply() const
     platform::App().accessibility.fontScale = textScale;
 }
 
+std::vector<Reading> LargerTextReadings()
+{
+    std::vector<Reading> readings;
+    for (const char* language : { "English", "Spanish", "French", "German", "Chinese" })
+        readings.push_back({ language, 2.0f });
+    readings.push_back({ "German", 1.3f });
+    readings.push_back({ "Chinese", 1.3f });
+    return readings;
+}
+
 std::vector<Reading> Readings()
 {
     std::vector<Reading> readings;
-    const char* scales = std::getenv("VELQUIN_TEXT_SCALES"); // "all": 1.3 and 2 as well
-    for (float scale : { 1.0f, 2.0f })
-        for (const char* language : { "English", "Spanish", "French", "German", "Chinese" })
-            if (scale == 1.0f || (scales && std::string(scales) == "all"))
-                readings.push_back({ language, scale });
-    if (scales && std::string(scales) == "all") {
-        readings.push_back({ "German", 1.3f });
-        readings.push_back({ "Chinese", 1.3f });
-    }
+    for (const char* language : { "English", "Spanish", "French", "German", "Chinese" })
+        readings.push_back({ language, 1.0f });
+    for (const Reading& larger : LargerTextReadings())
+        readings.push_back(larger);
     return readings;
 }
 
@@ -183,8 +190,8 @@ std::vector<ScreenLook::Text> ScreenLook::Measure()
             continue;
         // The label's box, with room for letters that reach past it.
         const SDL_FRect r = m_renderer.CanvasToWindow(s.object->WorldRect());
-        if (r.x >= static_cast<float>(w) || r.y >= static_cast<float>(h) || r.x + r.w <= 0 || r.y + r.h <= 0)
-            continue; // scrolled out of the screen
+        if (r.x < 0 || r.y < 0 || r.x + r.w > static_cast<float>(w) || r.y + r.h > static_cast<float>(h))
+            continue; // scrolled (partly) out of the screen: measured once it is scrolled in
 
         const int pad = 12;
         const int x0 = std::max(0, static_cast<int>(r.x) - pad), x1 = std::min(w, static_cast<int>(r.x + r.w) + pad);

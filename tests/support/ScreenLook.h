@@ -79,9 +79,13 @@ struct Reading {
     /// Sets the language and the text size of the app's facts (before a screen is loaded).
     void Apply() const;
 };
-/// The five languages at text scales 1 and 2, and German (the longest words) and Chinese (no
-/// spaces to wrap at) at 1.3 between them.
+/// The five languages at a text scale of 2, and German (the longest words) and Chinese (no
+/// spaces to wrap at) at 1.3 between it and 1.
+std::vector<Reading> LargerTextReadings();
+/// The five languages at a text scale of 1, then LargerTextReadings.
 std::vector<Reading> Readings();
+/// "" at a text scale of 1, "_x2" at 2, "_x1.3" at 1.3: what a picture's name gains.
+std::string ScaleTag(float textScale);
 
 /// WCAG contrast ratio of two colours 0xRRGGBB.
 double ContrastRatio(unsigned rgbA, unsigned rgbB);
