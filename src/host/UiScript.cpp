@@ -12,6 +12,7 @@
 #include "platform/engine/ImmediateGui.h"
 #include "platform/engine/Input.h"
 #include "platform/engine/Widgets.h"
+#include "screens/ClippedTexts.h"
 
 namespace velquin::host {
 
@@ -188,6 +189,7 @@ std::optional<std::string> UiScript::ParseLine(std::string_view line, Command& c
         { "key", Kind::Key },
         { "expect-focus", Kind::ExpectFocus },
         { "describe", Kind::Describe },
+        { "expect-unclipped", Kind::ExpectUnclipped },
         { "quit", Kind::Quit },
     };
     bool known = false;
@@ -320,6 +322,7 @@ std::optional<std::string> UiScript::ParseLine(std::string_view line, Command& c
         break;
     case Kind::TouchUp:
     case Kind::Back:
+    case Kind::ExpectUnclipped:
     case Kind::Quit:
         break;
     }
@@ -653,6 +656,17 @@ bool UiScript::Execute(Engine& engine, const Command& c)
         const std::string shown = ShownVideo();
         if (shown != c.path) {
             Fail(c, "expected " + Quote(c.path) + ", found " + Quote(shown));
+            return false;
+        }
+        return true;
+    }
+    case Kind::ExpectUnclipped: {
+        const std::vector<std::string> clipped = kit::ClippedTexts();
+        std::string all;
+        for (const std::string& text : clipped)
+            all += "\n  " + text;
+        if (!clipped.empty()) {
+            Fail(c, "texts that do not fit:" + all);
             return false;
         }
         return true;

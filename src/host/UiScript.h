@@ -93,6 +93,7 @@ private:
         Key,
         ExpectFocus,
         Describe,
+        ExpectUnclipped,
         Quit
     };
     struct Command {

@@ -217,7 +217,7 @@ float TextFlow::FlowChildren(GameObject& box, platform::Vec2 size, bool layer)
             if (!Shown(*child))
                 continue;
             const Layout built = Built(*child);
-            if (IsLayer(*child, built, size)) {
+            if (layer && IsLayer(*child, built, size)) { // a full-screen layer of a screen or layer
                 Apply(*child, built);
                 if (Covers(*child))
                     FlowChildren(*child, built.size, true);
