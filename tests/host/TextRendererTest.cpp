@@ -1,4 +1,5 @@
-// Bold text in Chinese is bold: the CJK font has no bold face, so it is emboldened.
+// Bold text in Chinese is bold: the CJK font has no bold face, so it is emboldened. A text's
+// measure without drawing is the size of its drawn picture, wrapped or not.
 #include <gtest/gtest.h>
 
 #include <SDL.h>
@@ -26,6 +27,34 @@ TEST(TextRendererTest, ChineseHeadingsAreBoldToo)
             EXPECT_GT(bold.width, regular.width) << words << ": bold strokes are wider";
         }
     }
+}
+
+TEST(TextRendererTest, MeasureIsTheSizeOfTheDrawnText)
+{
+    ASSERT_EQ(TTF_Init(), 0) << TTF_GetError();
+    host::Compositor compositor;
+    ASSERT_TRUE(compositor.OpenCanvas(64, 64)) << SDL_GetError();
+    host::TextRenderer text(compositor);
+    if (!text.Open())
+        GTEST_SKIP() << "no fonts";
+    struct Case {
+        const char* text;
+        int size;
+        bool bold;
+        int wrap;
+    };
+    for (const Case& c : { Case { "Start", 44, true, 0 }, Case { "Two lines\nby a break", 40, false, 0 },
+                           Case { "Wähle eine App für dein Kind und das Spiel", 52, true, 400 },
+                           Case { "请确认已在手机设置中打开蓝牙。", 36, false, 300 },
+                           Case { "<i>Italic</i> and a word wider than the line: Donaudampfschiff", 48, false, 200 } }) {
+        const auto drawn = text.Get(c.text, c.size, c.bold, platform::TextAlign::Left, c.wrap);
+        const auto measured = text.Measure(c.text, c.size, c.bold, c.wrap);
+        EXPECT_EQ(measured.width, drawn.width) << c.text;
+        EXPECT_EQ(measured.height, drawn.height) << c.text;
+    }
+    EXPECT_GT(text.Measure("Wähle eine App für dein Kind und das Spiel", 52, true, 400).height,
+              text.Measure("Wähle eine App für dein Kind und das Spiel", 52, true, 0).height);
+    EXPECT_EQ(text.Measure("", 40, false, 0).height, 0);
 }
 
 } // namespace
