@@ -57,6 +57,19 @@ float PinnedRoom(const GameObject& above, const GameObject& below)
 void Mix(std::size_t& h, std::size_t v) { h ^= v + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2); }
 void Mix(std::size_t& h, float v) { Mix(h, std::hash<float> {}(v)); }
 
+/// Whether `point` is on a shown list that scrolls by itself (a drag there moves the list, not the page).
+bool InScrollList(const GameObject& object, platform::Vec2 point)
+{
+    if (!Shown(object))
+        return false;
+    if (object.GetComponent<platform::ScrollList>() && object.WorldRect().Contains(point))
+        return true;
+    for (const auto& child : object.Children())
+        if (InScrollList(*child, point))
+            return true;
+    return false;
+}
+
 platform::Routine EveryEndOfFrame(TextFlow& flow)
 {
     for (;;) {
@@ -72,7 +85,8 @@ void TextFlow::Update()
     if (m_overflow > 0) {
         const platform::Rect area = Object().WorldRect();
         for (const auto& touch : platform::Input::Touches()) {
-            if (touch.phase == platform::TouchPhase::Began && area.Contains(touch.position)) {
+            if (touch.phase == platform::TouchPhase::Began && area.Contains(touch.position) &&
+                !InScrollList(Object(), touch.position)) {
                 m_dragging = true;
                 m_dragY = touch.position.y;
             } else if (touch.phase == platform::TouchPhase::Moved && m_dragging) {

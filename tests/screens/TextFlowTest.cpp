@@ -5,6 +5,8 @@
 // scrolls; on a tall phone the room its anchors opened is taken before anything moves.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "platform/app/Display.h"
 #include "platform/engine/TextMeasure.h"
 #include "platform/engine/Widgets.h"
@@ -138,6 +140,22 @@ TEST(TextFlowTest, AColumnTallerThanTheCanvasScrollsWithinItsLength)
     flow.ScrollBy(-1e6f);
     EXPECT_EQ(flow.Scrolled(), 0);
     EXPECT_FLOAT_EQ(t.Get("Line0").GetLayout().position.y, top);
+    // A finger's drag up the page scrolls it by as much; one on a list of its own leaves the page.
+    t.engine().QueueTouch({ 0, { 0, -400 }, platform::TouchPhase::Began });
+    t.Frame();
+    t.engine().QueueTouch({ 0, { 0, -300 }, platform::TouchPhase::Moved });
+    t.Frame();
+    t.engine().QueueTouch({ 0, { 0, -300 }, platform::TouchPhase::Ended });
+    t.Frame();
+    EXPECT_NEAR(flow.Scrolled(), std::min(100.0f, flow.Overflow()), 0.01);
+    t.Get("Line2").AddComponent<platform::ScrollList>();
+    const float before = flow.Scrolled();
+    const platform::Vec2 onList = t.Get("Line2").WorldRect().centre;
+    t.engine().QueueTouch({ 0, onList, platform::TouchPhase::Began });
+    t.Frame();
+    t.engine().QueueTouch({ 0, { onList.x, onList.y + 50 }, platform::TouchPhase::Moved });
+    t.Frame();
+    EXPECT_EQ(flow.Scrolled(), before);
 }
 
 // A title at the top edge, a text in the middle and a button at the bottom edge.
