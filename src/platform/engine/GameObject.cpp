@@ -126,6 +126,7 @@ void GameObject::Attach(std::shared_ptr<Component> component)
 {
     component->m_object = this;
     m_components.push_back(component);
+    m_lookups.clear();
     Engine::Get().OnComponentAttached({}, component);
 }
 

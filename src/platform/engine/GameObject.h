@@ -72,13 +72,22 @@ public:
         Attach(std::move(component));
         return ref;
     }
+    /// The first component of type T (or derived from it). The answer, none included, is kept per
+    /// type until a component is added: the drawing and the frame ask the same objects for the
+    /// same types every frame, and a cast through each component was most of their time.
     template <class T>
     T* GetComponent() const
     {
+        const void* key = &kLookupKey<T>;
+        for (const Lookup& lookup : m_lookups)
+            if (lookup.type == key)
+                return static_cast<T*>(lookup.component);
+        T* found = nullptr;
         for (const auto& c : m_components)
-            if (auto* typed = dynamic_cast<T*>(c.get()))
-                return typed;
-        return nullptr;
+            if ((found = dynamic_cast<T*>(c.get())))
+                break;
+        m_lookups.push_back({ key, found });
+        return found;
     }
     /// The first component of type T on this object or its descendants (depth first), shown or not.
     template <class T>
@@ -100,6 +109,13 @@ public:
 
 private:
     friend class Engine;
+    /// One address per component type, the key of a kept lookup.
+    template <class T>
+    static constexpr char kLookupKey = 0;
+    struct Lookup {
+        const void* type;
+        void* component; ///< a T*, or nullptr when the object has none
+    };
     void Attach(std::shared_ptr<Component> component);
     void PropagateActive(bool wasActive);
 
@@ -112,6 +128,7 @@ private:
     GameObject* m_parent { nullptr };
     std::vector<std::shared_ptr<GameObject>> m_children;
     std::vector<std::shared_ptr<Component>> m_components;
+    mutable std::vector<Lookup> m_lookups;
 };
 
 } // namespace velquin::platform
