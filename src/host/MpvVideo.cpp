@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "platform/net/CurlHttp.h"
+
 namespace velquin::host {
 
 namespace {
@@ -90,6 +92,9 @@ MpvVideo::MpvVideo(const std::filesystem::path& file, const Options& play)
         return;
     }
     mpv_render_context_set_update_callback(m_render, &MpvVideo::OnUpdate, this);
+    // Events (loaded, ended, a new position) wake the host's sleep between frames too.
+    mpv_set_wakeup_callback(
+        m_mpv, [](void*) { platform::CurlHttp::Wake(); }, nullptr);
     mpv_observe_property(m_mpv, kWidth, "dwidth", MPV_FORMAT_INT64);
     mpv_observe_property(m_mpv, kHeight, "dheight", MPV_FORMAT_INT64);
     mpv_observe_property(m_mpv, kDuration, "duration", MPV_FORMAT_DOUBLE);
@@ -110,7 +115,11 @@ MpvVideo::~MpvVideo()
         mpv_terminate_destroy(m_mpv);
 }
 
-void MpvVideo::OnUpdate(void* self) { static_cast<MpvVideo*>(self)->m_update = true; }
+void MpvVideo::OnUpdate(void* self)
+{
+    static_cast<MpvVideo*>(self)->m_update = true;
+    platform::CurlHttp::Wake();
+}
 
 void MpvVideo::Fail(std::string why)
 {

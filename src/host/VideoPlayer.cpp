@@ -28,6 +28,10 @@ constexpr float kGap = 40;
 /// mpv opens a local clip in well under a second; one that takes this long will not play. Wall
 /// time: mpv's clock, not the app's, which may run faster (--fixed-dt).
 constexpr std::chrono::seconds kOpenTimeout { 10 };
+// Seconds between the frames a clip asks for while nothing else runs frames: playing, only in
+// case a wake from the decoder went astray; loading, for its time-out.
+constexpr double kPlayingPoll = 0.1;
+constexpr double kLoadingPoll = 0.05;
 int s_nextSprite = 0;
 
 // "m:ss", whole seconds rounded down.
@@ -66,6 +70,17 @@ void VideoPlayer::Awake()
     m_openedAt = std::chrono::steady_clock::now();
     Build();
     m_video = std::make_unique<MpvVideo>(m_clip.file, m_clip.play);
+    // The decoder wakes the host for each picture and event (MpvVideo), so a playing clip needs
+    // no frames of its own between them; a loading one is asked for its time-out now and then.
+    m_frameNeed = platform::Engine::Get().AddFrameNeed([this](platform::FrameNeed& need) {
+        if (m_closed || !m_video)
+            return;
+        const double now = platform::Engine::Get().Time();
+        if (m_video->CurrentState() == MpvVideo::State::Playing)
+            need.PacedAt(now + kPlayingPoll);
+        else
+            need.At(now + kLoadingPoll);
+    });
 }
 
 void VideoPlayer::Build()
@@ -146,6 +161,7 @@ void VideoPlayer::Close()
     m_closed = true;
     // Sound and decoding stop now; the objects go at the end of the frame.
     m_video.reset();
+    m_frameNeed.Remove();
     auto& engine = platform::Engine::Get();
     if (GameObject* owner = m_backOwner.Get(); owner && engine.BackOwner().Get() == &Object())
         engine.SetBackAction(*owner, m_backAction);

@@ -25,6 +25,7 @@
 #include "host/MpvVideo.h"
 #include "platform/engine/Component.h"
 #include "platform/engine/GameObject.h"
+#include "platform/engine/HookHandle.h"
 #include "platform/engine/Types.h"
 
 namespace velquin::platform {
@@ -77,7 +78,8 @@ private:
     bool m_shown { false };
     bool m_pictureShown { false };
     bool m_closed { false };
-    platform::ObjectRef m_backOwner; ///< the screen's back action, put back on close
+    platform::HookHandle m_frameNeed; ///< frames paced by the decoder's pictures while it plays
+    platform::ObjectRef m_backOwner;  ///< the screen's back action, put back on close
     std::function<void()> m_backAction;
 
     platform::Rect m_area {}; ///< where the picture may go, canvas pixels

@@ -20,6 +20,7 @@
 #include "foundation/Settings.h"
 #include "foundation/Shared.h"
 #include "host/DisplayConnection.h"
+#include "host/FramePacing.h"
 #include "host/HistoryExportCommand.h"
 #include "host/HostMedia.h"
 #include "host/HostOptions.h"
@@ -167,8 +168,9 @@ private:
     bool HandleEvents();
     /// True when this frame's picture may differ from the one presented last.
     bool PictureChanged(const platform::Engine& engine);
-    /// Waits up to `seconds` for the next frame; in a window an input event ends the wait early.
-    void WaitForNextFrame(double seconds);
+    /// Waits up to `seconds` for the next frame; input (in a window), input on `fds`, an HTTP
+    /// transfer that ended or CurlHttp::Wake end the wait early.
+    void WaitForNextFrame(double seconds, const std::vector<int>& fds);
     void Touch(int id, platform::Vec2 at, platform::TouchPhase phase);
     void ToggleDebugOverlay();
     /// Draws the screen and its overlays, and saves the screenshots asked for of this picture.
@@ -188,6 +190,7 @@ private:
     std::vector<std::string> m_pendingShots;
     std::vector<std::string> m_savedShots;
     std::uint64_t m_presentedSignature { 0 };
+    bool m_treeChanged { true };   ///< the last frame changed the tree's picture (not only a clip's)
     bool m_mustDraw { true };      ///< the window lost its picture (shown again, resized, uncovered)
     bool m_drawWhole { true };     ///< the next drawing cannot keep any of the last picture
     bool m_overlaidLast { false }; ///< the overlay was drawn over the last picture
@@ -205,8 +208,8 @@ bool Host::PictureChanged(const platform::Engine& engine)
     // decides for the rest.
     // A clip's picture changes when the player has a new frame, not at every frame of the host.
     const std::uint64_t lent = m_renderer.LentChanges();
-    const bool changed = m_mustDraw || signature != m_presentedSignature || !m_pendingShots.empty() ||
-                         lent != m_presentedLentChanges || m_imgui.Shown();
+    m_treeChanged = m_mustDraw || signature != m_presentedSignature || !m_pendingShots.empty();
+    const bool changed = m_treeChanged || lent != m_presentedLentChanges || m_imgui.Shown();
     m_presentedLentChanges = lent;
     // What the tree does not show changes the picture too: drawn whole, and once more after it.
     const bool overlaid = m_imgui.Shown();
@@ -217,7 +220,7 @@ bool Host::PictureChanged(const platform::Engine& engine)
     return changed;
 }
 
-void Host::WaitForNextFrame(double seconds)
+void Host::WaitForNextFrame(double seconds, const std::vector<int>& fds)
 {
     if (seconds <= 0)
         return;
@@ -225,7 +228,18 @@ void Host::WaitForNextFrame(double seconds)
     // the next frame starts.
     auto& http = platform::CurlHttp::Instance();
     if (m_headless) {
-        http.Sleep(seconds);
+        http.Sleep(seconds, fds);
+        return;
+    }
+    SDL_PumpEvents();
+    if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT))
+        return;
+    // One wait for the sockets and the display; without the display's connection, SDL's wait
+    // (a still screen does not sleep longer than a frame there).
+    if (m_displayConnection >= 0) {
+        std::vector<int> all = fds;
+        all.push_back(m_displayConnection);
+        http.Sleep(seconds, all);
         return;
     }
     using Clock = std::chrono::steady_clock;
@@ -237,12 +251,8 @@ void Host::WaitForNextFrame(double seconds)
         const double left = std::chrono::duration<double>(until - Clock::now()).count();
         if (left <= 0)
             return;
-        // One wait for the sockets and the display; without the display's connection, short
-        // slices, so that input still ends the wait at once.
-        if (m_displayConnection >= 0)
-            http.Sleep(left, m_displayConnection);
-        else
-            http.Sleep(std::min(left, 0.002));
+        // Short slices, so that input still ends the wait at once.
+        http.Sleep(std::min(left, 0.002), fds);
     }
     const double left = std::chrono::duration<double>(until - Clock::now()).count();
     if (left <= 0)
@@ -513,8 +523,11 @@ int Host::Run()
     ReportResender::ResendAtStartUp();
 
     using Clock = std::chrono::steady_clock;
-    constexpr double kFramePeriod = 1.0 / 60.0;
     auto last = Clock::now();
+    // A still screen sleeps until it is due. Not while a UI script runs, whose waits run on
+    // frames, nor on a display whose input the host cannot wait for beside its sockets.
+    const bool canSleep = m_headless || m_displayConnection >= 0;
+    bool scriptRunning = m_hasScript;
     bool firstPresented = false;
     int status = kExitOk;
     // The first frame opens the start screen and lasts no time.
@@ -531,6 +544,7 @@ int Host::Run()
             }
             if (s == host::UiScript::Status::Quit)
                 break;
+            scriptRunning = s == host::UiScript::Status::Running;
         }
         m_imgui.UpdateDisplaySize();
         engine.Frame(dt);
@@ -560,11 +574,17 @@ int Host::Run()
         } else {
             auto now = Clock::now();
             const double elapsed = std::chrono::duration<double>(now - last).count();
-            if (elapsed < kFramePeriod)
-                WaitForNextFrame(kFramePeriod - elapsed);
+            platform::FrameNeed need;
+            double period = host::kFramePeriod;
+            if (canSleep && !scriptRunning) {
+                need = engine.NextFrameNeed();
+                period = host::NextFramePeriod(need, engine.Time(), m_treeChanged, m_imgui.Shown());
+            }
+            if (elapsed < period)
+                WaitForNextFrame(period - elapsed, need.fds);
             now = Clock::now();
             // A long stall (a debugger, a suspended machine) counts as a short frame.
-            dt = std::min(std::chrono::duration<double>(now - last).count(), 0.1);
+            dt = std::min(std::chrono::duration<double>(now - last).count(), period + 0.1);
             last = now;
         }
     }

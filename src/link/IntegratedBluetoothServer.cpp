@@ -86,6 +86,8 @@ void IntegratedBluetoothServer::Update()
         // Clockwise: layout rotation counts counter-clockwise. Kept within one turn.
         float& rotation = image->GetLayout().rotation;
         rotation = std::fmod(rotation - WaitSpeed * dt, 360.0f);
+        if (image->ActiveInHierarchy())
+            platform::Engine::Get().RequestFrame();
     }
     if (tryingToConnect) {
         timeTryingToConnect += dt;

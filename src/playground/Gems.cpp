@@ -350,9 +350,14 @@ void Gems::SpawnGems()
         RandomLocation(*gem);
     }
     gemList.push_back(created);
-    if (!OnPlayground())
+    if (!OnPlayground()) {
         if (auto* image = gem->GetComponent<platform::Image>())
             image->color = { 1, 1, 1, BACKGROUND_ALPHA };
+        // Behind a screen's widgets the drift is shown at a lower frame rate: it costs the
+        // phone less and nobody follows a background gem.
+        if (auto* body = gem->GetComponent<platform::Rigidbody2D>())
+            body->SetAmbient(true);
+    }
     initTime = Now();
 }
 

@@ -91,6 +91,7 @@ public:
     {
         auto& layout = Object().GetLayout();
         layout.rotation = std::fmod(layout.rotation - degreesPerSecond * static_cast<float>(platform::Engine::Get().DeltaTime()), 360.0f);
+        platform::Engine::Get().RequestFrame();
     }
 };
 

@@ -543,3 +543,28 @@ TEST_F(EngineTest, AResetTakesEveryObjectDownAsAScreenChangeDoes)
     EXPECT_EQ(t.Find("kept"), nullptr);
     EXPECT_EQ(t.engine().Time(), 1.0);
 }
+
+// ---------------------------------------------------------------------------------------------
+// Component lookups
+
+namespace {
+class Base : public Component { };
+class Derived : public Base { };
+class Other : public Component { };
+} // namespace
+
+// Lookups are kept per type: one that found nothing must see a component added after it.
+TEST_F(EngineTest, AComponentLookupSeesComponentsAddedAfterItAndFindsDerivedTypes)
+{
+    GameObject& object = t.engine().CreateObject("looked-up");
+    EXPECT_EQ(object.GetComponent<Base>(), nullptr);
+    EXPECT_EQ(object.GetComponent<Other>(), nullptr);
+    Derived& derived = object.AddComponent<Derived>();
+    EXPECT_EQ(object.GetComponent<Base>(), &derived);
+    EXPECT_EQ(object.GetComponent<Derived>(), &derived);
+    EXPECT_EQ(object.GetComponent<Other>(), nullptr);
+    Other& other = object.AddComponent<Other>();
+    EXPECT_EQ(object.GetComponent<Other>(), &other);
+    EXPECT_EQ(object.GetComponent<Base>(), &derived); // the first of the type still
+    EXPECT_EQ(object.GetComponentInChildren<Other>(), &other);
+}

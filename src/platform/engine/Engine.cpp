@@ -118,6 +118,7 @@ void Engine::Frame(double dt)
     m_deltaTime = dt;
     m_time += dt;
     ++m_frameCount;
+    m_frameRequested = false;
     RunFixedSteps(dt);
     RunInput();
     RunPumps();
@@ -402,15 +403,15 @@ GameObject* Engine::FindAny(std::string_view path) const
 // ---------------------------------------------------------------------------------------------
 // Hooks and notifications
 
-HookHandle Engine::AddPump(std::function<void()> pump)
+HookHandle Engine::AddPump(std::function<void()> pump, std::function<void(FrameNeed&)> need)
 {
-    m_pumps.push_back({ m_nextHookId, std::move(pump) });
+    m_pumps.push_back({ m_nextHookId, std::move(pump), std::move(need) });
     return HookHandle(m_generation, m_nextHookId++);
 }
 
-HookHandle Engine::AddFixedStepHook(std::function<void()> hook)
+HookHandle Engine::AddFixedStepHook(std::function<void()> hook, std::function<void(FrameNeed&)> need)
 {
-    m_fixedHooks.push_back({ m_nextHookId, std::move(hook) });
+    m_fixedHooks.push_back({ m_nextHookId, std::move(hook), std::move(need) });
     return HookHandle(m_generation, m_nextHookId++);
 }
 
@@ -427,8 +428,10 @@ void Engine::RemoveHook(HookId id)
 {
     for (auto* list : { &m_pumps, &m_fixedHooks })
         for (auto& hook : *list)
-            if (hook.id == id)
+            if (hook.id == id) {
                 hook.fn = nullptr;
+                hook.need = nullptr;
+            }
 }
 
 namespace {

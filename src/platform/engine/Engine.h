@@ -19,6 +19,7 @@
 
 #include "platform/engine/Badge.h"
 #include "platform/engine/Component.h"
+#include "platform/engine/FrameNeed.h"
 #include "platform/engine/GameObject.h"
 #include "platform/engine/HookHandle.h"
 #include "platform/engine/Input.h"
@@ -138,14 +139,31 @@ public:
     // every fixed step (physics). Each lives as long as the handle it returns: keep the handle
     // beside what the callback touches.
 
-    /// Calls `pump` in every frame's input phase until the handle goes away.
-    [[nodiscard]] HookHandle AddPump(std::function<void()> pump);
-    /// Calls `hook` after every fixed step until the handle goes away.
-    [[nodiscard]] HookHandle AddFixedStepHook(std::function<void()> hook);
+    /// Calls `pump` in every frame's input phase until the handle goes away. `need` says, between
+    /// frames, what the pump waits for (its sockets, a frame by a time); a pump without one is
+    /// taken to need every frame.
+    [[nodiscard]] HookHandle AddPump(std::function<void()> pump, std::function<void(FrameNeed&)> need = {});
+    /// Adds `need` to what the host waits for between frames (NextFrameNeed) until the handle goes.
+    [[nodiscard]] HookHandle AddFrameNeed(std::function<void(FrameNeed&)> need)
+    {
+        return AddPump([] {}, std::move(need));
+    }
+    /// Calls `hook` after every fixed step until the handle goes away; `need` as for AddPump.
+    [[nodiscard]] HookHandle AddFixedStepHook(std::function<void()> hook, std::function<void(FrameNeed&)> need = {});
     /// The process's engine when its generation is `generation`, else nullptr; never creates one.
     static Engine* Live(std::uint64_t generation);
     /// This engine's generation: each engine of the process has a new one.
     std::uint64_t Generation() const { return m_generation; }
+
+    // Between frames.
+
+    /// What the next frame waits for: at once while input, a screen change, a tween, a routine
+    /// waiting for a frame or a frame asked for is pending; else the first timed call or routine
+    /// due, and what the pumps and fixed-step hooks need. Asked by the host after a frame.
+    FrameNeed NextFrameNeed() const;
+    /// Asks for the next frame at the full rate: a component that moves something by DeltaTime
+    /// calls it in each Update, since nothing else tells the host it animates.
+    void RequestFrame() { m_frameRequested = true; }
 
     // Application notifications, delivered to every component at once.
 
@@ -174,6 +192,7 @@ private:
     struct Hook {
         HookId id;
         std::function<void()> fn;
+        std::function<void(FrameNeed&)> need;
     };
     bool HasHook(HookId id) const;
     void RemoveHook(HookId id);
@@ -236,6 +255,7 @@ private:
     std::vector<Hook> m_pumps;
     std::vector<Hook> m_fixedHooks;
     HookId m_nextHookId { 1 };
+    bool m_frameRequested { false };
     std::uint64_t m_generation { 0 };
 };
 

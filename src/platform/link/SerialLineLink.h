@@ -44,6 +44,7 @@ public:
     void Queue(Callback callback);
     /// Delivers the queued callbacks to the app's listener, those they queue included.
     void DeliverQueued();
+    bool HasQueued() const { return !m_queued.empty(); }
 
     /// Writes `line` as one message: "sent" (DoneSendingEvent queued); "not connected"; "" when
     /// the line cannot travel (warned, the link stays); "write failed" once the link was dropped

@@ -31,7 +31,17 @@ void SocketBlePlugin::EnsurePump()
 {
     // After Engine::Reset the handle is stale: register with the new engine.
     if (!m_pump.Active())
-        m_pump = Engine::Get().AddPump([this] { Pump(); });
+        m_pump = Engine::Get().AddPump([this] { Pump(); }, [this](FrameNeed& need) { NeedFrame(need); });
+}
+
+void SocketBlePlugin::NeedFrame(FrameNeed& need) const
+{
+    // The central's input wakes the host; callbacks due, a connect or bytes to send need the
+    // next frame.
+    need.Watch(m_listener.Fd());
+    need.Watch(m_central.Fd());
+    if (!m_due.empty() || m_central.IsConnecting() || (m_central.IsOpen() && m_central.PendingOutput() > 0))
+        need.At(Engine::Get().Time());
 }
 
 void SocketBlePlugin::Later(std::function<void()> callback)

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/engine/FrameNeed.h"
 #include "platform/engine/HookHandle.h"
 #include "platform/link/BlePlugin.h"
 #include "platform/link/BleStream.h"
@@ -66,6 +67,7 @@ private:
     };
 
     void EnsurePump();
+    void NeedFrame(FrameNeed& need) const;
     void Later(std::function<void()> callback);
     bool CheckReady(const char* operation) const;
     Characteristic* Find(const std::string& uuid);

@@ -37,7 +37,20 @@ void SocketSerialComponent::EnsurePump()
 {
     // After Engine::Reset the handle is stale: register with the new engine.
     if (!m_pump.Active())
-        m_pump = Engine::Get().AddPump([this] { Pump(); });
+        m_pump = Engine::Get().AddPump([this] { Pump(); }, [this](FrameNeed& need) { NeedFrame(need); });
+}
+
+void SocketSerialComponent::NeedFrame(FrameNeed& need) const
+{
+    // Input from the glass (a connection, a line, a hang-up) wakes the host; what waits on this
+    // side (a switch-on counted in frames, a scan, a connect, bytes to write) needs the next frame.
+    const LineSocket& connection = m_link.Connection();
+    need.Watch(m_listener.Fd());
+    if (!m_link.IsClosed())
+        need.Watch(connection.Fd());
+    if (m_enableFramesLeft >= 0 || m_scanPending || m_link.HasQueued() ||
+        connection.GetState() == LineSocket::State::Connecting || connection.PendingOutput() > 0)
+        need.At(Engine::Get().Time());
 }
 
 void SocketSerialComponent::StartFun()

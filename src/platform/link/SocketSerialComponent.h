@@ -15,6 +15,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/engine/FrameNeed.h"
 #include "platform/engine/HookHandle.h"
 #include "platform/link/SerialComponent.h"
 #include "platform/link/SerialLineLink.h"
@@ -57,6 +58,7 @@ public:
 
 private:
     void EnsurePump();
+    void NeedFrame(FrameNeed& need) const;
     void AcceptWaiting();
     void ReadConnection();
     void CloseAll();

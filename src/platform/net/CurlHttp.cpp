@@ -1,6 +1,7 @@
 #include "platform/net/CurlHttp.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 
 #include <curl/curl.h>
@@ -100,9 +101,17 @@ std::string UrlForLog(CURL* easy)
 
 } // namespace
 
+namespace {
+// The process client's multi handle, for Wake() from other threads, and a wake not yet seen.
+std::atomic<void*> s_multi { nullptr };
+std::atomic<bool> s_woken { false };
+} // namespace
+
 CurlHttp& CurlHttp::Instance()
 {
     static CurlHttp s_instance;
+    static const bool s_published = (s_multi = s_instance.m_multi, true);
+    (void)s_published;
     return s_instance;
 }
 
@@ -118,6 +127,8 @@ CurlHttp::~CurlHttp()
     m_pump.Remove();
     // A routine awaiting a request of this client resumes with "aborted" instead of never.
     AbortAll();
+    void* published = m_multi;
+    s_multi.compare_exchange_strong(published, nullptr);
     if (m_multi)
         curl_multi_cleanup(m_multi);
 }
@@ -263,7 +274,12 @@ void CurlHttp::EnsurePump()
 {
     // After Engine::Reset the handle is stale: register with the new engine.
     if (!m_pump.Active())
-        m_pump = Engine::Get().AddPump([this] { Poll(); });
+        m_pump = Engine::Get().AddPump([this] { Poll(); }, [this](FrameNeed& need) {
+            // The host's Sleep on this client watches the transfers and ends when one does; an
+            // aborted one is finished by the next Poll.
+            for (const auto& [easy, transfer] : m_transfers)
+                if (transfer->state->aborted)
+                    need.At(Engine::Get().Time()); });
 }
 
 void CurlHttp::Poll()
@@ -288,30 +304,48 @@ void CurlHttp::Poll()
 
 void CurlHttp::Sleep(double seconds, int inputFd)
 {
+    Sleep(seconds, inputFd >= 0 ? std::vector<int> { inputFd } : std::vector<int> {});
+}
+
+void CurlHttp::Sleep(double seconds, const std::vector<int>& inputFds)
+{
     using Clock = std::chrono::steady_clock;
     const auto until = Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
+    std::vector<curl_waitfd> inputs;
+    for (int fd : inputFds)
+        inputs.push_back({ fd, CURL_WAIT_POLLIN, 0 });
     for (;;) {
         const auto left = until - Clock::now();
-        if (left <= Clock::duration::zero())
+        if (left <= Clock::duration::zero() || s_woken.exchange(false))
             return;
-        curl_waitfd input { inputFd, CURL_WAIT_POLLIN, 0 };
-        if (m_transfers.empty() && inputFd < 0) {
-            std::this_thread::sleep_for(left);
-            return;
-        }
         // curl waits in whole milliseconds: the rest is slept exactly, so no frame starts late.
         const auto ms = std::chrono::floor<std::chrono::milliseconds>(left).count();
         if (ms == 0) {
             std::this_thread::sleep_for(left);
         } else {
+            for (auto& input : inputs)
+                input.revents = 0;
             int ready = 0;
-            curl_multi_poll(m_multi, inputFd >= 0 ? &input : nullptr, inputFd >= 0 ? 1 : 0, static_cast<int>(ms), &ready);
+            curl_multi_poll(m_multi, inputs.empty() ? nullptr : inputs.data(), static_cast<unsigned>(inputs.size()),
+                            static_cast<int>(ms), &ready);
         }
-        int running = 0;
-        curl_multi_perform(m_multi, &running);
-        if (input.revents != 0)
-            return;
+        if (!m_transfers.empty()) {
+            int running = 0;
+            curl_multi_perform(m_multi, &running);
+            if (static_cast<std::size_t>(running) < m_transfers.size())
+                return;
+        }
+        for (const auto& input : inputs)
+            if (input.revents != 0)
+                return;
     }
+}
+
+void CurlHttp::Wake()
+{
+    s_woken = true;
+    if (void* multi = s_multi.load())
+        curl_multi_wakeup(multi);
 }
 
 void CurlHttp::AbortAll()

@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "platform/engine/HookHandle.h"
 #include "platform/net/Http.h"
@@ -44,6 +45,11 @@ public:
     /// A window passes its connection to the display as `inputFd`: input that arrives on it
     /// ends the sleep early.
     void Sleep(double seconds, int inputFd = -1);
+    /// As above, ended early by input on any of `inputFds`, by a transfer that ended (finished
+    /// by the next frame's Poll) or by Wake().
+    void Sleep(double seconds, const std::vector<int>& inputFds);
+    /// Ends the host's Sleep early; safe from any thread (a player's decoder has a new picture).
+    static void Wake();
     /// Ends every transfer in flight as a network error "aborted" (as destroying the client does).
     void AbortAll();
     /// Transfers in flight.

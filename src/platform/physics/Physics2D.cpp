@@ -89,7 +89,22 @@ void Physics2D::EnsureHooked()
 {
     // Again after the engine was replaced.
     if (!m_hook.Active())
-        m_hook = Engine::Get().AddFixedStepHook([this] { Step(static_cast<float>(Engine::kFixedStep)); });
+        m_hook = Engine::Get().AddFixedStepHook([this] { Step(static_cast<float>(Engine::kFixedStep)); },
+                                                [this](FrameNeed& need) { NeedFrame(need); });
+}
+
+void Physics2D::NeedFrame(FrameNeed& need) const
+{
+    const double now = Engine::Get().Time();
+    for (const Rigidbody2D* body : m_bodies) {
+        if (!body->Moving())
+            continue;
+        if (!body->Ambient()) {
+            need.At(now);
+            return;
+        }
+        need.PacedAt(now + kAmbientPeriod);
+    }
 }
 
 void Physics2D::Add(Rigidbody2D& body)

@@ -15,6 +15,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/engine/FrameNeed.h"
 #include "platform/engine/HookHandle.h"
 #include "platform/engine/Ref.h"
 
@@ -42,6 +43,9 @@ public:
     static constexpr float kPixelsPerMetre = 100.0f;
     /// Gravity of the world in m/s^2 (a body scales it with its gravity scale).
     static constexpr float kGravity = -9.81f;
+    /// Frames a second apart that ambient bodies need when nothing else moves: two fixed steps,
+    /// so that each frame moves them evenly.
+    static constexpr double kAmbientPeriod = 0.04;
 
     /// The process's world; made (and hooked to the engine's fixed step) on first use.
     static Physics2D& Get();
@@ -72,6 +76,8 @@ private:
     };
     class Listener;
     void EnsureHooked();
+    /// A moving body needs the next frame; ambient ones only kAmbientPeriod after this one.
+    void NeedFrame(FrameNeed& need) const;
     void Report();
 
     std::unique_ptr<b2World> m_world;

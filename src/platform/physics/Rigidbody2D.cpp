@@ -116,6 +116,11 @@ void Rigidbody2D::SetGravityScale(float scale)
         m_body->SetGravityScale(scale);
 }
 
+bool Rigidbody2D::Moving() const
+{
+    return m_body && !m_world.expired() && m_def.type != BodyType::Static && m_body->IsEnabled() && m_body->IsAwake();
+}
+
 Vec2 Rigidbody2D::Velocity() const
 {
     if (m_body && !m_world.expired()) {

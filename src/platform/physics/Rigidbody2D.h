@@ -33,6 +33,8 @@ struct BodyDef {
     float restitution { 1 };
     float friction { 0 };
     float linearDamping { 0 };
+    /// Background motion that may be shown at a lower frame rate (Physics2D::kAmbientPeriod).
+    bool ambient { false };
 };
 
 class Rigidbody2D : public Component {
@@ -48,6 +50,10 @@ public:
     float GravityScale() const { return m_def.gravityScale; }
     void SetGravityScale(float scale);
     bool IsTrigger() const { return m_def.isTrigger; }
+    bool Ambient() const { return m_def.ambient; }
+    void SetAmbient(bool ambient) { m_def.ambient = ambient; }
+    /// True while the next step may move it: a shown body that is not static and is awake.
+    bool Moving() const;
 
     /// Metres per second.
     Vec2 Velocity() const;
