@@ -1,10 +1,10 @@
 // The app's frames while a 1080p clip of 30 frames a second plays headless (no audio output)
 // over the chooser: the whole frame (engine, the player taking mpv's picture, drawing) and the
-// engine's part of it, paced at 60 frames a second as the host runs; and the clip's frames that
-// mpv decoded against those shown and those dropped. As the host does, a frame is drawn only
-// when the picture changed (the tree's fingerprint or a new frame of the clip). Beside it, the
-// whole process's processor time while the clip plays, against `ffmpeg -re` decoding the same
-// clip in the same run. The clip is made with ffmpeg at start.
+// engine's part of it, paced as the host paces its frames (the player's new pictures wake it);
+// and the clip's frames that mpv decoded against those shown and those dropped. As the host
+// does, a frame is drawn only when the picture changed (the tree's fingerprint or a new frame of
+// the clip). Beside it, the whole process's processor time while the clip plays, against
+// `ffmpeg -re` decoding the same clip in the same run. The clip is made with ffmpeg at start.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -18,12 +18,14 @@
 #include <sys/resource.h>
 #include <sys/wait.h>
 
+#include "host/FramePacing.h"
 #include "host/HostMedia.h"
 #include "host/Renderer.h"
 #include "host/SceneSignature.h"
 #include "platform/app/App.h"
 #include "platform/app/Log.h"
 #include "platform/engine/Engine.h"
+#include "platform/net/CurlHttp.h"
 #include "screens/RegisterScreens.h"
 
 namespace {
@@ -108,12 +110,16 @@ void BM_VideoFrame1080p(benchmark::State& state)
     media->PlayFullScreenMovie(clip.filename().string(), platform::Color::Rgb(231, 226, 212));
 
     std::uint64_t drawnSignature = 0, drawnChanges = ~0ull;
+    double dt = kFramePeriod;
+    int frames = 0;
     auto frame = [&](std::vector<double>* engineMs, std::vector<double>* frameMs) {
         const auto start = Clock::now();
-        engine.Frame(kFramePeriod);
+        engine.Frame(dt);
+        ++frames;
         const auto afterEngine = Clock::now();
         const std::uint64_t signature = host::SceneSignature(engine, 1080, 1920);
-        if (signature != drawnSignature || renderer.LentChanges() != drawnChanges) {
+        const bool treeChanged = signature != drawnSignature;
+        if (treeChanged || renderer.LentChanges() != drawnChanges) {
             drawnSignature = signature;
             drawnChanges = renderer.LentChanges();
             renderer.Draw(engine);
@@ -125,7 +131,11 @@ void BM_VideoFrame1080p(benchmark::State& state)
         if (frameMs)
             frameMs->push_back(std::chrono::duration<double, std::milli>(end - start).count());
         const double work = std::chrono::duration<double>(end - start).count();
-        std::this_thread::sleep_for(std::chrono::duration<double>(std::max(0.0, kFramePeriod - work)));
+        // Paced as the host paces: the player's new pictures wake the sleep.
+        const platform::FrameNeed need = engine.NextFrameNeed();
+        const double period = host::NextFramePeriod(need, engine.Time(), treeChanged, false);
+        platform::CurlHttp::Instance().Sleep(std::max(0.0, period - work), need.fds);
+        dt = std::min(std::chrono::duration<double>(Clock::now() - start).count(), period + 0.1);
         return work;
     };
     for (int i = 0; i < 600 && !(media->Player() && media->Player()->PictureShown()); ++i)
@@ -136,17 +146,21 @@ void BM_VideoFrame1080p(benchmark::State& state)
     }
     const auto before = media->Player()->Counts();
     const auto started = Clock::now();
+    frames = 0;
     const double cpuStarted = CpuSeconds(RUSAGE_SELF);
 
     std::vector<double> engineMs, frameMs;
+    // Five seconds of the clip, as many frames as the host would run in them.
     for (auto _ : state) {
-        state.SetIterationTime(frame(&engineMs, &frameMs));
-        if (!media->Player())
-            break;
+        double work = 0;
+        while (media->Player() && Clock::now() - started < std::chrono::seconds(5))
+            work += frame(&engineMs, &frameMs);
+        state.SetIterationTime(work);
     }
     const double seconds = std::chrono::duration<double>(Clock::now() - started).count();
     const double processPercent = 100.0 * (CpuSeconds(RUSAGE_SELF) - cpuStarted) / seconds;
     const auto after = media->Player() ? media->Player()->Counts() : before;
+    state.counters["frames_per_second"] = frames / seconds;
     state.counters["frame_p50_ms"] = Percentile(frameMs, 50);
     state.counters["frame_p99_ms"] = Percentile(frameMs, 99);
     state.counters["engine_p99_ms"] = Percentile(engineMs, 99);
@@ -164,8 +178,7 @@ void BM_VideoFrame1080p(benchmark::State& state)
     if (ffmpeg > 0)
         state.counters["ratio_to_ffmpeg"] = processPercent / ffmpeg;
 }
-// Five seconds of frames at 60 a second.
-BENCHMARK(BM_VideoFrame1080p)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(300);
+BENCHMARK(BM_VideoFrame1080p)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
 
 } // namespace
 

@@ -55,7 +55,6 @@ VELQUIN_MPV_FORWARD(int, mpv_set_option_string, (mpv_handle * ctx, const char* n
 VELQUIN_MPV_FORWARD(int, mpv_set_option, (mpv_handle * ctx, const char* name, mpv_format format, void* data),
                     (ctx, name, format, data))
 VELQUIN_MPV_FORWARD(int, mpv_command, (mpv_handle * ctx, const char** args), (ctx, args))
-VELQUIN_MPV_FORWARD(void, mpv_set_wakeup_callback, (mpv_handle * ctx, void (*cb)(void* d), void* d), (ctx, cb, d))
 VELQUIN_MPV_FORWARD(int, mpv_command_async, (mpv_handle * ctx, uint64_t reply, const char** args), (ctx, reply, args))
 VELQUIN_MPV_FORWARD(int, mpv_get_property, (mpv_handle * ctx, const char* name, mpv_format format, void* data),
                     (ctx, name, format, data))

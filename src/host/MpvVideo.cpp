@@ -44,6 +44,10 @@ MpvVideo::MpvVideo(const std::filesystem::path& file, const Options& play)
         { "video-timing-offset", "0" },
         { "keepaspect", "no" },
         { "sw-fast", "yes" },
+        // Scaled down to the phone's width in the main thread: bilinear and undithered cost less
+        // than mpv's default (lanczos, random dither), and a downscale hardly shows the difference.
+        { "zimg-scaler", "bilinear" },
+        { "zimg-dither", "no" },
         { "keep-open", "no" },
         { "idle", "yes" },
     };
@@ -92,9 +96,6 @@ MpvVideo::MpvVideo(const std::filesystem::path& file, const Options& play)
         return;
     }
     mpv_render_context_set_update_callback(m_render, &MpvVideo::OnUpdate, this);
-    // Events (loaded, ended, a new position) wake the host's sleep between frames too.
-    mpv_set_wakeup_callback(
-        m_mpv, [](void*) { platform::CurlHttp::Wake(); }, nullptr);
     mpv_observe_property(m_mpv, kWidth, "dwidth", MPV_FORMAT_INT64);
     mpv_observe_property(m_mpv, kHeight, "dheight", MPV_FORMAT_INT64);
     mpv_observe_property(m_mpv, kDuration, "duration", MPV_FORMAT_DOUBLE);

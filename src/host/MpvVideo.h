@@ -1,6 +1,7 @@
 // One clip played by libmpv: decoding, audio and timing are mpv's; the picture is drawn by mpv's
 // software renderer into memory that the caller owns, at the size the caller asks for. The caller
-// polls it once a frame from the main thread; mpv's own threads only raise a flag.
+// polls it once a frame from the main thread; mpv's own threads only raise a flag and, for a new
+// picture, end the host's sleep between frames (CurlHttp::Wake).
 //
 // Not a player with controls: that is VideoPlayer, which owns one of these.
 #pragma once

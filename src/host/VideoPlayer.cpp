@@ -28,8 +28,8 @@ constexpr float kGap = 40;
 /// mpv opens a local clip in well under a second; one that takes this long will not play. Wall
 /// time: mpv's clock, not the app's, which may run faster (--fixed-dt).
 constexpr std::chrono::seconds kOpenTimeout { 10 };
-// Seconds between the frames a clip asks for while nothing else runs frames: playing, only in
-// case a wake from the decoder went astray; loading, for its time-out.
+// Seconds between the frames a clip asks for while nothing else runs frames: playing, for its
+// events (the end); loading, for its time-out.
 constexpr double kPlayingPoll = 0.1;
 constexpr double kLoadingPoll = 0.05;
 int s_nextSprite = 0;
@@ -70,8 +70,9 @@ void VideoPlayer::Awake()
     m_openedAt = std::chrono::steady_clock::now();
     Build();
     m_video = std::make_unique<MpvVideo>(m_clip.file, m_clip.play);
-    // The decoder wakes the host for each picture and event (MpvVideo), so a playing clip needs
-    // no frames of its own between them; a loading one is asked for its time-out now and then.
+    // The decoder wakes the host for each new picture (MpvVideo), so a playing clip needs no
+    // frames of its own between them; its events are read then or at the latest kPlayingPoll
+    // later, and a loading clip is asked for its time-out now and then.
     m_frameNeed = platform::Engine::Get().AddFrameNeed([this](platform::FrameNeed& need) {
         if (m_closed || !m_video)
             return;
