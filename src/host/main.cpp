@@ -168,9 +168,9 @@ private:
     bool HandleEvents();
     /// True when this frame's picture may differ from the one presented last.
     bool PictureChanged(const platform::Engine& engine);
-    /// Waits up to `seconds` for the next frame; input (in a window), input on `fds`, an HTTP
-    /// transfer that ended or CurlHttp::Wake end the wait early.
-    void WaitForNextFrame(double seconds, const std::vector<int>& fds);
+    /// Waits up to `seconds` for the next frame; input in a window and CurlHttp::Wake end the
+    /// wait early, and with `endEarly` input on `fds` and an HTTP transfer that ended too.
+    void WaitForNextFrame(double seconds, const std::vector<int>& fds, bool endEarly);
     void Touch(int id, platform::Vec2 at, platform::TouchPhase phase);
     void ToggleDebugOverlay();
     /// Draws the screen and its overlays, and saves the screenshots asked for of this picture.
@@ -220,7 +220,7 @@ bool Host::PictureChanged(const platform::Engine& engine)
     return changed;
 }
 
-void Host::WaitForNextFrame(double seconds, const std::vector<int>& fds)
+void Host::WaitForNextFrame(double seconds, const std::vector<int>& fds, bool endEarly)
 {
     if (seconds <= 0)
         return;
@@ -228,7 +228,10 @@ void Host::WaitForNextFrame(double seconds, const std::vector<int>& fds)
     // the next frame starts.
     auto& http = platform::CurlHttp::Instance();
     if (m_headless) {
-        http.Sleep(seconds, fds);
+        if (endEarly)
+            http.Sleep(seconds, fds);
+        else
+            http.Sleep(seconds);
         return;
     }
     SDL_PumpEvents();
@@ -236,10 +239,14 @@ void Host::WaitForNextFrame(double seconds, const std::vector<int>& fds)
         return;
     // One wait for the sockets and the display; without the display's connection, SDL's wait
     // (a still screen does not sleep longer than a frame there).
-    if (m_displayConnection >= 0) {
+    if (m_displayConnection >= 0 && endEarly) {
         std::vector<int> all = fds;
         all.push_back(m_displayConnection);
         http.Sleep(seconds, all);
+        return;
+    }
+    if (m_displayConnection >= 0) {
+        http.Sleep(seconds, m_displayConnection);
         return;
     }
     using Clock = std::chrono::steady_clock;
@@ -580,8 +587,13 @@ int Host::Run()
                 need = engine.NextFrameNeed();
                 period = host::NextFramePeriod(need, engine.Time(), m_treeChanged, m_imgui.Shown());
             }
-            if (elapsed < period)
-                WaitForNextFrame(period - elapsed, need.fds);
+            // Never sooner than the full rate (HTTP answers and sockets wait for it as before);
+            // past it, what the engine watches ends a longer sleep.
+            if (elapsed < host::kFramePeriod)
+                WaitForNextFrame(host::kFramePeriod - elapsed, {}, false);
+            const double slept = std::chrono::duration<double>(Clock::now() - last).count();
+            if (slept < period)
+                WaitForNextFrame(period - slept, need.fds, true);
             now = Clock::now();
             // A long stall (a debugger, a suspended machine) counts as a short frame.
             dt = std::min(std::chrono::duration<double>(now - last).count(), period + 0.1);

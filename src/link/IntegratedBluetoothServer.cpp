@@ -21,6 +21,10 @@ float IntegratedBluetoothServer::WaitSpeed = 60.0f;
 
 namespace {
 
+// The busy sign turns 60 degrees a second: 20 frames a second turn it 3 degrees each, smooth to
+// the eye at a third of the work of 60.
+constexpr double kBusySignPeriod = 0.05;
+
 platform::StaticReset s_reset([] {
     IntegratedBluetoothServer::unique = {};
     IntegratedBluetoothServer::USE_DEBUG_OVERLAY = false;
@@ -87,7 +91,7 @@ void IntegratedBluetoothServer::Update()
         float& rotation = image->GetLayout().rotation;
         rotation = std::fmod(rotation - WaitSpeed * dt, 360.0f);
         if (image->ActiveInHierarchy())
-            platform::Engine::Get().RequestFrame();
+            platform::Engine::Get().RequestFrame(kBusySignPeriod);
     }
     if (tryingToConnect) {
         timeTryingToConnect += dt;

@@ -91,7 +91,8 @@ public:
     {
         auto& layout = Object().GetLayout();
         layout.rotation = std::fmod(layout.rotation - degreesPerSecond * static_cast<float>(platform::Engine::Get().DeltaTime()), 360.0f);
-        platform::Engine::Get().RequestFrame();
+        // 30 frames a second turn it 6 degrees each: smooth enough for a busy sign.
+        platform::Engine::Get().RequestFrame(1.0 / 30.0);
     }
 };
 

@@ -36,6 +36,11 @@ public:
     void Update() override { Engine::Get().RequestFrame(); }
 };
 
+class SlowAnimator : public platform::Component {
+public:
+    void Update() override { Engine::Get().RequestFrame(0.05); }
+};
+
 Routine WaitSeconds(double seconds) { co_await platform::Seconds(seconds); }
 Routine WaitFrame() { co_await platform::NextFrame(); }
 Routine WaitUntilNever()
@@ -86,6 +91,12 @@ TEST(FrameNeedTest, TheNextFrameIsDueWhenWhatTheScreenWaitsForIs)
              e.Frame(0); // its Update asks
          },
           0, false },
+        { "a busy sign that asks for 20 frames a second", [](Engine& e, Owner&) {
+             e.CreateObject("sign").AddComponent<SlowAnimator>();
+             e.Frame(0);
+             e.Frame(0);
+         },
+          0.05, true },
         { "a pump that says nothing of what it needs", [](Engine& e, Owner&) {
              static platform::HookHandle s_pump;
              s_pump = e.AddPump([] {});

@@ -119,6 +119,7 @@ void Engine::Frame(double dt)
     m_time += dt;
     ++m_frameCount;
     m_frameRequested = false;
+    m_frameRequestedWithin = FrameNeed::kNever;
     RunFixedSteps(dt);
     RunInput();
     RunPumps();

@@ -8,6 +8,7 @@
 // Not thread-safe by design: nothing here is touched from another thread.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -161,9 +162,14 @@ public:
     /// waiting for a frame or a frame asked for is pending; else the first timed call or routine
     /// due, and what the pumps and fixed-step hooks need. Asked by the host after a frame.
     FrameNeed NextFrameNeed() const;
-    /// Asks for the next frame at the full rate: a component that moves something by DeltaTime
-    /// calls it in each Update, since nothing else tells the host it animates.
-    void RequestFrame() { m_frameRequested = true; }
+    /// Asks for the next frame: a component that moves something by DeltaTime calls it in each
+    /// Update, since nothing else tells the host it animates. With `within` above 0 the motion is
+    /// shown at that pace (a slow busy sign needs no 60 frames a second); else at the full rate.
+    void RequestFrame(double within = 0)
+    {
+        m_frameRequested = true;
+        m_frameRequestedWithin = std::min(m_frameRequestedWithin, within);
+    }
 
     // Application notifications, delivered to every component at once.
 
@@ -256,6 +262,7 @@ private:
     std::vector<Hook> m_fixedHooks;
     HookId m_nextHookId { 1 };
     bool m_frameRequested { false };
+    double m_frameRequestedWithin { FrameNeed::kNever };
     std::uint64_t m_generation { 0 };
 };
 

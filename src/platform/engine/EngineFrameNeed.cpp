@@ -20,7 +20,11 @@ FrameNeed Engine::NextFrameNeed() const
         const auto component = weak.lock();
         return component && !component->m_destroyed && !component->m_started && component->IsActiveAndEnabled();
     });
-    if (m_frameRequested || !m_inputQueue.empty() || !m_pendingScreen.empty() || !m_destroyQueue.empty() ||
+    if (m_frameRequested && m_frameRequestedWithin > 0)
+        need.PacedAt(now + m_frameRequestedWithin);
+    else if (m_frameRequested)
+        need.At(now);
+    if (!m_inputQueue.empty() || !m_pendingScreen.empty() || !m_destroyQueue.empty() ||
         !m_tweens.empty() || startPending)
         need.At(now);
     for (const TimedCall& call : m_timedCalls)

@@ -304,10 +304,12 @@ void CurlHttp::Poll()
 
 void CurlHttp::Sleep(double seconds, int inputFd)
 {
-    Sleep(seconds, inputFd >= 0 ? std::vector<int> { inputFd } : std::vector<int> {});
+    SleepUntilInput(seconds, inputFd >= 0 ? std::vector<int> { inputFd } : std::vector<int> {}, false);
 }
 
-void CurlHttp::Sleep(double seconds, const std::vector<int>& inputFds)
+void CurlHttp::Sleep(double seconds, const std::vector<int>& inputFds) { SleepUntilInput(seconds, inputFds, true); }
+
+void CurlHttp::SleepUntilInput(double seconds, const std::vector<int>& inputFds, bool endWithTransfer)
 {
     using Clock = std::chrono::steady_clock;
     const auto until = Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
@@ -332,7 +334,7 @@ void CurlHttp::Sleep(double seconds, const std::vector<int>& inputFds)
         if (!m_transfers.empty()) {
             int running = 0;
             curl_multi_perform(m_multi, &running);
-            if (static_cast<std::size_t>(running) < m_transfers.size())
+            if (endWithTransfer && static_cast<std::size_t>(running) < m_transfers.size())
                 return;
         }
         for (const auto& input : inputs)

@@ -63,6 +63,7 @@ private:
                         Put,
                         Delete };
 
+    void SleepUntilInput(double seconds, const std::vector<int>& inputFds, bool endWithTransfer);
     HttpRequest Start(Method method, const std::string& url, const std::string* body,
                       const std::string& contentType, const HttpOptions& options);
     void Finish(void* easy, int result);
