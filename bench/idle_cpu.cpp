@@ -1,9 +1,9 @@
 // The processor time the real app spends on a screen nobody touches: the velquin process is started
 // headless on a screen, left alone for a few seconds to settle, and its user and system time over
 // the next ten seconds of wall time is read from /proc, as a percentage of one core. The screens
-// with the drifting gems (sign-in, the chooser, the child picker, the pairing search) beside the
-// game screen, which has none; and the chooser again after a minute and a half untouched, when
-// the gems have come to rest. With DISPLAY set (an X server, Xvfb for instance) the same is
+// with the drifting gems (sign-in, the chooser, the child picker) beside the pairing screen, the
+// pairing search (Connect pressed by a UI script, its busy sign turning) and the game screen;
+// and the chooser again after a minute and a half untouched, when the gems have come to rest. With DISPLAY set (an X server, Xvfb for instance) the same is
 // measured in a 1080x1920 window. The binary sits beside this program.
 #include <benchmark/benchmark.h>
 
@@ -55,16 +55,27 @@ double ProcessCpuSeconds(pid_t pid)
 
 // Percent of a core the app uses on `screen` between `settle` and `settle + 10` seconds after it
 // started; negative when it could not run.
-double MeasureScreen(const char* screen, double settleSeconds, bool window)
+double MeasureScreen(const char* screen, double settleSeconds, bool window, const char* script = nullptr)
 {
     const fs::path binary = fs::read_symlink("/proc/self/exe").parent_path() / "velquin";
     const fs::path dataDir = fs::temp_directory_path() /
-                             ("velquin-bench-idle-" + std::to_string(getpid()) + "-" + screen + (window ? "-w" : ""));
+                             ("velquin-bench-idle-" + std::to_string(getpid()) + "-" + screen + (window ? "-w" : "") +
+                              (script ? "-s" : ""));
     const std::string bin = binary.string(), data = dataDir.string(), config = (dataDir / "config").string();
     constexpr double kMeasured = 10;
     const std::string seconds = std::to_string(settleSeconds + kMeasured + 5);
-    std::vector<const char*> argv = { bin.c_str(), "--start-screen", screen, "--seconds", seconds.c_str(),
-                                      "--data-dir", data.c_str(), "--config-dir", config.c_str() };
+    // The glass's listener on a free port: a pairing screen that searches opens it.
+    std::vector<const char*> argv = { bin.c_str(), "--start-screen", screen, "--seconds",
+                                      seconds.c_str(), "--data-dir", data.c_str(), "--config-dir",
+                                      config.c_str(), "--serial-listen", "127.0.0.1:0" };
+    const std::string scriptFile = (dataDir / "screen.ui").string();
+    if (script) {
+        std::error_code made;
+        fs::create_directories(dataDir, made);
+        std::ofstream(scriptFile) << script;
+        argv.push_back("--ui-script");
+        argv.push_back(scriptFile.c_str());
+    }
     if (window) {
         argv.push_back("--size");
         argv.push_back("1080x1920");
@@ -99,13 +110,26 @@ double MeasureScreen(const char* screen, double settleSeconds, bool window)
     return 100.0 * (cpuEnd - cpuStart) / wall;
 }
 
-const char* const kScreens[] = { "V2-Login", "V2-CorvaneIntro", "MultiUser", "PairMobileWithGlass", "KelvoGame" };
+struct Screen {
+    const char* name;
+    const char* script; ///< what a UI script does first, or nullptr
+    const char* label;
+};
+const Screen kScreens[] = {
+    { "V2-Login", nullptr, "V2-Login" },
+    { "V2-CorvaneIntro", nullptr, "V2-CorvaneIntro" },
+    { "MultiUser", nullptr, "MultiUser" },
+    { "PairMobileWithGlass", nullptr, "PairMobileWithGlass" },
+    { "KelvoGame", nullptr, "KelvoGame" },
+    // Connect pressed: the search for a glass, its busy sign turning.
+    { "PairMobileWithGlass", "wait-for connectButton 10\nclick connectButton\n", "PairMobileWithGlass searching" },
+};
 
 // Arguments: the screen (an index into kScreens), whether in a window, and the seconds left alone
 // before measuring.
 void BM_IdleCpu(benchmark::State& state)
 {
-    const char* screen = kScreens[state.range(0)];
+    const Screen& screen = kScreens[state.range(0)];
     const bool window = state.range(1) != 0;
     const double settle = static_cast<double>(state.range(2));
     if (window && !std::getenv("DISPLAY")) {
@@ -114,7 +138,7 @@ void BM_IdleCpu(benchmark::State& state)
     }
     double percent = 0;
     for (auto _ : state) {
-        percent = MeasureScreen(screen, settle, window);
+        percent = MeasureScreen(screen.name, settle, window, screen.script);
         if (percent < 0) {
             state.SkipWithError("cannot run velquin");
             return;
@@ -122,12 +146,12 @@ void BM_IdleCpu(benchmark::State& state)
         state.SetIterationTime(10);
     }
     state.counters["cpu_percent"] = percent;
-    state.SetLabel(std::string(screen) + (window ? " in a window" : " headless") + (settle > 60 ? " at rest" : ""));
+    state.SetLabel(std::string(screen.label) + (window ? " in a window" : " headless") + (settle > 60 ? " at rest" : ""));
 }
 BENCHMARK(BM_IdleCpu)
-    ->ArgsProduct({ { 0, 1, 2, 3, 4 }, { 0 }, { 3 } })
+    ->ArgsProduct({ { 0, 1, 2, 3, 4, 5 }, { 0 }, { 3 } })
     ->Args({ 1, 0, 95 })
-    ->ArgsProduct({ { 0, 1, 3, 4 }, { 1 }, { 3 } })
+    ->ArgsProduct({ { 0, 1, 3, 4, 5 }, { 1 }, { 3 } })
     ->UseManualTime()
     ->Unit(benchmark::kSecond)
     ->Iterations(1);
