@@ -166,6 +166,8 @@ void ShowPromptScreen::ShowPrompts()
         return;
     }
     label->SetText({});
+    // The sentence is the app's own, its italics written as marks.
+    label->marks = platform::TextMarks::Italics;
     // The round controller hides the panel's children between rounds; the prompt brings them back.
     if (platform::GameObject* panel = staticPrompt.Get()) {
         panel->SetActive(true);

@@ -216,9 +216,10 @@ bool Renderer::Open(const Config& config)
     m_textMeasure = platform::MeasureTextWith([text = m_text.get()](std::string_view s, float fontSize, bool bold) {
         return static_cast<float>(text->Width(s, std::max(1, static_cast<int>(std::round(fontSize))), bold));
     });
-    m_textExtentMeasure = platform::MeasureTextExtentWith([text = m_text.get()](std::string_view s, float fontSize, bool bold, float width) {
+    m_textExtentMeasure = platform::MeasureTextExtentWith([text = m_text.get()](std::string_view s, float fontSize, bool bold, float width,
+                                                                                platform::TextMarks marks) {
         const auto size = text->Measure(s, std::max(1, static_cast<int>(std::round(fontSize))), bold,
-                                        width > 0 ? std::max(1, static_cast<int>(width)) : 0);
+                                        width > 0 ? std::max(1, static_cast<int>(width)) : 0, marks);
         return platform::TextExtent { static_cast<float>(size.width), static_cast<float>(size.height) };
     });
     m_sprites = std::make_unique<SpriteCache>(*m_compositor, config.imagesFolder);
@@ -731,6 +732,7 @@ void Renderer::DrawText(const GameObject& object, const std::string& text, float
     const float k = layout.size.x > 0 ? rect.w / layout.size.x : m_scale;
     const auto* label = object.GetComponent<platform::Label>();
     const bool wrap = label && label->wrap;
+    const auto marks = label ? label->marks : platform::TextMarks::Plain;
     const int wrapWidth = wrap ? std::max(1, static_cast<int>(rect.w - 2 * padding * k)) : 0;
     int size = static_cast<int>(std::round(fontSize * k));
     if (label && label->ellipsis && !wrap && layout.size.x > 0) {
@@ -740,7 +742,7 @@ void Renderer::DrawText(const GameObject& object, const std::string& text, float
             return;
         }
     }
-    auto t = m_text->Get(text, size, bold, static_cast<platform::TextAlign>(align), wrapWidth);
+    auto t = m_text->Get(text, size, bold, static_cast<platform::TextAlign>(align), wrapWidth, marks);
     // Best fit: smaller sizes, a tenth at a time, until the text is no taller than its box (and,
     // on one line, no wider).
     const int smallest = std::max(1, size / 3);
@@ -750,7 +752,7 @@ void Renderer::DrawText(const GameObject& object, const std::string& text, float
     };
     while (label && label->bestFit && t.picture && overflows() && size > smallest) {
         size = std::max(smallest, size - std::max(1, size / 10));
-        t = m_text->Get(text, size, bold, static_cast<platform::TextAlign>(align), wrapWidth);
+        t = m_text->Get(text, size, bold, static_cast<platform::TextAlign>(align), wrapWidth, marks);
     }
     if (!t.picture)
         return;
@@ -770,9 +772,10 @@ void Renderer::DrawText(const GameObject& object, const std::string& text, float
     }
 }
 
-void Renderer::DrawTextAt(const std::string& text, int pixelSize, float x, float y, Color color, float opacity)
+void Renderer::DrawTextAt(const std::string& text, int pixelSize, float x, float y, Color color, float opacity,
+                          platform::TextMarks marks)
 {
-    const auto t = m_text->Get(text, pixelSize, false, platform::TextAlign::Left, 0);
+    const auto t = m_text->Get(text, pixelSize, false, platform::TextAlign::Left, 0, marks);
     if (!t.picture)
         return;
     const SDL_FRect dest { std::round(x), std::round(y), static_cast<float>(t.width), static_cast<float>(t.height) };
@@ -791,7 +794,9 @@ void Renderer::DrawFieldText(const GameObject& object, const platform::TextInput
     const float lineH = input.fontSize * 1.1f * k;
     const bool showCaret = m_focused == &object && std::fmod(m_time, 1.0) < 0.5;
     // Advances, spaces included: a caret after a typed space stands after it.
-    auto width = [&](const std::string& text) { return static_cast<float>(m_text->Width(text, pixelSize, false)); };
+    auto width = [&](const std::string& text, platform::TextMarks marks = platform::TextMarks::Plain) {
+        return static_cast<float>(m_text->Width(text, pixelSize, false, marks));
+    };
     auto drawCaret = [&](float x, float centreY) {
         const SDL_FRect caret { std::round(x), centreY - lineH / 2, std::max(1.0f, 3 * k), lineH };
         Fill(caret, caretInk, opacity);
@@ -800,9 +805,10 @@ void Renderer::DrawFieldText(const GameObject& object, const platform::TextInput
     if (!input.multiLine || input.text.empty()) {
         // One line: a text wider than the field scrolls so that the caret stays in it (at the end:
         // the end of the text shows). The placeholder sits after the caret.
-        // The placeholder in italics.
+        // The placeholder in italics; what was typed exactly as typed, "<i>" included.
+        const auto marks = input.text.empty() ? platform::TextMarks::Italics : platform::TextMarks::Plain;
         const std::string shown = input.text.empty() ? "<i>" + input.DisplayText() : input.DisplayText();
-        const float full = width(shown);
+        const float full = width(shown, marks);
         std::string before = input.text.substr(0, caret);
         if (input.masked) {
             std::string dots;
@@ -814,8 +820,8 @@ void Renderer::DrawFieldText(const GameObject& object, const platform::TextInput
         const float caretX = input.text.empty() ? 0 : width(before);
         const float scroll = full > available ? std::clamp(caretX - available, 0.0f, full - available) : 0;
         const float middle = rect.y + (input.multiLine ? padding / 2 + input.LineHeight() * k / 2 : rect.h / 2);
-        const auto t = m_text->Get(shown, pixelSize, false, platform::TextAlign::Left, 0);
-        DrawTextAt(shown, pixelSize, left - scroll, middle - static_cast<float>(t.height) / 2, ink, opacity);
+        const auto t = m_text->Get(shown, pixelSize, false, platform::TextAlign::Left, 0, marks);
+        DrawTextAt(shown, pixelSize, left - scroll, middle - static_cast<float>(t.height) / 2, ink, opacity, marks);
         if (showCaret)
             drawCaret(left - scroll + caretX + (caretX > 0 ? 2 * k : -2 * k), middle);
         return;

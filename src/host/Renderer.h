@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "platform/engine/Subscription.h"
+#include "platform/engine/TextMarks.h"
 #include "platform/engine/Types.h"
 
 namespace velquin::platform {
@@ -159,7 +160,8 @@ private:
     void DrawFieldText(const platform::GameObject& object, const platform::TextInput& input, platform::Color ink,
                        platform::Color caretInk, float opacity);
     /// `text` with its left edge at `x` and its top at `y` (window pixels).
-    void DrawTextAt(const std::string& text, int pixelSize, float x, float y, platform::Color color, float opacity);
+    void DrawTextAt(const std::string& text, int pixelSize, float x, float y, platform::Color color, float opacity,
+                    platform::TextMarks marks = platform::TextMarks::Plain);
 
     SDL_Window* m_window { nullptr };
     std::unique_ptr<Compositor> m_compositor;

@@ -40,18 +40,19 @@ bool BreaksAnywhere(std::uint32_t cp)
            (cp >= 0xF900 && cp <= 0xFAFF) || (cp >= 0xFF00 && cp <= 0xFFEF) || (cp >= 0x20000 && cp <= 0x2FFFF);
 }
 
-// Decodes UTF-8 and strips the italics markup; an invalid byte becomes U+FFFD.
-std::vector<Glyph> Decode(std::string_view text, std::string& clean)
+// Decodes UTF-8, and strips the italics marks of a text that has them; an invalid byte becomes U+FFFD.
+std::vector<Glyph> Decode(std::string_view text, std::string& clean, platform::TextMarks marks)
 {
     std::vector<Glyph> glyphs;
+    const bool marked = marks == platform::TextMarks::Italics;
     bool italic = false;
     for (std::size_t i = 0; i < text.size();) {
-        if (text.compare(i, 3, "<i>") == 0) {
+        if (marked && text.compare(i, 3, "<i>") == 0) {
             italic = true;
             i += 3;
             continue;
         }
-        if (text.compare(i, 4, "</i>") == 0) {
+        if (marked && text.compare(i, 4, "</i>") == 0) {
             italic = false;
             i += 4;
             continue;
@@ -130,7 +131,7 @@ TTF_Font* TextRenderer::FontFor(Face face, int pixelSize)
 }
 
 TextRenderer::Text TextRenderer::Get(std::string_view text, int pixelSize, bool bold, platform::TextAlign align,
-                                     int wrapWidth)
+                                     int wrapWidth, platform::TextMarks marks)
 {
     if (text.empty() || pixelSize < 1 || !m_open)
         return {};
@@ -141,10 +142,11 @@ TextRenderer::Text TextRenderer::Get(std::string_view text, int pixelSize, bool 
     m_key += bold ? 'b' : 'r';
     m_key += static_cast<char>('0' + static_cast<int>(align));
     m_key += std::to_string(wrapWidth);
+    m_key += marks == platform::TextMarks::Italics ? 'i' : 'p';
     auto it = m_cache.find(m_key);
     if (it == m_cache.end()) {
         Entry entry;
-        entry.picture = Render(text, pixelSize, bold, align, wrapWidth, entry.width, entry.height);
+        entry.picture = Render(text, pixelSize, bold, align, wrapWidth, marks, entry.width, entry.height);
         m_bytes += entry.picture.Bytes();
         it = m_cache.emplace(m_key, std::move(entry)).first;
     }
@@ -183,10 +185,10 @@ void TextRenderer::EndFrame(std::uint64_t frame)
     }
 }
 
-int TextRenderer::Width(std::string_view text, int pixelSize, bool bold)
+int TextRenderer::Width(std::string_view text, int pixelSize, bool bold, platform::TextMarks marks)
 {
     std::string clean;
-    const std::vector<Glyph> glyphs = Decode(text, clean);
+    const std::vector<Glyph> glyphs = Decode(text, clean, marks);
     TTF_Font* cjk = FontFor(Cjk, kProbeSize);
     int total = 0;
     std::string run;
@@ -225,12 +227,13 @@ struct TextRenderer::Laid {
     TTF_Font* regular { nullptr };
 };
 
-TextRenderer::Laid TextRenderer::LayOut(std::string_view text, int pixelSize, bool bold, int wrapWidth)
+TextRenderer::Laid TextRenderer::LayOut(std::string_view text, int pixelSize, bool bold, int wrapWidth,
+                                        platform::TextMarks marks)
 {
     Laid laid;
     std::string& clean = laid.clean;
     std::vector<Glyph>& glyphs = laid.glyphs;
-    glyphs = Decode(text, clean);
+    glyphs = Decode(text, clean, marks);
     TTF_Font* regular = FontFor(Regular, pixelSize);
     TTF_Font* cjk = FontFor(Cjk, kProbeSize);
     laid.regular = regular;
@@ -306,12 +309,13 @@ TextRenderer::Laid TextRenderer::LayOut(std::string_view text, int pixelSize, bo
     return laid;
 }
 
-TextRenderer::Size TextRenderer::Measure(std::string_view text, int pixelSize, bool bold, int wrapWidth)
+TextRenderer::Size TextRenderer::Measure(std::string_view text, int pixelSize, bool bold, int wrapWidth,
+                                         platform::TextMarks marks)
 {
     if (text.empty() || pixelSize < 1 || !m_open)
         return {};
     pixelSize = std::min(pixelSize, 512);
-    const Laid laid = LayOut(text, pixelSize, bold, wrapWidth);
+    const Laid laid = LayOut(text, pixelSize, bold, wrapWidth, marks);
     if (!laid.regular)
         return {};
     Size size { 1, std::max(1, TTF_FontLineSkip(laid.regular) * static_cast<int>(laid.lines.size())) };
@@ -321,9 +325,9 @@ TextRenderer::Size TextRenderer::Measure(std::string_view text, int pixelSize, b
 }
 
 Picture TextRenderer::Render(std::string_view text, int pixelSize, bool bold, platform::TextAlign align, int wrapWidth,
-                             int& width, int& height)
+                             platform::TextMarks marks, int& width, int& height)
 {
-    const Laid laid = LayOut(text, pixelSize, bold, wrapWidth);
+    const Laid laid = LayOut(text, pixelSize, bold, wrapWidth, marks);
     const std::string& clean = laid.clean;
     const std::vector<Glyph>& glyphs = laid.glyphs;
     const auto& lines = laid.lines;

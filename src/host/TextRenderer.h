@@ -1,8 +1,8 @@
-// Text for the host's renderer: lays out a label's UTF-8 text ("<i>" italics, bold, alignment,
-// word wrap at a width) in DejaVu Sans, with the WenQuanYi Micro Hei font for the characters that
+// Text for the host's renderer: lays out a label's UTF-8 text (bold, alignment, "<i>" italics in
+// a text that carries marks, word wrap at a width) in DejaVu Sans, with the WenQuanYi Micro Hei font for the characters that
 // DejaVu lacks (Chinese), and keeps each result as a mask of its coverage, drawn in any colour.
 // An unchanged label is never laid out or rasterised twice, whatever colour it is drawn in. Not a rich-text engine: one size and
-// one weight a label; "<i>" is the only markup.
+// one weight a label; "<i>" is the only markup, and only where a label opts in to it.
 #pragma once
 
 #include <SDL.h>
@@ -36,17 +36,19 @@ public:
     bool Open();
 
     /// The mask of `text` at `pixelSize`, wrapped at `wrapWidth` pixels (0: one line per "\n");
-    /// lines are aligned by `align` inside it.
-    Text Get(std::string_view text, int pixelSize, bool bold, platform::TextAlign align, int wrapWidth);
+    /// lines are aligned by `align` inside it. Every character is drawn unless `marks` is Italics.
+    Text Get(std::string_view text, int pixelSize, bool bold, platform::TextAlign align, int wrapWidth,
+             platform::TextMarks marks = platform::TextMarks::Plain);
     /// The advance of `text` on one line at `pixelSize`, spaces at its ends included, without
     /// drawing it: where a caret after it stands.
-    int Width(std::string_view text, int pixelSize, bool bold);
+    int Width(std::string_view text, int pixelSize, bool bold, platform::TextMarks marks = platform::TextMarks::Plain);
     struct Size {
         int width { 0 }; ///< pixels
         int height { 0 };
     };
     /// The size Get's mask of `text` would have, laid out the same way, without drawing it.
-    Size Measure(std::string_view text, int pixelSize, bool bold, int wrapWidth);
+    Size Measure(std::string_view text, int pixelSize, bool bold, int wrapWidth,
+                 platform::TextMarks marks = platform::TextMarks::Plain);
 
     /// Frees masks not used in the last 240 calls of EndFrame, and the oldest once they hold
     /// more than kMaxBytes.
@@ -66,10 +68,10 @@ private:
                 FaceCount };
     TTF_Font* FontFor(Face face, int pixelSize);
     struct Laid; ///< a text's glyphs, faces and lines
-    Laid LayOut(std::string_view text, int pixelSize, bool bold, int wrapWidth);
+    Laid LayOut(std::string_view text, int pixelSize, bool bold, int wrapWidth, platform::TextMarks marks);
     /// The text's coverage, drawn white; `width` and `height` are set. Empty on failure.
     Picture Render(std::string_view text, int pixelSize, bool bold, platform::TextAlign align, int wrapWidth,
-                   int& width, int& height);
+                   platform::TextMarks marks, int& width, int& height);
 
     struct Entry {
         Picture picture;

@@ -71,7 +71,7 @@ std::vector<std::string> ClippedTexts()
         const platform::Label& label = *s.label;
         const platform::Rect rect = s.object->WorldRect();
         const Box box = boxOf(rect);
-        const auto extent = platform::MeasureText(label.text, label.fontSize, label.bold, label.wrap ? rect.size.x : 0);
+        const auto extent = platform::MeasureText(label.text, label.fontSize, label.bold, label.wrap ? rect.size.x : 0, label.marks);
         // Lines' boxes hold blank leading above and below the letters (a fifth of their size).
         if (!label.bestFit && extent.height > rect.size.y + 0.2f * label.fontSize)
             clipped.push_back(s.path + ": its text is " + number(extent.height) + " px high in a box of " + number(rect.size.y));

@@ -178,10 +178,11 @@ float TextFlow::Grow(GameObject& object)
         // What the builder allowed for: the box, or the text as it is at a scale of 1 (which may
         // overrun the box into room its builder left) ...
         const auto asBuilt = [&](bool wrap) {
-            return platform::MeasureText(label->text, placed.builtFont / TextScale(), label->bold, wrap ? width : 0);
+            return platform::MeasureText(label->text, placed.builtFont / TextScale(), label->bold, wrap ? width : 0,
+                                         label->marks);
         };
         const auto measure = [&] {
-            return platform::MeasureText(label->text, label->fontSize, label->bold, label->wrap ? width : 0);
+            return platform::MeasureText(label->text, label->fontSize, label->bold, label->wrap ? width : 0, label->marks);
         };
         // ... a caption up to near its button's edges.
         const float widest = caption ? std::max(width, Built(*object.Parent()).size.x - room) : width;

@@ -11,6 +11,7 @@
 #include "game/PromptManager.h"
 #include "game/PromptTestSupport.h"
 #include "game/ShowPromptScreen.h"
+#include "platform/engine/Accessibility.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/Widgets.h"
 #include "screens/PromptPanel.h"
@@ -224,6 +225,42 @@ TEST_F(PromptPanelTest, ShortMissingOrBrokenListsStillFillTheLabel)
         EXPECT_GT(Label().size(), std::string("Ask this: <i>\"\"</i>").size()) << c.word;
     }
     EXPECT_TRUE(t.log().Contains("DEVELOPER WARNING: The older prompt list"));
+}
+
+// The prompt is the app's own text: its "<i>" marks italics, from the grammar and from the older
+// list, and a reader is told the sentence without them.
+TEST_F(PromptPanelTest, ThePromptsMarksAreItalicsAndNotRead)
+{
+    nlohmann::ordered_json grammar = prompttest::BaseGrammar();
+    grammar["SPEAKING_PREFACE"] = "Say: ";
+    grammar["prompts"] = { prompttest::Template("Only this", "CORRECT", { "SURPRISE" }) };
+    ASSERT_TRUE(PromptManager::instance->LoadJsonData(grammar.dump()));
+    GlobalVariables::childWasCorrect = true;
+    GlobalVariables::correctEmotion = "surprised";
+    struct Case {
+        const char* source;
+        bool grammar;
+        std::string read;
+    };
+    const Case cases[] = {
+        { "grammar", true, "Say: Yes! Only this" },
+        { "older list", false, "Ask this: \"Only one\"" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.source);
+        if (!c.grammar) {
+            DropTheManager();
+            ShowPromptScreen::newjson = R"({"correctSurprisePrompts": ["Only one"]})";
+        }
+        ShowPromptScreen::ShowPrompts();
+        t.Frame(0);
+        EXPECT_EQ(ShowPromptScreen::promptText->marks, platform::TextMarks::Italics);
+        std::string read;
+        for (const platform::AccessibleNode& node : platform::DescribeShown(t.engine()))
+            if (node.path.ends_with("/promptText"))
+                read = node.name;
+        EXPECT_EQ(read, c.read);
+    }
 }
 
 // The round controller hides the panel's children between rounds; the next prompt shows them.

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 
@@ -110,6 +111,72 @@ TEST(TextFieldLookTest, OutlinesStandOutAndAnEmptyFocusedFieldShowsItsCaret)
     t.Frame(0.0);
     ASSERT_TRUE(canvas.Draw(t.engine(), true));
     EXPECT_GT(DarkBetween(canvas, 350, 420), 0) << "the caret at the start of the empty field";
+}
+
+// "<i>x</i>" typed into a field, and the same text in a label (a name from the service), one above
+// the other; below them a prompt's label that writes it as italics, and one "x".
+void BuildMarkedTexts()
+{
+    auto& root = platform::Engine::Get().CreateObject("Root");
+    root.GetLayout().size = { 1080, 1920 };
+    auto& field = root.CreateChild("Field");
+    field.GetLayout() = { { 0, 400 }, { 800, 120 } };
+    field.AddComponent<platform::TextInput>().text = "<i>x</i>";
+    const auto addLabel = [&](const char* name, float y, platform::TextMarks marks, const char* text) {
+        auto& object = root.CreateChild(name);
+        object.GetLayout() = { { 0, y }, { 800, 120 } };
+        object.AddComponent<platform::Label>(text).marks = marks;
+    };
+    addLabel("Typed", 0, platform::TextMarks::Plain, "<i>x</i>");
+    addLabel("Prompt", -400, platform::TextMarks::Italics, "<i>x</i>");
+    addLabel("Letter", -700, platform::TextMarks::Plain, "x");
+}
+
+// Columns from the first to the last dark pixel in the rows around canvas height `y`, inside
+// columns 160 to 920 (a field's outline stays out).
+int InkWidthAt(const testing::HeadlessCanvas& canvas, float y)
+{
+    const int row = 960 - static_cast<int>(y);
+    int first = 920, last = 160;
+    for (int r = row - 20; r < row + 20; ++r)
+        for (int x = 160; x < 920; ++x)
+            if (Dark(canvas.At(x, r))) {
+                first = std::min(first, x);
+                last = std::max(last, x);
+            }
+    return last >= first ? last - first + 1 : 0;
+}
+
+TEST(TextFieldLookTest, OnlyAPromptDrawsItsMarksAsItalics)
+{
+    testing::TestEngine t;
+    if (!platform::Engine::HasScreen("MarkedTexts"))
+        platform::Engine::RegisterScreen("MarkedTexts", BuildMarkedTexts);
+    t.LoadScreen("MarkedTexts");
+    testing::HeadlessCanvas canvas;
+    if (!canvas.Open())
+        GTEST_SKIP() << "no offscreen video: " << canvas.Error();
+    ASSERT_TRUE(canvas.Draw(t.engine(), true));
+    const int letter = InkWidthAt(canvas, -700);
+    ASSERT_GT(letter, 0);
+    struct Case {
+        const char* name;
+        float y;
+        bool allEight; ///< every character drawn, else the one italic letter
+    };
+    const Case cases[] = {
+        { "typed into a field", 400, true },
+        { "a label's outside text", 0, true },
+        { "a prompt", -400, false },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int width = InkWidthAt(canvas, c.y);
+        if (c.allEight)
+            EXPECT_GT(width, 5 * letter);
+        else
+            EXPECT_LT(width, 2 * letter);
+    }
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 // Bold text in Chinese is bold: the CJK font has no bold face, so it is emboldened. A text's
-// measure without drawing is the size of its drawn picture, wrapped or not.
+// measure without drawing is the size of its drawn picture, wrapped or not. A text keeps every
+// character unless it carries italics marks.
 #include <gtest/gtest.h>
 
 #include <SDL.h>
@@ -55,6 +56,44 @@ TEST(TextRendererTest, MeasureIsTheSizeOfTheDrawnText)
     EXPECT_GT(text.Measure("Wähle eine App für dein Kind und das Spiel", 52, true, 400).height,
               text.Measure("Wähle eine App für dein Kind und das Spiel", 52, true, 0).height);
     EXPECT_EQ(text.Measure("", 40, false, 0).height, 0);
+}
+
+// Typed text with "<i>" in it is eight characters wide; the same text as a prompt writes it is one
+// italic "x". Both are asked of one renderer, so a mask kept for the one is never shown as the other.
+TEST(TextRendererTest, OnlyAMarkedTextLosesItsItalicsMarks)
+{
+    ASSERT_EQ(TTF_Init(), 0) << TTF_GetError();
+    host::Compositor compositor;
+    ASSERT_TRUE(compositor.OpenCanvas(64, 64)) << SDL_GetError();
+    host::TextRenderer text(compositor);
+    if (!text.Open())
+        GTEST_SKIP() << "no fonts";
+    using platform::TextMarks;
+    const int x = text.Width("x", 40, false);
+    ASSERT_GT(x, 0);
+    struct Case {
+        const char* name;
+        const char* text;
+        TextMarks marks;
+        int minX, maxX; ///< the width in widths of one "x"
+    };
+    const Case cases[] = {
+        { "typed, marks and all", "<i>x</i>", TextMarks::Plain, 5, 12 },
+        { "a prompt's italics", "<i>x</i>", TextMarks::Italics, 1, 1 },
+        { "an unmatched close typed", "x</i>", TextMarks::Plain, 3, 8 },
+        { "a marked text without marks", "x", TextMarks::Italics, 1, 1 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto drawn = text.Get(c.text, 40, false, platform::TextAlign::Left, 0, c.marks);
+        ASSERT_NE(drawn.picture, nullptr);
+        EXPECT_GE(drawn.width, c.minX * x - 2);
+        EXPECT_LE(drawn.width, c.maxX * x + 2);
+        EXPECT_EQ(text.Width(c.text, 40, false, c.marks), drawn.width) << "the caret stands where the text ends";
+        const auto measured = text.Measure(c.text, 40, false, 0, c.marks);
+        EXPECT_EQ(measured.width, drawn.width);
+        EXPECT_EQ(measured.height, drawn.height);
+    }
 }
 
 } // namespace

@@ -26,8 +26,8 @@ void BuildGallery()
     using kit::Weight;
     GameObject& root = kit::AddScreen("Gallery");
     GameObject& card = kit::AddCard(root, { .name = "TextCard", .title = "Text", .at = { 0, 560 }, .size = { 960, 680 } });
-    kit::AddLabel(card, { .name = "Italic", .text = "Say it <i>warmly</i>: \"You look <i>happy</i>!\"", .at = { 0, 170 }, .size = { 860, 60 }, .align = TextAlign::Left });
-    kit::AddLabel(card, { .name = "Bold", .text = "Bold and <i>bold italic</i>", .at = { 0, 100 }, .size = { 860, 60 }, .align = TextAlign::Left, .weight = Weight::Bold });
+    kit::AddLabel(card, { .name = "Italic", .text = "Say it <i>warmly</i>: \"You look <i>happy</i>!\"", .at = { 0, 170 }, .size = { 860, 60 }, .align = TextAlign::Left }).marks = platform::TextMarks::Italics;
+    kit::AddLabel(card, { .name = "Bold", .text = "Bold and <i>bold italic</i>", .at = { 0, 100 }, .size = { 860, 60 }, .align = TextAlign::Left, .weight = Weight::Bold }).marks = platform::TextMarks::Italics;
     kit::AddLabel(card, { .name = "Wrapped",
                           .text = "A long sentence that wraps at the width of its label, centred line by line, so that "
                                   "nothing runs off the card.",

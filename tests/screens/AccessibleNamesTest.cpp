@@ -109,6 +109,34 @@ TEST(AccessibleNamesTest, CaptionsNameTheirControlAndADialogCoversWhatIsUnderIt)
               "  1 button \"OK\"  Covered/Dialog/Ok\n");
 }
 
+// Text from outside with "<i>" in it (a name from the service, what the adult typed) is read as
+// it is; only the prompt, which writes its italics as marks, is read without them.
+void BuildMarked()
+{
+    platform::GameObject& root = kit::AddScreen("Marked");
+    kit::AddLabel(root, { .name = "Prompt", .text = "Say: <i>Hi</i>", .at = { 0, 600 }, .size = { 800, 60 } }).marks =
+        platform::TextMarks::Italics;
+    kit::AddLabel(root, { .name = "Name", .text = "<i>Ana</i>", .at = { 0, 450 }, .size = { 800, 60 } });
+    kit::AddButton(root, { .name = "Child", .text = "Ben</i>", .at = { 0, 300 } });
+    platform::Label& caption = kit::AddLabel(root, { .name = "Caption", .text = "Note <i>", .at = { 0, 150 }, .size = { 800, 60 } });
+    auto& field = kit::Place(root, { "Note", { 0, 0 }, { 800, 140 } }).AddComponent<platform::TextInput>();
+    field.text = "<i>x</i>";
+    kit::NameBy(field.Object(), caption.Object());
+}
+const testing::TestScreen s_marked("Marked", BuildMarked);
+
+TEST(AccessibleNamesTest, OnlyThePromptIsReadWithoutItsMarks)
+{
+    testing::TestEngine t;
+    t.LoadScreen("Marked");
+    EXPECT_EQ(platform::FormatDescription(DescribeShown(t.engine())),
+              "describe: 2 controls, 2 other nodes\n"
+              "    text \"Say: Hi\"  Marked/Prompt\n"
+              "    text \"<i>Ana</i>\"  Marked/Name\n"
+              "  1 button \"Ben</i>\"  Marked/Child\n"
+              "  2 text field \"Note <i>\" [<i>x</i>]  Marked/Note\n");
+}
+
 TEST(AccessibleNamesTest, DescribeInAUiScriptPrintsTheSignInScreen)
 {
     const fs::path dir = fs::temp_directory_path() / ("velquin-describe-" + std::to_string(::getpid()));

@@ -27,12 +27,10 @@ const Label* OwnOrFirstLabel(const GameObject& object)
     return nullptr;
 }
 
-/// The text as a reader says it: without the italics marks, on one line.
-std::string Spoken(std::string text)
+/// The label's text as a reader says it: without its italics marks (if it has them), on one line.
+std::string Spoken(const Label& label)
 {
-    for (const char* mark : { "<i>", "</i>" })
-        for (auto at = text.find(mark); at != std::string::npos; at = text.find(mark))
-            text.erase(at, std::string(mark).size());
+    std::string text = WithoutMarks(label.text, label.marks);
     for (char& c : text)
         if (c == '\n')
             c = ' ';
@@ -46,7 +44,7 @@ void TextsIn(const GameObject& object, std::string& out)
         return;
     if (const auto* label = object.GetComponent<Label>();
         label && label->Enabled() && label->text.find_first_not_of(" \t\n") != std::string::npos)
-        out += (out.empty() ? "" : ", ") + Spoken(label->text);
+        out += (out.empty() ? "" : ", ") + Spoken(*label);
     for (const auto& child : object.Children())
         TextsIn(*child, out);
 }
@@ -58,7 +56,7 @@ std::string NameOf(const GameObject& object)
             return named->text;
         if (const GameObject* by = named->labelledBy.Get())
             if (const Label* label = OwnOrFirstLabel(*by))
-                return Spoken(label->text);
+                return Spoken(*label);
     }
     std::string texts;
     TextsIn(object, texts);
@@ -129,7 +127,7 @@ struct Walk {
             if (const auto* label = object.GetComponent<Label>();
                 label && label->Enabled() && label->color.a > 0.01f && label->text.find_first_not_of(" \t\n") != std::string::npos)
                 Add({ .role = label->bold && label->fontSize >= kHeadingFontSize ? "heading" : "text",
-                      .name = Spoken(label->text),
+                      .name = Spoken(*label),
                       .path = path },
                     object);
             else if (object.GetComponent<Image>() && object.GetComponent<AccessibleName>())

@@ -15,9 +15,9 @@ RegistrationSlot<float(std::string_view text, float fontSize, bool bold)>& Measu
     static RegistrationSlot<float(std::string_view text, float fontSize, bool bold)> s_measure;
     return s_measure;
 }
-RegistrationSlot<TextExtent(std::string_view text, float fontSize, bool bold, float width)>& ExtentMeasure()
+RegistrationSlot<TextExtent(std::string_view text, float fontSize, bool bold, float width, TextMarks marks)>& ExtentMeasure()
 {
-    static RegistrationSlot<TextExtent(std::string_view text, float fontSize, bool bold, float width)> s_measure;
+    static RegistrationSlot<TextExtent(std::string_view text, float fontSize, bool bold, float width, TextMarks marks)> s_measure;
     return s_measure;
 }
 StaticReset s_reset([] {
@@ -71,12 +71,14 @@ float TextWidth(std::string_view text, float fontSize, bool bold)
 
 Subscription MeasureTextExtentWith(TextExtentFunction measure) { return ExtentMeasure().Register(std::move(measure)); }
 
-TextExtent MeasureText(std::string_view text, float fontSize, bool bold, float width)
+TextExtent MeasureText(std::string_view markedText, float fontSize, bool bold, float width, TextMarks marks)
 {
-    if (text.empty())
+    if (markedText.empty())
         return {};
     if (ExtentMeasure())
-        return ExtentMeasure().Get()(text, fontSize, bold, width);
+        return ExtentMeasure().Get()(markedText, fontSize, bold, width, marks);
+    const std::string read = WithoutMarks(markedText, marks);
+    const std::string_view text = read;
     const auto lines = WrapLines(text, fontSize, width > 0 ? width : 1e9f);
     TextExtent extent { 0, 1.17f * fontSize * static_cast<float>(lines.size()) };
     for (const TextLine& line : lines) {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/engine/Subscription.h"
+#include "platform/engine/TextMarks.h"
 
 namespace velquin::platform {
 
@@ -30,15 +31,18 @@ struct TextExtent {
     float width { 0 };
     float height { 0 };
 };
-/// The extent of `text` at `fontSize` wrapped at `width` canvas pixels (0: one line per "\n").
-using TextExtentFunction = std::function<TextExtent(std::string_view text, float fontSize, bool bold, float width)>;
+/// The extent of `text` at `fontSize` wrapped at `width` canvas pixels (0: one line per "\n"),
+/// its italics marks read as marks when `marks` says it has them.
+using TextExtentFunction =
+    std::function<TextExtent(std::string_view text, float fontSize, bool bold, float width, TextMarks marks)>;
 
 /// Registers the host's measure of wrapped text in place of the estimate until the subscription
 /// goes.
 [[nodiscard]] Subscription MeasureTextExtentWith(TextExtentFunction measure);
 /// The extent of `text` by the registered measure, or estimated from its wrapped lines (a line
 /// of DejaVu Sans is 1.17 times its size high); an empty text takes no room.
-TextExtent MeasureText(std::string_view text, float fontSize, bool bold, float width);
+TextExtent MeasureText(std::string_view text, float fontSize, bool bold, float width,
+                       TextMarks marks = TextMarks::Plain);
 
 /// One line of a wrapped text: bytes [begin, end) of it. A line that a "\n" ends stops before
 /// the "\n"; a line that wraps keeps its last spaces, so every byte belongs to one line.

@@ -12,6 +12,7 @@
 #include "platform/engine/Component.h"
 #include "platform/engine/Control.h"
 #include "platform/engine/GameObject.h"
+#include "platform/engine/TextMarks.h"
 #include "platform/engine/TextMeasure.h"
 #include "platform/engine/Types.h"
 
@@ -21,7 +22,7 @@ enum class TextAlign { Left,
                        Center,
                        Right };
 
-/// Text in UTF-8; "<i>" and "</i>" mark italics.
+/// Text in UTF-8, drawn as it is; "<i>" and "</i>" mark italics only with `marks` set to Italics.
 class Label : public Component {
 public:
     Label() = default;
@@ -36,6 +37,8 @@ public:
     bool bestFit { false };
     /// Without wrapping, a text wider than the object is cut where it fits, with "…" after it.
     bool ellipsis { false };
+    /// Italics only for a text the app writes itself: outside text would lose its "<i>".
+    TextMarks marks { TextMarks::Plain };
 
     void SetText(std::string value) { text = std::move(value); }
 };
