@@ -203,8 +203,12 @@ float TextFlow::Grow(GameObject& object)
         if (extent.height + room > allowedHeight + kSlack)
             own = std::ceil(extent.height + room - allowedHeight);
     }
-    if (const auto* input = object.GetComponent<platform::TextInput>(); input && input->multiLine)
-        own = std::max(own, object.GetLayout().size.y - built.size.y);
+    if (const auto* input = object.GetComponent<platform::TextInput>(); input && input->multiLine) {
+        // Its builder left room below for its growth at a text scale of 1; the larger text's lines
+        // take about the scale times as much, and the rest pushes what is below.
+        const float grown = std::max(0.0f, object.GetLayout().size.y - built.size.y);
+        own = std::max(own, grown - grown / TextScale());
+    }
     float held = 0;
     if (!object.GetComponent<platform::ScrollList>() && object.ChildCount() > 0)
         held = FlowChildren(object, built.size, false);
@@ -305,10 +309,14 @@ float TextFlow::FlowChildren(GameObject& box, platform::Vec2 size, bool layer)
     const float height = layer ? size.y : size.y + grows;
     for (const Piece& piece : pieces) {
         Layout placed = piece.built;
+        const auto* input = piece.object->GetComponent<platform::TextInput>();
+        const bool sizesItself = input && input->multiLine;
         if (piece.shift > 0 || piece.grows > 0 || (!layer && grows > 0) || scrolled > 0) {
             const float fromTop = size.y / 2 - piece.Top() + piece.shift;
-            placed.size.y = piece.built.size.y + piece.grows;
+            placed.size.y = sizesItself ? piece.object->GetLayout().size.y : piece.built.size.y + piece.grows;
             placed.position.y = height / 2 - fromTop - placed.size.y / 2 + scrolled;
+        } else if (sizesItself) {
+            placed = piece.object->GetLayout(); // its own, from its top as built
         }
         Apply(*piece.object, placed);
     }
