@@ -9,6 +9,7 @@
 #include "platform/engine/Routine.h"
 #include "platform/engine/TextMeasure.h"
 #include "platform/engine/Widgets.h"
+#include "platform/physics/Rigidbody2D.h"
 #include "screens/ScreenKit.h"
 #include "screens/Theme.h"
 
@@ -30,6 +31,10 @@ bool SameBox(const Layout& a, const Layout& b)
 }
 
 bool Shown(const GameObject& object) { return object.ActiveSelf() && !object.IsDestroyed(); }
+
+/// Physics moves it (the gems), so it is no piece of the layout: neither flowed nor watched,
+/// which would flow the screen again at every step.
+bool Physical(const GameObject& object) { return object.GetComponent<platform::Rigidbody2D>() != nullptr; }
 
 /// A full-screen layer of `box`: a column of its own, in front of or behind the others.
 bool IsLayer(const GameObject& object, const Layout& child, platform::Vec2 box)
@@ -73,7 +78,8 @@ bool InScrollList(const GameObject& object, platform::Vec2 point)
 platform::Routine EveryEndOfFrame(TextFlow& flow)
 {
     for (;;) {
-        co_await platform::EndOfFrame();
+        // Nothing changes on a frame nobody else asked for, so the flow asks for none.
+        co_await platform::EndOfAnyFrame();
         flow.Refresh();
     }
 }
@@ -233,7 +239,7 @@ float TextFlow::FlowChildren(GameObject& box, platform::Vec2 size, bool layer)
     std::vector<Piece> pieces;
     const std::function<void(GameObject&)> collect = [&](GameObject& parent) {
         for (const auto& child : parent.Children()) {
-            if (!Shown(*child))
+            if (!Shown(*child) || Physical(*child))
                 continue;
             const Layout built = Built(*child);
             if (layer && IsLayer(*child, built, size)) { // a full-screen layer of a screen or layer
@@ -327,6 +333,8 @@ std::size_t TextFlow::Signature() const
 {
     std::size_t h = std::hash<float> {}(m_scrolled);
     const std::function<void(const GameObject&)> visit = [&](const GameObject& object) {
+        if (Physical(object))
+            return;
         Mix(h, reinterpret_cast<std::size_t>(&object));
         Mix(h, static_cast<std::size_t>(Shown(object)));
         if (!Shown(object))

@@ -43,6 +43,14 @@ public:
 
 Routine WaitSeconds(double seconds) { co_await platform::Seconds(seconds); }
 Routine WaitFrame() { co_await platform::NextFrame(); }
+Routine WaitEndOfFrame() { co_await platform::EndOfFrame(); }
+Routine FollowFrames(int& ends)
+{
+    for (;;) {
+        co_await platform::EndOfAnyFrame();
+        ++ends;
+    }
+}
 Routine WaitUntilNever()
 {
     auto never = [] { return false; };
@@ -76,6 +84,12 @@ TEST(FrameNeedTest, TheNextFrameIsDueWhenWhatTheScreenWaitsForIs)
           never, false },
         { "a routine waiting 1.5 s", [](Engine&, Owner& o) { o.StartRoutine(WaitSeconds(1.5)); }, 1.5, false },
         { "a routine waiting for the next frame", [](Engine&, Owner& o) { o.StartRoutine(WaitFrame()); }, 0, false },
+        { "a routine waiting for the end of a frame", [](Engine&, Owner& o) { o.StartRoutine(WaitEndOfFrame()); }, 0, false },
+        { "a routine that follows the frames others run", [](Engine&, Owner& o) {
+             static int s_ends = 0;
+             o.StartRoutine(FollowFrames(s_ends));
+         },
+          never, false },
         { "a routine waiting for a condition", [](Engine&, Owner& o) { o.StartRoutine(WaitUntilNever()); }, 0.05, false },
         { "a fade", [](Engine& e, Owner& o) { e.FadeIn(o.Object(), 1.0); }, 0, false },
         { "a queued touch", [](Engine& e, Owner&) {
@@ -160,6 +174,18 @@ struct PacedRun {
         }
     }
 };
+
+TEST(FrameNeedTest, ARoutineThatFollowsFramesResumesAtTheEndOfEachFrameThatRuns)
+{
+    testing::TestEngine t;
+    Owner& owner = t.engine().CreateObject("owner").AddComponent<Owner>();
+    int ends = 0;
+    owner.StartRoutine(FollowFrames(ends));
+    t.Frame(0.05);
+    t.Frame(0.05);
+    t.Frame(0.05);
+    EXPECT_EQ(ends, 3);
+}
 
 TEST(FrameNeedTest, AStillScreenSleepsUntilATimedCallAndRunsItOnTime)
 {

@@ -6,8 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 
 #include "platform/app/Display.h"
+#include "platform/engine/Engine.h"
 #include "platform/engine/TextMeasure.h"
 #include "platform/engine/Widgets.h"
 #include "screens/ScreenKit.h"
@@ -119,6 +121,21 @@ TEST(TextFlowTest, AShorterTextTakesThePiecesBackAndAScreenCodeMoveIsKept)
     EXPECT_FLOAT_EQ(t.Get("Go").GetLayout().position.y, -100);
     EXPECT_FLOAT_EQ(t.Get("Below").GetLayout().position.y, -200);
     EXPECT_FLOAT_EQ(t.Get("Beside").GetLayout().position.y, 850);
+}
+
+// The flow follows what other code changed, so a still screen asks the host for no frame of its
+// own (it would keep the host from sleeping).
+TEST(TextFlowTest, AStillScreenAsksForNoFrameOfItsOwn)
+{
+    testing::TestEngine t;
+    t.app().accessibility.fontScale = 2;
+    t.LoadScreen("FlowScreen");
+    t.Frame();
+    t.Frame();
+    EXPECT_TRUE(std::isinf(t.engine().NextFrameNeed().at));
+    t.Get("Heading").GetComponent<platform::Label>()->SetText("Hi"); // changed by a frame that runs
+    t.Frame();
+    EXPECT_FLOAT_EQ(t.Get("Heading").GetLayout().size.y, 120);
 }
 
 TEST(TextFlowTest, AColumnTallerThanTheCanvasScrollsWithinItsLength)

@@ -41,6 +41,8 @@ FrameNeed Engine::NextFrameNeed() const
         case Routine::Wait::Until:
             need.At(now + kUntilPollSeconds);
             break;
+        case Routine::Wait::EndOfAnyFrame:
+            break;
         default:
             need.At(now);
             break;

@@ -59,6 +59,7 @@ void Engine::ResumeRoutines(Routine::Wait phase)
             due = phase == Routine::Wait::FixedStep && m_fixedStepCount > leaf->waitFrame;
             break;
         case Routine::Wait::EndOfFrame:
+        case Routine::Wait::EndOfAnyFrame:
             due = phase == Routine::Wait::EndOfFrame;
             break;
         case Routine::Wait::Seconds:

@@ -31,6 +31,7 @@ public:
                       Seconds,
                       NextFrame,
                       EndOfFrame,
+                      EndOfAnyFrame,
                       FixedStep,
                       Until,
                       Nested };
@@ -101,6 +102,9 @@ inline detail::WaitAwaiter Seconds(double seconds) { return { Routine::Wait::Sec
 inline detail::WaitAwaiter NextFrame() { return { Routine::Wait::NextFrame }; }
 /// Resumes in the end-of-frame phase of this frame (of the next one when awaited after it).
 inline detail::WaitAwaiter EndOfFrame() { return { Routine::Wait::EndOfFrame }; }
+/// Resumes in the end-of-frame phase of the next frame that runs for another reason: it asks the
+/// host for no frame of its own, for work that only follows what other code changed.
+inline detail::WaitAwaiter EndOfAnyFrame() { return { Routine::Wait::EndOfAnyFrame }; }
 /// Resumes after the next fixed physics step.
 inline detail::WaitAwaiter FixedStep() { return { Routine::Wait::FixedStep }; }
 /// Resumes in the first routine phase in which `predicate` returns true (checked once a frame).
