@@ -25,11 +25,13 @@ TEST(TextScaleProcessTest, EveryScreenAtTwiceTheTextSizeShowsAllItsText)
                                 "PairingLoader", "PairMobileWithGlass", "KelvoGame", "Play", "Progress", "BluetoothGUI",
                                 "CardellExample" }) {
         SCOPED_TRACE(screen);
+        // The links listen on ports of their own choosing, so that parallel tests never meet.
         const fs::path shot = dir / (std::string(screen) + ".png");
         std::ofstream(dir / "script.ui") << "wait 0.5\nscreenshot " << shot.string() << "\nexpect-unclipped\nquit\n";
         testing::ChildProcess app(VELQUIN_BINARY,
                                   { "--headless", "--fixed-dt", "0.016", "--seconds", "5", "--font-scale", "2",
-                                    "--language", "German", "--data-dir", (dir / "data").string(), "--config-dir",
+                                    "--language", "German", "--serial-listen", "127.0.0.1:0", "--ble-listen",
+                                    "127.0.0.1:0", "--data-dir", (dir / "data").string(), "--config-dir",
                                     (dir / "config").string(), "--start-screen", screen, "--ui-script",
                                     (dir / "script.ui").string() },
                                   dir / "stderr.txt");

@@ -29,7 +29,10 @@ TEST(PendingReportsLineTest, SendNowTakesTheCountFromNToZeroWithAWorkingService)
     }
     f.t.LoadScreen(Utils::V2CorvaneIntroScene);
     // Whatever start-up resend the screen's managers begin meets the service down.
-    ASSERT_TRUE(FramesUntil(f.t, [] { return !ReportResender::IsResending(); }));
+    // The passes are paced on the engine's clock, a frame at a time; the bound is only for a hang.
+    constexpr double kHang = 60;
+    ASSERT_TRUE(FramesUntil(
+        f.t, [] { return !ReportResender::IsResending(); }, kHang));
     f.t.Run(1.0);
     ASSERT_NE(f.t.Find("PendingReports"), nullptr);
     EXPECT_EQ(f.t.Text("PendingReportsText"), "3 reports wait to be sent");
@@ -41,11 +44,13 @@ TEST(PendingReportsLineTest, SendNowTakesTheCountFromNToZeroWithAWorkingService)
     f.server.Serve("POST", "/api/mobile/contact", { 200, "ok" });
     ASSERT_TRUE(f.t.Click("SendNowButton"));
     std::set<std::string> seen;
-    ASSERT_TRUE(FramesUntil(f.t, [&] {
-        if (f.t.Find("PendingReports"))
-            seen.insert(f.t.Text("PendingReportsText"));
-        return f.t.Find("PendingReports") == nullptr;
-    }));
+    ASSERT_TRUE(FramesUntil(
+        f.t, [&] {
+            if (f.t.Find("PendingReports"))
+                seen.insert(f.t.Text("PendingReportsText"));
+            return f.t.Find("PendingReports") == nullptr;
+        },
+        kHang));
     EXPECT_TRUE(f.StoredNames().empty());
     EXPECT_NE(f.t.Find("Subheading"), nullptr);
     for (const std::string& text : seen)
