@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include "CorvaneService.h"
+#include "StoredFeedback.h"
 #include "foundation/Shared.h"
 #include "platform/app/App.h"
 #include "platform/app/Log.h"
@@ -99,20 +100,11 @@ void BM_AppResend1000_CorvaneDev(benchmark::State& state)
     fs::create_directories(data);
     platform::App().dataFolder = data;
     Shared::SetCorvaneServerRoot("http://127.0.0.1:" + std::to_string(local.port) + "/");
+    std::int64_t firstTicks = 638700000000000000LL;
     for (auto _ : state) {
         state.PauseTiming();
-        const std::string dir = ReportProperties::GetReportFailuresDir();
-        for (int i = 0; i < kReports; ++i) {
-            const std::string path = dir + "/" + std::to_string(638700000000000000LL + i) + ".Feedback";
-            Properties report;
-            report.AddProperty("email", std::string("parent@example.org"));
-            report.AddProperty("subject", std::string("Hello"));
-            report.AddProperty("message", std::string("The game was fun"));
-            report.AddProperty("path", path);
-            report.AddProperty("reportType", std::string("Feedback"));
-            report.AddProperty("originalTimestamp", std::string("12/17/2024 02:40:00"));
-            report.SavePropertiesToFile(path);
-        }
+        bench::StoreFeedbackReports(kReports, firstTicks);
+        firstTicks += kReports;
         state.ResumeTiming();
         ReportResender::RequestResend();
         auto& engine = platform::Engine::Get();
