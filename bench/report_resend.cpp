@@ -1,6 +1,8 @@
-// Resend of 1,000 stored reports to a loopback service (TCP_NODELAY, counting its connections):
-// - paced: frames at 60 Hz with the host's sleep between them, as the app runs; the goal is one
-//   frame per report, so 1,000 reports in at most 17 s;
+// Resend of 1,000 stored reports to a loopback service (TCP_NODELAY, counting its connections and
+// the most requests it got in any one second):
+// - paced: frames at 60 Hz with the host's sleep between them, as the app runs; the pass sends
+//   the next report as soon as the last was taken, also while the host sleeps, up to its pace of
+//   500 a second, so 1,000 reports take about 2 s, on one connection;
 // - unpaced: frames back to back, so the figure is the app's own cost, on the data folder's disk
 //   and in memory (tmpfs), to tell the file system's share (reading and removing each file);
 // - beside curl sending the same 1,000 form posts over one kept-alive connection (--next), and
@@ -16,6 +18,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <spawn.h>
@@ -27,6 +30,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "StoredFeedback.h"
 #include "foundation/Shared.h"
 #include "platform/app/App.h"
 #include "platform/app/Log.h"
@@ -85,6 +89,18 @@ public:
     std::string Root() const { return "http://127.0.0.1:" + std::to_string(m_port) + "/"; }
     int Connections() const { return m_accepted.load(); }
     int Requests() const { return m_requests.load(); }
+    /// The most requests that arrived within one second of each other.
+    int PeakPerSecond() const
+    {
+        std::lock_guard lock(m_mutex);
+        int peak = 0;
+        for (std::size_t first = 0, last = 0; last < m_arrivals.size(); ++last) {
+            while (m_arrivals[last] - m_arrivals[first] >= std::chrono::seconds(1))
+                ++first;
+            peak = std::max(peak, static_cast<int>(last - first + 1));
+        }
+        return peak;
+    }
 
 private:
     void AcceptLoop()
@@ -114,6 +130,10 @@ private:
                 if (buffer.size() >= end + 4 + length) {
                     buffer.erase(0, end + 4 + length);
                     ++m_requests;
+                    {
+                        std::lock_guard lock(m_mutex);
+                        m_arrivals.push_back(std::chrono::steady_clock::now());
+                    }
                     static const char reply[] = "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: 2\r\n\r\nok";
                     if (::send(fd, reply, sizeof reply - 1, MSG_NOSIGNAL) < 0)
                         break;
@@ -147,6 +167,8 @@ private:
     std::thread m_acceptor;
     std::vector<std::thread> m_connections;
     std::vector<int> m_fds;
+    mutable std::mutex m_mutex;
+    std::vector<std::chrono::steady_clock::time_point> m_arrivals; ///< read under the lock: in order
 };
 
 /// The app as a fresh process: an engine, a data folder, a silent log, the service root.
@@ -167,21 +189,13 @@ struct App {
         platform::Engine::Reset();
         fs::remove_all(folder);
     }
-    void StoreReports() const
+    /// The next 1,000 stored reports, under names not sent before.
+    void StoreReports()
     {
-        const std::string dir = ReportProperties::GetReportFailuresDir();
-        for (int i = 0; i < kReports; ++i) {
-            const std::string path = dir + "/" + std::to_string(638700000000000000LL + i) + ".Feedback";
-            Properties report;
-            report.AddProperty("email", std::string("parent@example.org"));
-            report.AddProperty("subject", std::string("Hello"));
-            report.AddProperty("message", std::string("The game was fun"));
-            report.AddProperty("path", path);
-            report.AddProperty("reportType", std::string("Feedback"));
-            report.AddProperty("originalTimestamp", std::string("12/17/2024 02:40:00"));
-            report.SavePropertiesToFile(path);
-        }
+        bench::StoreFeedbackReports(kReports, firstTicks);
+        firstTicks += kReports;
     }
+    std::int64_t firstTicks { 638700000000000000LL };
     fs::path folder;
 };
 
@@ -190,7 +204,7 @@ fs::path DiskFolder() { return fs::is_directory("/var/tmp") ? fs::path("/var/tmp
 
 /// Resends the stored reports once; frames run back to back, or at 60 Hz with a real sleep up to
 /// each frame's start as the host's loop does. Returns the seconds taken and counts the frames.
-double ResendOnce(const App& app, bool paced, std::uint64_t& frames)
+double ResendOnce(App& app, bool paced, std::uint64_t& frames)
 {
     app.StoreReports();
     ::sync(); // the stores' journal traffic settles before the resend is timed
@@ -223,6 +237,7 @@ void AppResend(benchmark::State& state, const fs::path& base, bool paced)
     if (!ReportProperties::ListStoredReports().empty() || server.Requests() != kReports * static_cast<int>(state.iterations()))
         state.SkipWithError("not every stored report was sent and removed");
     state.counters["connections"] = server.Connections();
+    state.counters["peak_per_second"] = server.PeakPerSecond();
     state.counters["frames_per_report"] = static_cast<double>(frames) / (kReports * state.iterations());
 }
 void BM_AppResend1000(benchmark::State& state) { AppResend(state, DiskFolder(), false); }

@@ -1,8 +1,13 @@
-// One pass over the stored reports: each file that is due is read and sent again once. A file
-// that fails waits longer before each new try (a count of attempts and a doubling delay with
-// jitter); one the service refuses for good is set aside; a Retry-After of the service, or a
-// network that is gone, ends the pass, and the files left wait for the next one. A file whose
-// adult is not signed in waits for that adult. Not the policy of when passes run (ReportResender).
+// One pass over the stored reports: each file that is due is read and sent again once, in folder
+// order. One request is out at a time, so every report goes on the one kept-alive connection and
+// a route's reports reach the service in the order they were stored; the next one goes the moment
+// the service took the last, also while the host sleeps between frames, up to a pace of
+// REPORTS_PER_SECOND. A file that fails waits longer before each new try (a count of attempts
+// and a doubling delay with jitter), and what follows it on its route waits with it, as does
+// what follows a file still waiting its turn; one the service refuses for good is set aside; a
+// Retry-After of the service, or a network that is gone, ends the pass, and the files left wait
+// for the next one. A file whose adult is not signed in waits for that adult. Not the policy of
+// when passes run (ReportResender).
 #pragma once
 
 #include <cstddef>
@@ -18,6 +23,10 @@ public:
     static constexpr double BASE_DELAY_SECONDS = 30.0;
     /// The longest wait between two tries of one file.
     static constexpr double MAX_DELAY_SECONDS = 3600.0;
+    /// The pace: stored reports sent a second, at most, on engine time...
+    static constexpr double REPORTS_PER_SECOND = 500.0;
+    /// ...and sent at once, at most, after a pause (the pace's burst).
+    static constexpr double REPORTS_AT_ONCE = 10.0;
 
     /// Tries every stored report that is due once, in folder order.
     static platform::Routine Run();

@@ -29,8 +29,42 @@ struct TransmitResult {
     bool safe { false };             ///< a first attempt: sent, or stored for resend
 };
 
+/// A report made ready to go: its request's parts and what handling the answer needs. The
+/// reserved entries are taken out of `report`.
+struct OutgoingReport {
+    std::shared_ptr<ReportProperties> report;
+    bool firstAttempt { true };
+    std::string type;
+    std::string storedPath;        ///< a retry: the file it was read from
+    std::string originalTimestamp; ///< the timestamp text it was made with
+    std::string adult;             ///< key of the adult it was made for ("" for nobody)
+    bool withToken { false };      ///< sent with that adult's credential
+    std::string method;
+    std::string address;
+    platform::HttpFields form;
+    platform::HttpOptions options;
+};
+
 class ReportTransmission {
 public:
+    /// What became of a report made ready to send.
+    enum class Readiness { Ready,
+                           Refused,         ///< warned about (a reserved entry or the route missing)
+                           Skipped,         ///< an error report while they are suppressed
+                           WaitsForAdult }; ///< its adult is not signed in
+
+    /// The steps before the request: the reserved entries taken out (refused with a warning
+    /// when one is missing), the credential of its adult, the form, the address and the
+    /// options; traced as a transmission traces them. `out` holds the request when Ready, and
+    /// the type, timestamp and adult as far as they were read otherwise.
+    static Readiness Prepare(std::shared_ptr<ReportProperties> report, std::int64_t nTimeStampTicks, bool bFirstAttempt,
+                             OutgoingReport& out);
+    /// Makes the request of a report that is Ready.
+    static platform::HttpRequest Send(const OutgoingReport& out);
+    /// The answer: traced, written into `result`, and for a retry what follows it (the stored
+    /// file removed on success, on the I/O thread, with its closing traces).
+    static void Answered(const OutgoingReport& out, const platform::HttpOutcome& www, TransmitResult& result);
+
     /// Sends `report`: a first attempt (`bFirstAttempt`) or a retry of a stored report. See
     /// ReportProperties::TransmitReport. `result` (may be null) gets the outcome.
     static platform::Routine Transmit(std::shared_ptr<ReportProperties> report, std::int64_t nTimeStampTicks,

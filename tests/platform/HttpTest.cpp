@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/app/Log.h"
 #include "platform/engine/GameObject.h"
@@ -232,6 +234,35 @@ TEST(HttpTest, ARequestReachesTheServerWhileTheHostSleeps)
         platform::CurlHttp::Instance().Sleep(0.01);
     EXPECT_EQ(server.RequestCount(), 2u);
     EXPECT_FALSE(Finish(second).Failed());
+}
+
+// What waits for an answer runs while the host sleeps, before any frame, and may make its next
+// request there: five requests, each made by the last one's answer, all within one sleep; a
+// request already done keeps no callback.
+TEST(HttpTest, AnAnswerCallbackRunsInTheSleepAndMayMakeTheNextRequest)
+{
+    testing::TestEngine t;
+    LoopbackHttpServer server;
+    server.Serve("GET", "/ping", { 200, "pong" });
+    std::vector<long> statuses;
+    std::function<void()> next = [&] {
+        const HttpRequest request = Http::Current().Get(server.Url("/ping"));
+        ASSERT_TRUE(request.WhenDone([&, request] {
+            EXPECT_TRUE(request.Done());
+            statuses.push_back(request.Outcome().status);
+            if (statuses.size() < 5)
+                next();
+        }));
+    };
+    next();
+    const std::uint64_t frames = t.engine().FrameCount();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (statuses.size() < 5 && std::chrono::steady_clock::now() < deadline)
+        platform::CurlHttp::Instance().Sleep(0.01);
+    EXPECT_EQ(statuses, (std::vector<long>(5, 200)));
+    EXPECT_EQ(t.engine().FrameCount(), frames);
+    EXPECT_EQ(server.RequestCount(), 5u);
+    EXPECT_FALSE(platform::FinishedRequest({}).WhenDone([] { ADD_FAILURE() << "kept by a finished request"; }));
 }
 
 struct Fetcher : platform::Component {

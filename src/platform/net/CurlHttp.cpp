@@ -295,11 +295,22 @@ void CurlHttp::Poll()
 
     int running = 0;
     curl_multi_perform(m_multi, &running);
+    FinishEnded();
+}
+
+bool CurlHttp::FinishEnded()
+{
+    bool any = false;
     int left = 0;
     while (CURLMsg* message = curl_multi_info_read(m_multi, &left)) {
-        if (message->msg == CURLMSG_DONE)
-            Finish(message->easy_handle, message->data.result);
+        if (message->msg != CURLMSG_DONE)
+            continue;
+        CURL* easy = message->easy_handle;
+        const int result = message->data.result;
+        Finish(easy, result);
+        any = true;
     }
+    return any;
 }
 
 void CurlHttp::Sleep(double seconds, int inputFd)
@@ -334,7 +345,9 @@ void CurlHttp::SleepUntilInput(double seconds, const std::vector<int>& inputFds,
         if (!m_transfers.empty()) {
             int running = 0;
             curl_multi_perform(m_multi, &running);
-            if (endWithTransfer && static_cast<std::size_t>(running) < m_transfers.size())
+            // Finished here, not at the next frame, so that whoever waits for an answer can
+            // send its next request while the host sleeps.
+            if (static_cast<std::size_t>(running) < m_transfers.size() && FinishEnded() && endWithTransfer)
                 return;
         }
         for (const auto& input : inputs)
@@ -400,10 +413,13 @@ void CurlHttp::Finish(void* easy, int result)
     outcome.bytesReceived = transfer->body.size();
     outcome.text = std::move(transfer->body);
     outcome.headers = std::move(transfer->responseHeaders);
-    transfer->state->done = true;
 
     curl_multi_remove_handle(m_multi, easy);
     curl_easy_cleanup(easy);
+    // Last: what waits for the answer may make the next request on this client.
+    const std::shared_ptr<HttpRequestState> state = transfer->state;
+    transfer.reset();
+    Complete(*state);
 }
 
 } // namespace velquin::platform

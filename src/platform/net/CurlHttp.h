@@ -1,7 +1,8 @@
 // The real HTTP client: libcurl's multi interface, driven by an engine pump in each frame's input
 // phase, so no frame ever waits for the network, and by Sleep() between frames. TLS peers and
 // host names are verified; only http and https are spoken, and a redirect is refused as a failed
-// request. A request's outcome is written on the main thread, in the pump, when its transfer ends.
+// request. A request's outcome is written on the main thread when its transfer ends: in the pump,
+// or in the host's Sleep.
 //
 // Not thread-safe (the main thread only) and not a fake: tests point it at a loopback server.
 #pragma once
@@ -40,13 +41,13 @@ public:
     /// frame; a request is handed to its socket the moment it is made.
     void Poll();
     /// The host's sleep between frames: sleeps `seconds` while moving every transfer on
-    /// (connecting, sending, receiving), so an answer that arrives meanwhile is complete when the
-    /// next frame's Poll() finishes it.
+    /// (connecting, sending, receiving) and finishing those that end (HttpRequest::WhenDone
+    /// callbacks run here).
     /// A window passes its connection to the display as `inputFd`: input that arrives on it
     /// ends the sleep early.
     void Sleep(double seconds, int inputFd = -1);
-    /// As above, ended early by input on any of `inputFds`, by a transfer that ended (finished
-    /// by the next frame's Poll) or by Wake().
+    /// As above, ended early by input on any of `inputFds`, by a transfer that ended or by
+    /// Wake().
     void Sleep(double seconds, const std::vector<int>& inputFds);
     /// Ends the host's Sleep early; safe from any thread (a player's decoder has a new picture).
     static void Wake();
@@ -67,6 +68,8 @@ private:
     HttpRequest Start(Method method, const std::string& url, const std::string* body,
                       const std::string& contentType, const HttpOptions& options);
     void Finish(void* easy, int result);
+    /// Finishes the transfers that ended; true when there was one.
+    bool FinishEnded();
     void EnsurePump();
 
     void* m_multi { nullptr }; // CURLM

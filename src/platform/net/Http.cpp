@@ -51,6 +51,24 @@ void HttpRequest::Abort()
         m_state->aborted = true;
 }
 
+bool HttpRequest::WhenDone(std::function<void()> landed) const
+{
+    if (Done())
+        return false;
+    m_state->whenDone = std::move(landed);
+    return true;
+}
+
+void Complete(HttpRequestState& state)
+{
+    state.done = true;
+    // Moved out first: the callback may make the next request, or drop the last handle.
+    if (auto landed = std::move(state.whenDone)) {
+        state.whenDone = nullptr;
+        landed();
+    }
+}
+
 Http& Http::Current()
 {
     if (auto& client = Override())

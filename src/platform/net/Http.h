@@ -14,6 +14,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -66,7 +67,12 @@ struct HttpRequestState {
     bool done { false };
     bool aborted { false };
     HttpOutcome outcome;
+    /// Run once as the outcome is written (HttpRequest::WhenDone).
+    std::function<void()> whenDone;
 };
+
+/// Marks `state` done and runs what waits for it: the one way a client ends a request.
+void Complete(HttpRequestState& state);
 
 /// Handle of one request. Copies share the request. Awaiting it in a routine resumes the routine
 /// in the first routine phase after the transfer ended, with the outcome.
@@ -83,6 +89,11 @@ public:
     const HttpOutcome& Outcome() const;
     /// Stops the transfer; it ends as a network error "aborted". No-op once done.
     void Abort();
+    /// Has `landed` run on the main thread the moment the client writes the outcome (in its
+    /// pump, or while the host sleeps between frames), before a routine awaiting the request
+    /// resumes, so that a caller can send its next request at once. False, and `landed` is
+    /// dropped, when the request is done already. One callback a request: a later one replaces it.
+    bool WhenDone(std::function<void()> landed) const;
     const std::shared_ptr<HttpRequestState>& State() const { return m_state; }
 
     bool await_ready() const noexcept { return Done(); }
