@@ -6,11 +6,9 @@
 #include <fstream>
 #include <string>
 
-#include "foundation/Utils.h"
-#include "support/AppProcessTest.h"
+#include "reporting/ReportAppFixture.h"
 #include "support/LoopbackHttpServer.h"
 #include "support/RawHttpStub.h"
-#include "support/TestEngine.h"
 
 namespace velquin {
 namespace {
@@ -18,26 +16,24 @@ namespace {
 namespace fs = std::filesystem;
 using testing::ChildProcess;
 using testing::FileNames;
-
-class ReportAppTest : public testing::AppProcessTest { };
+using testing::ReportAppTest;
 
 // Reports stored by an earlier run go out as soon as the app starts, on the chooser.
 TEST_F(ReportAppTest, StoredReportsAreResentAtStartUp)
 {
-    const fs::path stored = folder / "data" / "ReportingFailures";
     constexpr int kStored = 15;
-    testing::StoreFeedbackReports(stored, kStored);
+    testing::StoreFeedbackReports(Stored(), kStored);
     testing::LoopbackHttpServer service;
     service.Serve("POST", "/api/mobile/contact", { 200, "ok" });
-    std::ofstream(folder / "app.ui") << "wait-for HandleKelvo 20\n"
-                                        "wait-log \"resends attempted 0 remain unsent.\" 20\n"
-                                        "quit\n";
-    ChildProcess app(VELQUIN_BINARY, testing::ServiceAppArgs(folder, "app", service.Url("/")), folder / "app.out");
-    ASSERT_EQ(app.Wait(60), 0) << testing::ReadFile(folder / "app.log") << app.Output();
+    const Run run = RunApp("app",
+                           "wait-for HandleKelvo 20\n"
+                           "wait-log \"resends attempted 0 remain unsent.\" 20\n"
+                           "quit\n",
+                           service.Url("/"));
+    ASSERT_EQ(run.exit, 0) << run.log << run.output;
     EXPECT_EQ(service.RequestCount(), static_cast<std::size_t>(kStored));
-    EXPECT_TRUE(FileNames(stored).empty());
-    EXPECT_NE(testing::ReadFile(folder / "app.log").find("AttemptResendFailuredReports--of 15 resends attempted 0 remain unsent."),
-              std::string::npos);
+    EXPECT_TRUE(FileNames(Stored()).empty());
+    EXPECT_NE(run.log.find("AttemptResendFailuredReports--of 15 resends attempted 0 remain unsent."), std::string::npos);
 }
 
 // The service takes the session-user report and never answers; the adult quits (or the app is

@@ -14,10 +14,8 @@
 #include <thread>
 #include <vector>
 
-#include "foundation/Utils.h"
-#include "support/AppProcessTest.h"
+#include "reporting/ReportAppFixture.h"
 #include "support/LoopbackHttpServer.h"
-#include "support/TestEngine.h"
 
 namespace velquin {
 namespace {
@@ -42,33 +40,32 @@ std::string LinesWith(const std::string& text, const std::string& part)
     return out;
 }
 
-class ReportResendAppTest : public testing::AppProcessTest { };
+using ReportResendAppTest = testing::ReportAppTest;
 
 // 200 stored reports that the service refuses for good: each is posted once, set aside in a
 // folder of its own with one warning, and the next start posts none of them again.
 TEST_F(ReportResendAppTest, ReportsRefusedForGoodArePostedOnceAndSetAside)
 {
-    testing::StoreFeedbackReports(folder / "data" / "ReportingFailures", 200);
+    testing::StoreFeedbackReports(Stored(), 200);
     testing::LoopbackHttpServer service;
     service.Serve("POST", "/api/mobile/contact", { 400, "bad request" });
-    for (const std::string run : { "first", "second" }) {
-        std::ofstream(folder / (run + ".ui")) << "wait-log \"resends attempted 0 remain unsent.\" 20\nquit\n";
-        ChildProcess app(VELQUIN_BINARY, testing::ServiceAppArgs(folder, run, service.Url("/")), folder / (run + ".out"));
-        ASSERT_EQ(app.Wait(60), 0) << testing::ReadFile(folder / (run + ".log")) << app.Output();
+    std::vector<Run> runs;
+    for (const std::string name : { "first", "second" }) {
+        runs.push_back(RunApp(name, "wait-log \"resends attempted 0 remain unsent.\" 20\nquit\n", service.Url("/")));
+        ASSERT_EQ(runs.back().exit, 0) << runs.back().log << runs.back().output;
     }
     EXPECT_EQ(service.RequestCount(), 200u);
-    EXPECT_TRUE(FileNames(folder / "data" / "ReportingFailures").empty());
+    EXPECT_TRUE(FileNames(Stored()).empty());
     EXPECT_EQ(FileNames(folder / "data" / "ReportingRefused").size(), 200u);
-    const std::string first = testing::ReadFile(folder / "first.log");
-    EXPECT_EQ(ChildProcess::Count(first, "for good (HTTP 400): it is kept in"), 200u);
-    EXPECT_EQ(ChildProcess::Count(testing::ReadFile(folder / "second.log"), "for good"), 0u);
+    EXPECT_EQ(ChildProcess::Count(runs[0].log, "for good (HTTP 400): it is kept in"), 200u);
+    EXPECT_EQ(ChildProcess::Count(runs[1].log, "for good"), 0u);
 }
 
 // A second app on a data folder in use says so and exits; the first sends each stored report
 // once. Each attempt of a report carries the same Idempotency-Key, named after its file.
 TEST_F(ReportResendAppTest, ASecondAppOnTheSameDataFolderExitsAndNoReportGoesTwice)
 {
-    testing::StoreFeedbackReports(folder / "data" / "ReportingFailures", 30);
+    testing::StoreFeedbackReports(Stored(), 30);
     testing::LoopbackHttpServer service;
     Reply slow(200, "ok");
     slow.delaySeconds = 0.05;
@@ -99,7 +96,7 @@ TEST_F(ReportResendAppTest, KillsDuringAFloodOfFailingReportsLeaveNoErrorReportA
     testing::LoopbackHttpServer service;
     service.Serve("PUT", "*", { 500, "down" });
     service.Serve("*", "*", { 500, "down" });
-    const fs::path stored = folder / "data" / "ReportingFailures";
+    const fs::path stored = Stored();
     for (int kill = 0; kill < 3; ++kill) {
         SCOPED_TRACE(kill);
         const std::string linkAddress = testing::FreeLoopbackAddress();
@@ -145,9 +142,8 @@ TEST_F(ReportResendAppTest, KillsDuringAFloodOfFailingReportsLeaveNoErrorReportA
     EXPECT_EQ(alone, 0u) << "of " << errors.size() << " error reports";
 
     // The next start (the service still down) removes the leftovers of interrupted saves.
-    std::ofstream(folder / "after.ui") << "wait 1\nquit\n";
-    ChildProcess after(VELQUIN_BINARY, testing::ServiceAppArgs(folder, "after", "http://127.0.0.1:9/"), folder / "after.out");
-    ASSERT_EQ(after.Wait(60), 0) << after.Output();
+    const Run after = RunApp("after", "wait 1\nquit\n", "http://127.0.0.1:9/");
+    ASSERT_EQ(after.exit, 0) << after.output;
     for (const auto& name : FileNames(stored))
         EXPECT_FALSE(name.front() == '.' && name.ends_with(".tmp")) << name;
 }
@@ -193,13 +189,13 @@ TEST_F(ReportResendAppTest, ATooLargeAnswerToAnAddressWithATokenNamesNoToken)
     service.Serve("POST", "/api/auth/token",
                   { 200, R"({"user":{"id":5,"displayName":"Pat"},"token":")" + token + R"("})", "application/json" });
     service.Serve("GET", "/api/supervisor/user", { 200, std::string(5 * 1024 * 1024, ' ') + "[]", "application/json" });
-    std::ofstream(folder / "app.ui") << "wait-for loginButton 10\ntype user pat\ntype pass pw\n"
-                                        "toggle rememberMeToggle off\nclick loginButton\n"
-                                        "wait-log \"is larger than\" 20\nquit\n";
-    ChildProcess app(VELQUIN_BINARY, testing::ServiceAppArgs(folder, "app", service.Url("/"), Utils::V2LoginScene),
-                     folder / "app.out");
-    ASSERT_EQ(app.Wait(60), 0) << app.Output();
-    const std::string all = testing::ReadFile(folder / "app.log") + app.Output();
+    const Run run = RunApp("app",
+                           "wait-for loginButton 10\ntype user pat\ntype pass pw\n"
+                           "toggle rememberMeToggle off\nclick loginButton\n"
+                           "wait-log \"is larger than\" 20\nquit\n",
+                           service.Url("/"), Utils::V2LoginScene);
+    ASSERT_EQ(run.exit, 0) << run.output;
+    const std::string all = run.log + run.output;
     EXPECT_NE(all.find("api/supervisor/user?<token> is larger than"), std::string::npos) << all;
     EXPECT_EQ(all.find(token), std::string::npos);
 }
@@ -210,22 +206,22 @@ TEST_F(ReportResendAppTest, AFeedbackMessageHoldingTheDelimiterArrivesWhole)
 {
     testing::LoopbackHttpServer service;
     service.Serve("POST", "/api/mobile/contact", { 200, "ok" });
-    std::ofstream(folder / "app.ui") << "wait-for SubmitButton 10\n"
-                                        "type EmailTextGo pat@example.org\n"
-                                        "type SubjectTextGo a $~#!@ b\n"
-                                        "type MessageTextGo price $~#!@ 5 <base64>x\n"
-                                        "click SubmitButton\n"
-                                        "wait-log \"QUESTION REPORT SENT? True\" 10\n"
-                                        "expect-text ConfirmationDialog/Card/Title \"Thank you!\"\n"
-                                        "quit\n";
-    ChildProcess app(VELQUIN_BINARY, testing::ServiceAppArgs(folder, "app", service.Url("/"), Utils::FeedbackScene),
-                     folder / "app.out");
-    ASSERT_EQ(app.Wait(60), 0) << app.Output() << testing::ReadFile(folder / "app.log");
+    const Run run = RunApp("app",
+                           "wait-for SubmitButton 10\n"
+                           "type EmailTextGo pat@example.org\n"
+                           "type SubjectTextGo a $~#!@ b\n"
+                           "type MessageTextGo price $~#!@ 5 <base64>x\n"
+                           "click SubmitButton\n"
+                           "wait-log \"QUESTION REPORT SENT? True\" 10\n"
+                           "expect-text ConfirmationDialog/Card/Title \"Thank you!\"\n"
+                           "quit\n",
+                           service.Url("/"), Utils::FeedbackScene);
+    ASSERT_EQ(run.exit, 0) << run.output << run.log;
     const auto requests = service.Requests();
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_EQ(requests[0].Form("subject"), "a $~#!@ b");
     EXPECT_EQ(requests[0].Form("message"), "price $~#!@ 5 <base64>x");
-    EXPECT_EQ(testing::ReadFile(folder / "app.log").find("DELIMITER"), std::string::npos);
+    EXPECT_EQ(run.log.find("DELIMITER"), std::string::npos);
 }
 
 } // namespace
