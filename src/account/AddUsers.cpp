@@ -139,33 +139,23 @@ void AddUsers::LayOut()
         return searchText.empty() || Folded(user.displayName).find(searchText) != std::string::npos;
     };
     auto* list = container->GetComponent<platform::ScrollList>();
-    const float spacing = list ? list->spacing : 16;
-    const float height = container->GetLayout().size.y;
-    // The matching buttons one below the other from the list's top, scrolled by the offset;
-    // a button outside the list's area is hidden (the list does not clip).
-    float content = 0;
-    for (const auto& [user, button] : m_aButtons)
-        if (button && matches(user))
-            content += button->GetLayout().size.y + spacing;
-    if (list)
-        list->offset = std::clamp(list->offset, 0.0f, std::max(0.0f, content - spacing - height));
-    float top = height / 2 + (list ? list->offset : 0);
+    if (!list)
+        return;
+    // The matching buttons one below the other from the list's top, scrolled by the offset; the
+    // list hides a button outside its area (it does not clip).
+    list->rows.clear();
     for (const auto& [user, button] : m_aButtons) {
         if (!button)
             continue;
-        const bool match = matches(user);
-        auto& layout = button->GetLayout();
-        if (match) {
-            layout.position = { 0, top - layout.size.y / 2 };
-            top -= layout.size.y + spacing;
-        }
-        const bool inside = layout.position.y + layout.size.y / 2 <= height / 2 + 0.5f &&
-                            layout.position.y - layout.size.y / 2 >= -height / 2 - 0.5f;
-        if (button->ActiveSelf() != (match && inside))
-            button->SetActive(match && inside);
+        if (matches(user))
+            list->rows.push_back(button);
+        else if (button->ActiveSelf())
+            button->SetActive(false);
     }
-    ShowNoMatch(content == 0 && !searchText.empty() && !m_aButtons.empty(), input ? input->text : std::string {});
-    ShowScrollBar(content - spacing, height, list ? list->offset : 0);
+    list->Arrange();
+    const float height = container->GetLayout().size.y;
+    ShowNoMatch(list->rows.empty() && !searchText.empty() && !m_aButtons.empty(), input ? input->text : std::string {});
+    ShowScrollBar(list->Content(), height, list->offset);
 }
 
 void AddUsers::ShowNoMatch(bool show, const std::string& searchText)

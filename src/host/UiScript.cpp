@@ -124,6 +124,8 @@ std::optional<platform::Key> KeyNamed(std::string name)
         { "down", Key::Down },
         { "home", Key::Home },
         { "end", Key::End },
+        { "pageup", Key::PageUp },
+        { "pagedown", Key::PageDown },
     };
     for (const auto& [keyName, key] : kKeys)
         if (name == keyName)
@@ -177,6 +179,7 @@ std::optional<std::string> UiScript::ParseLine(std::string_view line, Command& c
         { "touch-down", Kind::TouchDown },
         { "touch-move", Kind::TouchMove },
         { "touch-up", Kind::TouchUp },
+        { "wheel", Kind::Wheel },
         { "tilt", Kind::Tilt },
         { "back", Kind::Back },
         { "screenshot", Kind::Screenshot },
@@ -291,6 +294,7 @@ std::optional<std::string> UiScript::ParseLine(std::string_view line, Command& c
     case Kind::TouchMove:
         error = numbers(2);
         break;
+    case Kind::Wheel:
     case Kind::Tilt:
         error = numbers(3);
         break;
@@ -311,7 +315,7 @@ std::optional<std::string> UiScript::ParseLine(std::string_view line, Command& c
             c.key = *key;
         else
             error = "key needs a key name (Tab, Shift+Tab, Return, Escape, BackSpace, Left, Right, Up, Down, "
-                    "Home, End), not '" +
+                    "Home, End, PageUp, PageDown), not '" +
                     token + "'";
         break;
     case Kind::ExpectFocus:
@@ -588,6 +592,10 @@ bool UiScript::Execute(Engine& engine, const Command& c)
         engine.QueueTouch(touch);
         return false;
     }
+    case Kind::Wheel:
+        engine.QueueWheel({ static_cast<float>(c.number[0]), static_cast<float>(c.number[1]) },
+                          static_cast<float>(c.number[2]));
+        return false;
     case Kind::Tilt:
         platform::Input::SetAcceleration({ static_cast<float>(c.number[0]), static_cast<float>(c.number[1]),
                                            static_cast<float>(c.number[2]) });

@@ -81,6 +81,7 @@ private:
         TouchDown,
         TouchMove,
         TouchUp,
+        Wheel,
         Tilt,
         Back,
         Screenshot,

@@ -348,6 +348,14 @@ bool Host::HandleEvents()
                       platform::TouchPhase::Ended);
             }
             break;
+        case SDL_MOUSEWHEEL: {
+            // Notches away from the user show what is above, as on a web page.
+            const float flip = e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -1.0f : 1.0f;
+            if (e.wheel.preciseY != 0 && !m_imgui.Covers(static_cast<float>(e.wheel.mouseX), static_cast<float>(e.wheel.mouseY)))
+                engine.QueueWheel(m_renderer.WindowToCanvas(static_cast<float>(e.wheel.mouseX), static_cast<float>(e.wheel.mouseY)),
+                                  flip * e.wheel.preciseY);
+            break;
+        }
         case SDL_FINGERDOWN:
         case SDL_FINGERMOTION:
         case SDL_FINGERUP: {
@@ -400,8 +408,13 @@ bool Host::HandleEvents()
                 engine.QueueKey((e.key.keysym.mod & KMOD_SHIFT) ? platform::Key::BackTab : platform::Key::Tab);
             else if (down && (key == SDLK_HOME || key == SDLK_END))
                 engine.QueueKey(key == SDLK_HOME ? platform::Key::Home : platform::Key::End);
+            else if (down && (key == SDLK_PAGEUP || key == SDLK_PAGEDOWN))
+                engine.QueueKey(key == SDLK_PAGEUP ? platform::Key::PageUp : platform::Key::PageDown);
+            else if (down && !EditsText(engine) && engine.Scrolls() && (key == SDLK_UP || key == SDLK_DOWN))
+                engine.QueueKey(key == SDLK_UP ? platform::Key::Up : platform::Key::Down); // they scroll
             else if (down && EditsText(engine) && (key == SDLK_LEFT || key == SDLK_RIGHT || key == SDLK_UP || key == SDLK_DOWN))
-                // In a text field the arrows move the caret; elsewhere they tilt the phone.
+                // In a text field the arrows move the caret; on a screen that scrolls Up and Down
+                // scroll it; elsewhere they tilt the phone.
                 engine.QueueKey(key == SDLK_LEFT    ? platform::Key::Left
                                 : key == SDLK_RIGHT ? platform::Key::Right
                                 : key == SDLK_UP    ? platform::Key::Up

@@ -48,11 +48,13 @@ void Collect(platform::GameObject& object, float opacity, const std::string& par
 std::vector<std::string> ClippedTexts()
 {
     std::vector<Shown> shown;
-    float overflow = 0;
+    float overflow = 0, scrolled = 0;
     platform::Engine::Get().ForEachRoot([&](platform::GameObject& root) {
         Collect(root, 1.0f, "", shown);
-        if (const auto* flow = root.GetComponent<kit::TextFlow>(); flow && root.ActiveSelf())
+        if (const auto* flow = root.GetComponent<kit::TextFlow>(); flow && root.ActiveSelf()) {
             overflow = std::max(overflow, flow->Overflow());
+            scrolled = std::max(scrolled, flow->Scrolled());
+        }
     });
     struct Box {
         float left, right, bottom, top;
@@ -92,8 +94,9 @@ std::vector<std::string> ClippedTexts()
         while (root->Parent())
             root = root->Parent();
         const Box screen = boxOf(root->WorldRect());
-        if (ink.left < screen.left - kSlack || ink.right > screen.right + kSlack || ink.top > screen.top + kSlack ||
-            (overflow <= 0 && ink.bottom < screen.bottom - kSlack))
+        // Past the bottom (or, scrolled, the top) is only scrolled out of sight.
+        if (ink.left < screen.left - kSlack || ink.right > screen.right + kSlack ||
+            (scrolled <= 0 && ink.top > screen.top + kSlack) || (overflow <= 0 && ink.bottom < screen.bottom - kSlack))
             clipped.push_back(s.path + ": its text runs past the screen's edge");
         // The panel it is drawn on (a card, a button): the letters stay on it.
         for (const platform::GameObject* up = s.object; up; up = up->Parent()) {

@@ -119,9 +119,9 @@ void TextFlow::Refresh()
     }
 }
 
-void TextFlow::ScrollBy(float dy)
+void TextFlow::ScrollTo(float at)
 {
-    const float scrolled = std::clamp(m_scrolled + dy, 0.0f, m_overflow);
+    const float scrolled = std::clamp(at, 0.0f, m_overflow);
     if (scrolled == m_scrolled)
         return;
     m_scrolled = scrolled;

@@ -3,7 +3,8 @@
 // overlaps it across) moves down by as much, keeping the gaps the builder left, so pieces are
 // laid out top to bottom from measured heights. A word wider than its box (it cannot wrap) is
 // drawn smaller until it fits. A full-screen layer (a dialog's shade, a game
-// panel) is a column of its own. A column taller than the canvas scrolls with a finger. On a
+// panel) is a column of its own. A column taller than the canvas scrolls (a finger, the wheel, the
+// keys, Tab; see Scrollable). On a
 // tall phone the room the anchors opened between two pieces (kit::PinnedEdges) is taken first.
 //
 // Pieces start where their builder put them, and grow by what the text size adds to their texts:
@@ -18,11 +19,12 @@
 
 #include "platform/engine/Component.h"
 #include "platform/engine/GameObject.h"
+#include "platform/engine/Scrollable.h"
 #include "platform/engine/Types.h"
 
 namespace velquin::kit {
 
-class TextFlow : public platform::Component {
+class TextFlow : public platform::Scrollable {
 public:
     /// Follows a finger's drag, and flows at the end of every frame from the first on.
     void Update() override;
@@ -34,8 +36,10 @@ public:
     float Overflow() const { return m_overflow; }
     /// How far the columns are scrolled up, 0 to Overflow().
     float Scrolled() const { return m_scrolled; }
-    /// Scrolls by `dy` canvas pixels (up is positive), within 0 and Overflow().
-    void ScrollBy(float dy);
+    float ScrollRange() const override { return m_overflow; }
+    float ScrollPosition() const override { return m_scrolled; }
+    /// Scrolls to `at` canvas pixels up, within 0 and Overflow().
+    void ScrollTo(float at) override;
 
 private:
     struct Placed {

@@ -272,10 +272,12 @@ std::vector<std::string> ScreenLook::SmallTargets()
 std::vector<std::string> ScreenLook::OffCanvas()
 {
     std::vector<std::string> cut;
-    bool scrolls = false;
+    bool scrolls = false, scrolled = false;
     platform::Engine::Get().ForEachRoot([&](platform::GameObject& root) {
-        if (const auto* flow = root.GetComponent<kit::TextFlow>(); flow && root.ActiveSelf())
+        if (const auto* flow = root.GetComponent<kit::TextFlow>(); flow && root.ActiveSelf()) {
             scrolls = scrolls || flow->Overflow() > 0;
+            scrolled = scrolled || flow->Scrolled() > 0;
+        }
     });
     std::function<void(platform::GameObject&, const std::string&)> visit = [&](platform::GameObject& object,
                                                                                const std::string& parent) {
@@ -295,7 +297,8 @@ std::vector<std::string> ScreenLook::OffCanvas()
                                     -canvas.x / 2 - (rect.centre.x - rect.size.x / 2), rect.centre.x + rect.size.x / 2 - canvas.x / 2 };
             const char* edges[4] = { "top", "bottom", "left", "right" };
             for (int i = 0; i < 4; ++i)
-                if (past[i] > 1 && !(i == 1 && scrolls)) // what a finger scrolls up is not cut off
+                // What is scrolled out of sight, below or (scrolled) above, is not cut off.
+                if (past[i] > 1 && !(i == 1 && scrolls) && !(i == 0 && scrolled))
                     cut.push_back(path + " past the " + edges[i] + " edge by " + std::to_string(static_cast<int>(past[i])) + " px");
         }
         for (const auto& child : object.Children())

@@ -33,6 +33,8 @@ public:
     virtual void OnText(const std::string& /*text*/) { }
     /// A key pressed while it has the focus.
     virtual void OnKey(Key /*key*/) { }
+    /// Whether it works `key` while focused; a scroll key it does not take scrolls instead.
+    virtual bool TakesKey(Key key) const { return key == Key::Enter; }
 
 protected:
     /// Interactable, enabled and shown: a finger can work it now.

@@ -117,6 +117,11 @@ public:
     void QueueText(std::string text);
     using Key = platform::Key;
     void QueueKey(Key key);
+    /// The mouse wheel turned by `notches` (above 0: away from the user, showing what is above)
+    /// with the pointer at `at`: scrolls the innermost scrollable there that can move so.
+    void QueueWheel(Vec2 at, float notches);
+    /// Whether a shown scrollable has more to show (then Up and Down scroll where no field takes them).
+    bool Scrolls() const;
     /// What the back key does while `owner` lives (the screen's way back); a later call replaces it.
     void SetBackAction(GameObject& owner, std::function<void()> action);
     /// The back action's owner and action as last set, so an overlay can put them back.
@@ -226,8 +231,12 @@ private:
     void Activate(GameObject& object, std::optional<Vec2> point);
     /// The control that has the text focus while it is shown, or nullptr.
     Control* FocusedControl() const;
-    /// Moves the focus `step` places along FocusOrder (wrapping).
+    /// Moves the focus `step` places along FocusOrder (wrapping), into and through a list's
+    /// rows scrolled out of sight, and scrolls the focused control into view.
     void MoveFocus(int step);
+    void RouteWheel(Vec2 at, float notches);
+    /// Scrolls for a scroll key that no focused control takes; false for any other key.
+    bool ScrollByKey(Key key);
     static void ResetInput();
 
     double m_time { 0 };

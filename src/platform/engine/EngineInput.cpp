@@ -8,6 +8,7 @@
 #include "platform/engine/Control.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/EngineRecords.h"
+#include "platform/engine/Scrollable.h"
 #include "platform/engine/Widgets.h"
 
 namespace velquin::platform {
@@ -34,6 +35,31 @@ Vec3& Acceleration()
 }
 
 Control* ControlOf(const GameObject& object) { return object.GetComponent<Control>(); }
+
+/// The shown scrollables, parents before their children.
+template <class Fn>
+void ForEachScrollable(const Engine& engine, Fn&& fn)
+{
+    std::function<void(GameObject&)> visit = [&](GameObject& object) {
+        if (!object.ActiveSelf() || object.IsDestroyed())
+            return;
+        if (auto* scrollable = object.GetComponent<Scrollable>(); scrollable && scrollable->Enabled())
+            fn(*scrollable);
+        for (const auto& child : object.Children())
+            visit(*child);
+    };
+    engine.ForEachRoot([&](GameObject& root) { visit(root); });
+}
+
+/// The scrollables that hold `object`, innermost first.
+std::vector<Scrollable*> ScrollablesHolding(GameObject& object)
+{
+    std::vector<Scrollable*> holding;
+    for (GameObject* at = object.Parent(); at; at = at->Parent())
+        if (auto* scrollable = at->GetComponent<Scrollable>(); scrollable && scrollable->Enabled())
+            holding.push_back(scrollable);
+    return holding;
+}
 
 bool BlocksTouches(const GameObject& object)
 {
@@ -107,8 +133,13 @@ void Engine::RunInput()
                 MoveFocus(event.key == Key::Tab ? 1 : -1);
                 break;
             }
-            if (Control* focused = FocusedControl())
+            if (Control* focused = FocusedControl(); focused && focused->TakesKey(event.key))
                 focused->OnKey(event.key);
+            else if (!ScrollByKey(event.key) && focused)
+                focused->OnKey(event.key);
+            break;
+        case InputEvent::Type::Wheel:
+            RouteWheel(event.touch.position, event.notches);
             break;
         }
     }
@@ -186,18 +217,99 @@ std::vector<GameObject*> Engine::FocusOrder() const
 
 void Engine::MoveFocus(int step)
 {
-    const auto order = FocusOrder();
-    if (order.empty())
-        return;
     GameObject* focused = m_focused.Get();
-    const auto at = std::find(order.begin(), order.end(), focused);
-    std::ptrdiff_t index;
-    if (at == order.end())
-        index = step > 0 ? 0 : static_cast<std::ptrdiff_t>(order.size()) - 1;
-    else
-        index = ((at - order.begin()) + step + static_cast<std::ptrdiff_t>(order.size())) %
-                static_cast<std::ptrdiff_t>(order.size());
-    m_focused = order[static_cast<std::size_t>(index)]->GetRef();
+    GameObject* next = nullptr;
+    // Within a list, on to its next row even when that is scrolled out of sight.
+    if (focused && !focused->IsDestroyed())
+        for (Scrollable* list : ScrollablesHolding(*focused))
+            if ((next = list->FocusStep(focused, step)))
+                break;
+    if (!next) {
+        const auto order = FocusOrder();
+        if (order.empty())
+            return;
+        const auto at = std::find(order.begin(), order.end(), focused);
+        std::ptrdiff_t index;
+        if (at == order.end())
+            index = step > 0 ? 0 : static_cast<std::ptrdiff_t>(order.size()) - 1;
+        else
+            index = ((at - order.begin()) + step + static_cast<std::ptrdiff_t>(order.size())) %
+                    static_cast<std::ptrdiff_t>(order.size());
+        next = order[static_cast<std::size_t>(index)];
+        // Coming into a list: at its first row going forward, at its last going back.
+        const auto before = focused && !focused->IsDestroyed() ? ScrollablesHolding(*focused) : std::vector<Scrollable*> {};
+        for (Scrollable* list : ScrollablesHolding(*next))
+            if (std::find(before.begin(), before.end(), list) == before.end())
+                if (GameObject* entry = list->FocusStep(nullptr, step)) {
+                    next = entry;
+                    break;
+                }
+    }
+    m_focused = next->GetRef();
+    // Each scrollable that holds it, the innermost first, so that the outer ones see where the
+    // inner ones put it.
+    for (Scrollable* scrollable : ScrollablesHolding(*next))
+        scrollable->Reveal(next->WorldRect());
+}
+
+void Engine::RouteWheel(Vec2 at, float notches)
+{
+    const float by = -notches * kScrollLine;
+    Scrollable* target = nullptr;
+    // The last one there in tree order is the innermost (or the one in front).
+    ForEachScrollable(*this, [&](Scrollable& scrollable) {
+        if (scrollable.Viewport().Contains(at) && scrollable.CanScroll(by))
+            target = &scrollable;
+    });
+    if (target)
+        target->ScrollBy(by);
+}
+
+bool Engine::ScrollByKey(Key key)
+{
+    if (key != Key::Up && key != Key::Down && key != Key::PageUp && key != Key::PageDown && key != Key::Home &&
+        key != Key::End)
+        return false;
+    const float direction = key == Key::Up || key == Key::PageUp || key == Key::Home ? -1.0f : 1.0f;
+    // The one that holds the focus, else the first (outermost) that can move so.
+    Scrollable* target = nullptr;
+    if (GameObject* focused = m_focused.Get(); focused && !focused->IsDestroyed())
+        for (Scrollable* scrollable : ScrollablesHolding(*focused))
+            if (scrollable->CanScroll(direction)) {
+                target = scrollable;
+                break;
+            }
+    if (!target)
+        ForEachScrollable(*this, [&](Scrollable& scrollable) {
+            if (!target && scrollable.CanScroll(direction))
+                target = &scrollable;
+        });
+    if (!target)
+        return false;
+    switch (key) {
+    case Key::Home:
+        target->ScrollTo(0);
+        break;
+    case Key::End:
+        target->ScrollTo(target->ScrollRange());
+        break;
+    case Key::PageUp:
+    case Key::PageDown:
+        // A page less a line, so that the line last seen stays in sight.
+        target->ScrollBy(direction * std::max(kScrollLine, target->Viewport().size.y - kScrollLine));
+        break;
+    default:
+        target->ScrollBy(direction * kScrollLine);
+        break;
+    }
+    return true;
+}
+
+bool Engine::Scrolls() const
+{
+    bool any = false;
+    ForEachScrollable(*this, [&](Scrollable& scrollable) { any = any || scrollable.ScrollRange() > 0.5f; });
+    return any;
 }
 
 Control* Engine::FocusedControl() const
@@ -234,6 +346,15 @@ void Engine::SetBackAction(GameObject& owner, std::function<void()> action)
 {
     m_backOwner = owner.GetRef();
     m_backAction = std::move(action);
+}
+
+void Engine::QueueWheel(Vec2 at, float notches)
+{
+    InputEvent event;
+    event.type = InputEvent::Type::Wheel;
+    event.touch.position = at;
+    event.notches = notches;
+    m_inputQueue.push_back(std::move(event));
 }
 
 void Engine::QueueKey(Key key)

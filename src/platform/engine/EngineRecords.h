@@ -53,8 +53,10 @@ struct Engine::InputEvent {
     enum class Type { Touch,
                       Click,
                       Text,
-                      Key } type { Type::Touch };
-    Touch touch {};
+                      Key,
+                      Wheel } type { Type::Touch };
+    Touch touch {}; ///< a wheel's place is the touch's position
+    float notches { 0 };
     std::weak_ptr<GameObject> target;
     std::string text;
     Key key { Key::Enter };

@@ -17,7 +17,8 @@ enum class TouchPhase { Began,
 
 /// A key: Backspace, Enter and the arrows, Home and End edit the focused text input (Enter
 /// presses a focused button); Tab and BackTab (Shift+Tab) move the focus through the screen's
-/// fields and buttons; Back is the Escape key on the desktop, the back key on Android.
+/// fields and buttons; Back is the Escape key on the desktop, the back key on Android. Page Up and
+/// Down, and Up, Down, Home and End that no focused field takes, scroll (Scrollable).
 enum class Key { Backspace,
                  Enter,
                  Back,
@@ -28,7 +29,9 @@ enum class Key { Backspace,
                  Up,
                  Down,
                  Home,
-                 End };
+                 End,
+                 PageUp,
+                 PageDown };
 
 struct Touch {
     int id { 0 };

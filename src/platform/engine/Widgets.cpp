@@ -159,6 +159,20 @@ void TextInput::OnText(const std::string& typed)
     Insert(piece);
 }
 
+bool TextInput::TakesKey(Key key) const
+{
+    switch (key) {
+    case Key::Up:
+    case Key::Down:
+        return multiLine;
+    case Key::PageUp:
+    case Key::PageDown:
+        return false;
+    default:
+        return true;
+    }
+}
+
 void TextInput::OnKey(Key key)
 {
     if (!interactable)
@@ -326,15 +340,63 @@ void Slider::SetValue(float v)
 
 void ScrollList::Arrange()
 {
-    const Layout& own = Object().GetLayout();
-    float top = own.size.y / 2 + offset;
-    for (const auto& child : Object().Children()) {
-        if (!child->ActiveSelf())
+    const float height = Object().GetLayout().size.y;
+    m_content = 0;
+    std::size_t count = 0;
+    for (const auto& row : rows)
+        if (const GameObject* object = row.Get()) {
+            m_content += object->GetLayout().size.y;
+            ++count;
+        }
+    if (count > 1)
+        m_content += spacing * static_cast<float>(count - 1);
+    offset = std::clamp(offset, 0.0f, ScrollRange());
+    float top = height / 2 + offset;
+    for (const auto& row : rows) {
+        GameObject* object = row.Get();
+        if (!object)
             continue;
-        Layout& layout = child->GetLayout();
+        Layout& layout = object->GetLayout();
         layout.position.y = top - layout.size.y / 2;
         top -= layout.size.y + spacing;
+        const bool inside = layout.position.y + layout.size.y / 2 <= height / 2 + 0.5f &&
+                            layout.position.y - layout.size.y / 2 >= -height / 2 - 0.5f;
+        if (object->ActiveSelf() != inside)
+            object->SetActive(inside);
     }
+}
+
+float ScrollList::ScrollRange() const { return std::max(0.0f, m_content - Object().GetLayout().size.y); }
+
+void ScrollList::ScrollTo(float at)
+{
+    offset = at;
+    Arrange();
+}
+
+GameObject* ScrollList::FocusStep(GameObject* from, int step)
+{
+    std::vector<GameObject*> usable;
+    for (const auto& row : rows)
+        if (GameObject* object = row.Get()) {
+            const auto* control = object->GetComponent<Control>();
+            if (control && control->interactable && control->Enabled())
+                usable.push_back(object);
+        }
+    if (usable.empty() || step == 0)
+        return nullptr;
+    std::ptrdiff_t index;
+    if (!from) {
+        index = step > 0 ? 0 : static_cast<std::ptrdiff_t>(usable.size()) - 1;
+    } else {
+        const auto at = std::find(usable.begin(), usable.end(), from);
+        if (at == usable.end())
+            return nullptr;
+        index = (at - usable.begin()) + step;
+        if (index < 0 || index >= static_cast<std::ptrdiff_t>(usable.size()))
+            return nullptr; // past either end: on to the controls around the list
+    }
+    return usable[static_cast<std::size_t>(index)]; // the engine scrolls it into view
 }
 
 void SetLabelText(const ObjectRef& object, const std::string& text)

@@ -12,6 +12,7 @@
 #include "platform/engine/Component.h"
 #include "platform/engine/Control.h"
 #include "platform/engine/GameObject.h"
+#include "platform/engine/Scrollable.h"
 #include "platform/engine/TextMarks.h"
 #include "platform/engine/TextMeasure.h"
 #include "platform/engine/Types.h"
@@ -170,6 +171,8 @@ public:
     /// a text area) move it; Enter ends the edit (onEndEdit) and presses the submit button, or
     /// in a text area inserts a line break.
     void OnKey(Key key) override;
+    /// Every editing key; Up and Down only in a text area, the page keys never.
+    bool TakesKey(Key key) const override;
     /// A text area's height follows its lines (never below its height as built), its top edge
     /// staying where it is.
     void Update() override;
@@ -212,13 +215,27 @@ public:
     bool FollowsFinger() const override { return true; }
 };
 
-/// A vertical list whose children scroll; `offset` moves them up, in pixels.
-class ScrollList : public Component {
+/// A vertical list of rows that scrolls; `offset` moves them up, in pixels. A row outside the
+/// list's area is hidden (nothing clips it), and Tab still reaches it, scrolling it into view.
+class ScrollList : public Scrollable {
 public:
     float offset { 0 };
     float spacing { 16 };
-    /// Lays the shown children out top to bottom, from the top of this object.
+    /// The rows in order, each one of the list's children; children left out are not touched.
+    std::vector<ObjectRef> rows;
+
+    /// Keeps `offset` within range, lays the rows out top to bottom from the list's top, and
+    /// shows those inside its area.
     void Arrange();
+    /// The rows' height with the spacing between them, as of the last Arrange.
+    float Content() const { return m_content; }
+    float ScrollRange() const override;
+    float ScrollPosition() const override { return offset; }
+    void ScrollTo(float at) override;
+    GameObject* FocusStep(GameObject* from, int step) override;
+
+private:
+    float m_content { 0 };
 };
 
 } // namespace velquin::platform
