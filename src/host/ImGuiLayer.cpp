@@ -64,10 +64,11 @@ bool ImGuiLayer::Open(SDL_Window* window, const Renderer& renderer)
     io.ConfigFlags |= ImGuiConfigFlags_NoMouseCursorChange;
     UpdateDisplaySize();
     std::error_code ec;
-    // Rasterised at twice the overlays' size: a phone's wide screen draws them larger, and
-    // glyphs scaled down stay sharp where glyphs scaled up would blur.
+    // Rasterised at twice the overlays' size (and the text size's): a phone's wide screen draws
+    // them larger, and glyphs scaled down stay sharp where glyphs scaled up would blur.
     if (!std::filesystem::exists(kFont, ec) ||
-        !io.Fonts->AddFontFromFileTTF(kFont, 2.0f * static_cast<float>(platform::ImmediateGui::kDefaultFontSize)))
+        !io.Fonts->AddFontFromFileTTF(kFont, 2.0f * static_cast<float>(platform::ImmediateGui::kDefaultFontSize) *
+                                                 platform::ImmediateGui::TextScale()))
         io.Fonts->AddFontDefault();
     ApplyStyle();
     return MakeFontTexture();

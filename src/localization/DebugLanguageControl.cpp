@@ -4,6 +4,8 @@
 #include <string>
 
 #include "localization/LocalizationManager.h"
+#include "platform/app/App.h"
+#include "platform/app/Display.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/GameObject.h"
 #include "platform/store/Resources.h"
@@ -14,8 +16,9 @@ using platform::SystemLanguage;
 
 namespace {
 
-constexpr float kStripX = -330;
-constexpr float kStripY = -925;
+// At a text scale of 1, in the canvas's bottom left corner.
+constexpr float kStripMargin = 20;
+constexpr float kStripBottom = 3;
 constexpr float kStripWidth = 380;
 constexpr float kStripHeight = 64;
 constexpr platform::Color kStripColor = platform::Color::Rgb(33, 33, 33, 0.85f);
@@ -73,31 +76,42 @@ void DebugLanguageControl::StepDebugLanguage(int steps)
 
 void DebugLanguageControl::BuildStrip()
 {
+    // The strip grows with the adult's text size, as the screens' texts do, up to the canvas's width.
+    const float scale = std::clamp(platform::App().accessibility.fontScale, platform::AccessibilityFacts::kMinFontScale,
+                                   platform::AccessibilityFacts::kMaxFontScale);
+    const platform::Vec2 canvas = platform::Display::Canvas();
+    const float width = std::min(kStripWidth * scale, canvas.x - 2 * kStripMargin);
+    const float height = kStripHeight * scale;
+    const float arrow = 64 * scale;
     auto& engine = platform::Engine::Get();
-    platform::GameObject& strip = Place(engine.CreateObject("DebugLanguagePanel"), kStripX, kStripY, kStripWidth,
-                                        kStripHeight);
-    strip.AddComponent<platform::Panel>(kStripColor, 16);
+    platform::GameObject& strip =
+        Place(engine.CreateObject("DebugLanguagePanel"), -canvas.x / 2 + kStripMargin + width / 2,
+              -canvas.y / 2 + kStripBottom + height / 2, width, height);
+    strip.AddComponent<platform::Panel>(kStripColor, 16 * scale);
     m_strip = strip.GetRef();
 
     const auto self = GetRef<DebugLanguageControl>();
     auto addArrow = [&](const char* handler, const char* glyph, float x, int steps) {
-        platform::GameObject& arrow = Place(strip.CreateChild(handler), x, 0, 64, kStripHeight - 8);
-        arrow.AddComponent<platform::Panel>(platform::Color::Rgb(66, 66, 66), 12);
-        arrow.AddComponent<platform::Button>().onClick.Add(handler, [self, steps] {
+        platform::GameObject& arrowButton = Place(strip.CreateChild(handler), x, 0, arrow, height - 8 * scale);
+        arrowButton.AddComponent<platform::Panel>(platform::Color::Rgb(66, 66, 66), 12 * scale);
+        arrowButton.AddComponent<platform::Button>().onClick.Add(handler, [self, steps] {
             if (DebugLanguageControl* control = self.Get())
                 control->StepDebugLanguage(steps);
         });
-        auto& label = Place(arrow.CreateChild("Text"), 0, 0, 64, kStripHeight - 8).AddComponent<platform::Label>(glyph, 36);
+        auto& label = Place(arrowButton.CreateChild("Text"), 0, 0, arrow, height - 8 * scale)
+                          .AddComponent<platform::Label>(glyph, 36 * scale);
         label.color = kTextColor;
         label.bold = true;
     };
-    addArrow("PreviousDebugLanguage", "<", -kStripWidth / 2 + 36, -1);
-    addArrow("NextDebugLanguage", ">", kStripWidth / 2 - 36, 1);
+    addArrow("PreviousDebugLanguage", "<", -width / 2 + 4 * scale + arrow / 2, -1);
+    addArrow("NextDebugLanguage", ">", width / 2 - 4 * scale - arrow / 2, 1);
 
-    auto& text = Place(strip.CreateChild("debugLanguageText"), 0, 0, kStripWidth - 150, kStripHeight)
-                     .AddComponent<platform::Label>("", 30);
+    // A long name ("ChineseTraditional") is drawn smaller rather than past the arrows.
+    auto& text = Place(strip.CreateChild("debugLanguageText"), 0, 0, width - 2 * arrow - 22 * scale, height)
+                     .AddComponent<platform::Label>("", 30 * scale);
     text.color = kTextColor;
     text.wrap = false;
+    text.bestFit = true;
     debugLanguageText = text.GetRef<platform::Label>();
 }
 

@@ -97,6 +97,34 @@ TEST(DebugLanguageControlTest, InTheEditorTheDeveloperSwitchesTheLanguageFromThe
     EXPECT_NE(t.Find("DebugLanguagePanel"), nullptr);
 }
 
+TEST(DebugLanguageControlTest, TheStripGrowsWithTheTextSizeInTheCanvasCorner)
+{
+    for (const float scale : { 1.0f, 1.5f, 2.0f }) {
+        SCOPED_TRACE(scale);
+        EditorRig rig(true);
+        auto& t = rig.t;
+        t.app().accessibility.fontScale = scale;
+        ASSERT_TRUE(FramesUntil([&] { return rig.store->GetIsReady(); }));
+        t.Frame();
+        const platform::Rect strip = t.Get("DebugLanguagePanel").WorldRect();
+        EXPECT_FLOAT_EQ(strip.size.y, 64 * scale);
+        EXPECT_FLOAT_EQ(strip.centre.x - strip.size.x / 2, -540 + 20); // its left edge and bottom stay
+        EXPECT_FLOAT_EQ(strip.centre.y - strip.size.y / 2, -960 + 3);
+        EXPECT_LE(strip.centre.x + strip.size.x / 2, 540 - 20);
+        const auto* name = t.Get("DebugLanguagePanel/debugLanguageText").GetComponent<platform::Label>();
+        EXPECT_FLOAT_EQ(name->fontSize, 30 * scale);
+        EXPECT_TRUE(name->bestFit); // a long name is drawn smaller, not past the arrows
+        for (const char* arrow : { "PreviousDebugLanguage", "NextDebugLanguage" }) {
+            const platform::Rect r = t.Get(std::string("DebugLanguagePanel/") + arrow).WorldRect();
+            EXPECT_FLOAT_EQ(r.size.x, 64 * scale) << arrow;
+            EXPECT_GE(r.centre.x - r.size.x / 2, strip.centre.x - strip.size.x / 2) << arrow;
+            EXPECT_LE(r.centre.x + r.size.x / 2, strip.centre.x + strip.size.x / 2) << arrow;
+        }
+        ASSERT_TRUE(t.Click("DebugLanguagePanel/NextDebugLanguage"));
+        EXPECT_EQ(rig.store->debugLanguage, SystemLanguage::French);
+    }
+}
+
 TEST(DebugLanguageControlTest, OutsideTheEditorTheLanguageIsFixedAndNoStripIsShown)
 {
     EditorRig rig(false);

@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/app/App.h"
 #include "platform/engine/Component.h"
 #include "platform/engine/StaticReset.h"
 
@@ -33,6 +34,7 @@ struct GuiState {
     // unchanged overlay does not allocate.
     std::vector<Drawn> drawn;
     std::size_t drawnCount { 0 };
+    float fontScale { 1 }; ///< the window's font scale SetFontSize set last
 };
 
 GuiState& State()
@@ -136,12 +138,19 @@ int ImmediateGui::ScreenWidth() { return ImGui::GetCurrentContext() ? static_cas
 
 int ImmediateGui::ScreenHeight() { return ImGui::GetCurrentContext() ? static_cast<int>(ImGui::GetIO().DisplaySize.y) : 0; }
 
+float ImmediateGui::TextScale()
+{
+    return std::clamp(App().accessibility.fontScale, AccessibilityFacts::kMinFontScale, AccessibilityFacts::kMaxFontScale);
+}
+
 void ImmediateGui::SetFontSize(int pixels)
 {
     const ImFont* font = ImGui::GetFont();
     const float density = std::max(1.0f, static_cast<float>(ScreenWidth()) / 720.0f);
-    if (pixels > 0 && font && font->FontSize > 0)
-        ImGui::SetWindowFontScale(static_cast<float>(pixels) * density / font->FontSize);
+    if (pixels > 0 && font && font->FontSize > 0) {
+        State().fontScale = static_cast<float>(pixels) * density * TextScale() / font->FontSize;
+        ImGui::SetWindowFontScale(State().fontScale);
+    }
 }
 
 float ImmediateGui::TextWidth(std::string_view text)
@@ -156,7 +165,15 @@ bool ImmediateGui::Button(const GuiRect& rect, std::string_view label)
     const Drawn& d = Record(rect, label, true);
     ImGui::SetCursorScreenPos(ImVec2(rect.x, rect.y));
     ImGui::PushID(PlaceId(rect));
+    // A label wider than its button (a larger text size in a narrow column) is drawn smaller.
+    const float room = rect.width - 2 * ImGui::GetStyle().FramePadding.x;
+    const float width = TextWidth(d.text);
+    const float scale = State().fontScale;
+    if (width > room && room > 0)
+        ImGui::SetWindowFontScale(scale * room / width);
     const bool clicked = ImGui::Button(d.text.c_str(), ImVec2(rect.width, rect.height));
+    if (width > room && room > 0)
+        ImGui::SetWindowFontScale(scale);
     ImGui::PopID();
     return clicked;
 }

@@ -53,8 +53,11 @@ public:
     static int ScreenHeight();
     /// The font size of the widgets drawn after it, in pixels of a 720-pixel-wide screen: a
     /// wider screen (a phone's 1080) draws it larger in proportion, so that it reads at the same
-    /// size on the glass of the phone.
+    /// size on the glass of the phone, and the adult's text size (TextScale) larger again. A
+    /// button's label wider than the button is drawn smaller until it fits.
     static void SetFontSize(int pixels);
+    /// The adult's text size (App().accessibility.fontScale, 1 to 2), which overlays follow.
+    static float TextScale();
     /// The width of `text` in the font size set last, in screen pixels.
     static float TextWidth(std::string_view text);
     /// A button labelled `label` filling `rect`; true in the frame it was clicked.
