@@ -7,6 +7,7 @@
 
 #include "foundation/Shared.h"
 #include "localization/LocalizationManager.h"
+#include "platform/app/Display.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/GameObject.h"
 #include "platform/engine/Widgets.h"
@@ -71,12 +72,12 @@ void HostMedia::FlashEdge()
     platform::GameObject* cue = engine.FindAny(kCueName);
     if (!cue) {
         cue = &engine.CreateObject(kCueName);
-        cue->GetLayout().size = m_config.canvas;
         auto& ring = cue->AddComponent<platform::Panel>(platform::Color { 0, 0, 0, 0 });
         ring.border = Theme::Accent;
         ring.borderWidth = kCueWidth;
         ring.blocksTouches = false;
     }
+    cue->GetLayout().size = platform::Display::Canvas(); // the window may have changed shape
     cue->SetActive(true);
     cue->SetOpacity(1);
     engine.FadeOut(*cue, kCueSeconds);
@@ -121,7 +122,7 @@ void HostMedia::PlayFullScreenMovie(const std::string& path, platform::Color bac
     clip.play.subtitles = CaptionsFor(file, std::string(platform::SystemLanguageName(LocalizationManager::GetActiveLanguage())));
     if (!clip.play.subtitles.empty())
         Shared::AlwaysTrace("Video: captions " + clip.play.subtitles.filename().string());
-    clip.canvas = m_config.canvas;
+    clip.canvas = platform::Display::Canvas();
     auto& root = platform::Engine::Get().CreateObject("VideoPlayer");
     m_player = root.AddComponent<VideoPlayer>(m_renderer, std::move(clip)).GetRef<VideoPlayer>();
 }

@@ -22,9 +22,8 @@ class HostMedia : public platform::Media {
 public:
     struct Config {
         std::filesystem::path videoFolder; ///< resources/Video
-        platform::Vec2 canvas { 1080, 1920 };
-        bool audio { true };  ///< false headless: videos play without audio output
-        bool muted { false }; ///< the phone is silenced: videos start muted
+        bool audio { true };               ///< false headless: videos play without audio output
+        bool muted { false };              ///< the phone is silenced: videos start muted
     };
 
     HostMedia(Renderer& renderer, Config config);

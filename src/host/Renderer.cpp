@@ -231,6 +231,16 @@ SDL_Renderer* Renderer::SdlRenderer() const { return m_compositor ? m_compositor
 
 std::uint64_t Renderer::SdlGeneration() const { return m_compositor ? m_compositor->Generation() : 0; }
 
+void Renderer::SetCanvas(int width, int height)
+{
+    if (width <= 0 || height <= 0 || (width == m_config.canvasWidth && height == m_config.canvasHeight))
+        return;
+    m_config.canvasWidth = width;
+    m_config.canvasHeight = height;
+    m_hasPicture = false;
+    UpdateView();
+}
+
 void Renderer::UpdateView()
 {
     int ow = 0, oh = 0;

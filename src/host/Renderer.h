@@ -92,6 +92,9 @@ public:
     /// Changes when SDL's renderer is made again (a resized window on the app's canvas): the
     /// textures made on the last one are gone and must be made again.
     std::uint64_t SdlGeneration() const;
+    /// Lays the screens out on a canvas of `width` x `height` from the next Draw on (the window
+    /// changed shape); the whole canvas is drawn again.
+    void SetCanvas(int width, int height);
     /// Window pixels per canvas pixel, as of the last Draw.
     float Scale() const { return m_scale; }
     /// Images whose sprite is `sprite` draw `texture` (owned by the caller) until withdrawn.

@@ -180,6 +180,7 @@ std::optional<std::string> UiScript::ParseLine(std::string_view line, Command& c
         { "touch-move", Kind::TouchMove },
         { "touch-up", Kind::TouchUp },
         { "wheel", Kind::Wheel },
+        { "window-size", Kind::WindowSize },
         { "tilt", Kind::Tilt },
         { "back", Kind::Back },
         { "screenshot", Kind::Screenshot },
@@ -293,6 +294,11 @@ std::optional<std::string> UiScript::ParseLine(std::string_view line, Command& c
     case Kind::TouchDown:
     case Kind::TouchMove:
         error = numbers(2);
+        break;
+    case Kind::WindowSize:
+        error = numbers(2);
+        if (!error && (c.number[0] < 1 || c.number[1] < 1 || c.number[0] > 8192 || c.number[1] > 8192))
+            error = "window-size needs a width and a height of 1 to 8192 pixels";
         break;
     case Kind::Wheel:
     case Kind::Tilt:
@@ -592,6 +598,16 @@ bool UiScript::Execute(Engine& engine, const Command& c)
         engine.QueueTouch(touch);
         return false;
     }
+    case Kind::WindowSize:
+        if (!m_hooks.resizeWindow) {
+            Fail(c, "no window to resize");
+            return false;
+        }
+        if (auto error = m_hooks.resizeWindow(static_cast<int>(c.number[0]), static_cast<int>(c.number[1]))) {
+            Fail(c, *error);
+            return false;
+        }
+        return false;
     case Kind::Wheel:
         engine.QueueWheel({ static_cast<float>(c.number[0]), static_cast<float>(c.number[1]) },
                           static_cast<float>(c.number[2]));

@@ -53,6 +53,9 @@ public:
         std::function<void(const std::string& file)> screenshot;
         /// The name of the video whose picture is shown, or empty. Without it, no video is ever shown.
         std::function<std::string()> shownVideo;
+        /// Resizes the window to `width` x `height` pixels; an error when there is no window to
+        /// resize. Without it, window-size fails.
+        std::function<std::optional<std::string>(int width, int height)> resizeWindow;
     };
 
     /// Parses a script; on a malformed line returns "line N: ..." and keeps nothing.
@@ -82,6 +85,7 @@ private:
         TouchMove,
         TouchUp,
         Wheel,
+        WindowSize,
         Tilt,
         Back,
         Screenshot,

@@ -12,6 +12,7 @@
 #include <fstream>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -54,6 +55,7 @@
 #include "reporting/ReportResender.h"
 #include "reporting/StoredReports.h"
 #include "screens/RegisterScreens.h"
+#include "screens/ScreenKit.h"
 
 namespace {
 
@@ -173,6 +175,8 @@ private:
     void WaitForNextFrame(double seconds, const std::vector<int>& fds, bool endEarly);
     void Touch(int id, platform::Vec2 at, platform::TouchPhase phase);
     void ToggleDebugOverlay();
+    /// Lays the shown screen out again on the canvas of the window's new shape, when it changed.
+    void FollowWindowShape();
     /// Draws the screen and its overlays, and saves the screenshots asked for of this picture.
     void DrawAndSaveShots(const platform::Engine& engine);
 
@@ -290,6 +294,24 @@ void Host::DrawAndSaveShots(const platform::Engine& engine)
     m_pendingShots.clear();
 }
 
+void Host::FollowWindowShape()
+{
+    // A headless window is the canvas and never changes shape.
+    if (m_headless)
+        return;
+    int w = 0, h = 0;
+    SDL_GetWindowSizeInPixels(m_renderer.Window(), &w, &h);
+    const platform::Vec2 before = platform::Display::Canvas();
+    platform::Display::SetScreenSize(w, h);
+    const platform::Vec2 canvas = platform::Display::Canvas();
+    if (canvas.x == before.x && canvas.y == before.y)
+        return;
+    m_renderer.SetCanvas(static_cast<int>(canvas.x), static_cast<int>(canvas.y));
+    kit::FollowCanvas();
+    Shared::AlwaysTrace("Window: the canvas follows its new shape, " + std::to_string(static_cast<int>(canvas.x)) + "x" +
+                        std::to_string(static_cast<int>(canvas.y)));
+}
+
 void Host::ToggleDebugOverlay()
 {
     // The simulator rides with the link's persistent handler; a screen opened first without one
@@ -312,6 +334,8 @@ bool Host::HandleEvents()
             if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
                 e.window.event == SDL_WINDOWEVENT_SHOWN || e.window.event == SDL_WINDOWEVENT_RESTORED)
                 m_mustDraw = true;
+            if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
+                FollowWindowShape();
             if ((e.window.event == SDL_WINDOWEVENT_MINIMIZED || e.window.event == SDL_WINDOWEVENT_HIDDEN) && !m_paused) {
                 m_paused = true;
                 engine.NotifyPause(true);
@@ -481,6 +505,12 @@ int Host::Run()
             const host::VideoPlayer* player = m_media ? m_media->Player() : nullptr;
             return player && player->PictureShown() ? player->ClipName() : std::string {};
         };
+        hooks.resizeWindow = [this](int width, int height) -> std::optional<std::string> {
+            if (m_headless)
+                return "headless: the window is the canvas and keeps its --size";
+            SDL_SetWindowSize(m_renderer.Window(), width, height);
+            return std::nullopt;
+        };
         m_script.SetHooks(std::move(hooks));
     }
     RegisterScreens();
@@ -525,7 +555,6 @@ int Host::Run()
     SDL_StartTextInput();
     host::HostMedia::Config media;
     media.videoFolder = platform::App().resourceFolder / "Video";
-    media.canvas = { static_cast<float>(config.canvasWidth), static_cast<float>(config.canvasHeight) };
     media.audio = !o.headless;
     media.muted = o.mute;
     m_media = std::make_shared<host::HostMedia>(m_renderer, media);

@@ -51,6 +51,11 @@ void DebugLanguageControl::Update()
 {
     if (!m_store)
         return;
+    const platform::Vec2 canvas = platform::Display::Canvas();
+    if (platform::GameObject* strip = m_strip.Get(); strip && (canvas.x != m_canvas.x || canvas.y != m_canvas.y)) {
+        platform::Engine::Get().Destroy(*strip); // a window of another shape: again in its corner
+        m_strip = {};
+    }
     if (!m_strip)
         BuildStrip();
     if (platform::Label* label = debugLanguageText.Get())
@@ -80,6 +85,7 @@ void DebugLanguageControl::BuildStrip()
     const float scale = std::clamp(platform::App().accessibility.fontScale, platform::AccessibilityFacts::kMinFontScale,
                                    platform::AccessibilityFacts::kMaxFontScale);
     const platform::Vec2 canvas = platform::Display::Canvas();
+    m_canvas = canvas;
     const float width = std::min(kStripWidth * scale, canvas.x - 2 * kStripMargin);
     const float height = kStripHeight * scale;
     const float arrow = 64 * scale;

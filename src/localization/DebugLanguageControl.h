@@ -38,6 +38,7 @@ private:
 
     platform::Ref<LocalizationManager> m_store;
     platform::ObjectRef m_strip;
+    platform::Vec2 m_canvas {}; ///< the canvas the strip was placed on
     std::vector<platform::SystemLanguage> m_order;
 };
 

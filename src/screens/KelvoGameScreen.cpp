@@ -594,7 +594,7 @@ void BuildKelvoGame()
         gm.childName = Ellipsized(PersistentVariables::current_user->displayName, 24);
 
     GameObject& hud = engine.CreateObject("HUD");
-    hud.GetLayout().size = kit::Canvas();
+    kit::FillCanvas(hud); // follows the canvas when the window changes shape
     hud.AddComponent<kit::TextFlow>();
     gm.HUD = hud.GetRef();
 

@@ -1,6 +1,7 @@
 #include "screens/ScreenKit.h"
 
 #include <algorithm>
+#include <functional>
 
 #include "localization/LocalizationManager.h"
 #include "localization/LocalizedText.h"
@@ -108,35 +109,84 @@ void NameBy(GameObject& control, GameObject& caption)
 
 Vec2 Canvas() { return platform::Display::Canvas(); }
 
-void Pin(GameObject& object, Anchor anchor)
+namespace {
+
+/// Moves or stretches `object` as its anchor keeps it, from a canvas `from` px taller than
+/// kCanvas to one `to` px taller, and records where its edges went (PinnedEdges).
+void Repin(GameObject& object, Anchor anchor, float from, float to)
 {
-    const float extra = Canvas().y - kCanvas.y;
-    if (anchor == Anchor::Centre || extra == 0)
-        return;
-    platform::Layout& layout = object.GetLayout();
-    float top = 0, bottom = 0;
+    const float delta = to - from;
+    float dy = 0, dh = 0;
     switch (anchor) {
     case Anchor::Centre:
-        break;
+        return;
     case Anchor::Top:
-        layout.position.y += extra / 2;
-        top = bottom = extra / 2;
+        dy = delta / 2;
         break;
     case Anchor::Bottom:
-        layout.position.y -= extra / 2;
-        top = bottom = -extra / 2;
+        dy = -delta / 2;
         break;
     case Anchor::Fill:
-        layout.size.y += extra;
-        top = extra / 2;
-        bottom = -extra / 2;
+        dh = delta;
         break;
     }
+    platform::Layout& layout = object.GetLayout();
+    layout.position.y += dy;
+    layout.size.y += dh;
+    // The text flow keeps where the builder meant each piece: that moves with it.
+    for (GameObject* at = &object; at; at = at->Parent())
+        if (auto* flow = at->GetComponent<TextFlow>())
+            flow->Shift(object, dy, dh);
+    const float top = anchor == Anchor::Top ? to / 2 : anchor == Anchor::Bottom ? -to / 2
+                                                                                : to / 2;
+    const float bottom = anchor == Anchor::Top ? to / 2 : -to / 2;
     auto* edges = object.GetComponent<PinnedEdges>();
-    if (!edges)
+    if (!edges && to != 0)
         edges = &object.AddComponent<PinnedEdges>();
-    edges->top += top;
-    edges->bottom += bottom;
+    if (edges) {
+        edges->top = top;
+        edges->bottom = bottom;
+    }
+}
+
+} // namespace
+
+void Pin(GameObject& object, Anchor anchor)
+{
+    if (anchor == Anchor::Centre)
+        return;
+    const float extra = Canvas().y - kCanvas.y;
+    auto* anchored = object.GetComponent<Anchored>();
+    const float from = anchored ? anchored->extra : 0;
+    if (!anchored)
+        anchored = &object.AddComponent<Anchored>();
+    anchored->anchor = anchor;
+    anchored->extra = extra;
+    if (extra != from)
+        Repin(object, anchor, from, extra);
+}
+
+void FillCanvas(GameObject& object)
+{
+    object.GetLayout().size = kCanvas;
+    Pin(object, Anchor::Fill);
+}
+
+void FollowCanvas()
+{
+    const float extra = Canvas().y - kCanvas.y;
+    const std::function<void(GameObject&)> visit = [&](GameObject& object) {
+        if (object.IsDestroyed())
+            return;
+        if (auto* anchored = object.GetComponent<Anchored>(); anchored && anchored->extra != extra) {
+            Repin(object, anchored->anchor, anchored->extra, extra);
+            anchored->extra = extra;
+        }
+        for (const auto& child : object.Children())
+            visit(*child);
+    };
+    platform::Engine::Get().ForEachRoot([&](GameObject& root) { visit(root); });
+    platform::Engine::Get().RequestFrame();
 }
 
 GameObject& Place(GameObject& parent, const BoxDef& def)
@@ -227,7 +277,7 @@ platform::Button& AddButton(GameObject& parent, const ButtonDef& def)
 GameObject& AddScreen(const std::string& name)
 {
     GameObject& root = platform::Engine::Get().CreateObject(name);
-    root.GetLayout().size = Canvas();
+    FillCanvas(root);
     root.AddComponent<platform::Panel>(Theme::Background);
     root.AddComponent<TextFlow>();
     return root;

@@ -205,6 +205,24 @@ platform::Button& AddButton(platform::GameObject& parent, const ButtonDef& def);
 /// `anchor` keeps it on this phone's canvas; the defs' `anchor` does this for what the kit adds.
 void Pin(platform::GameObject& object, Anchor anchor);
 
+/// On every piece pinned by an anchor other than Centre: its anchor and the extra height of the
+/// canvas it is placed for, so that FollowCanvas can place it again for another canvas.
+class Anchored : public platform::Component {
+public:
+    Anchor anchor { Anchor::Centre };
+    float extra { 0 };
+};
+
+/// Gives `object` (a screen's root, the game's HUD: at the centre) this canvas's size, and
+/// places it again with the canvas as a Fill piece.
+void FillCanvas(platform::GameObject& object);
+
+/// Lays the shown screen out again for a canvas that changed since it was built (a desktop
+/// window resized to another shape): each pinned piece moves or stretches by what its anchor
+/// keeps, the screen's root takes the new size, and the text flow flows again. Nothing is built
+/// again, so what the adult typed and a game under way stay as they are.
+void FollowCanvas();
+
 /// On a pinned piece that moved: how far its top and bottom edges went up (down is negative).
 /// The room this opens between two pieces is what the text flow fills before it moves the lower.
 class PinnedEdges : public platform::Component {
@@ -212,9 +230,6 @@ public:
     float top { 0 };
     float bottom { 0 };
 };
-
-/// A screen's root object `name`, this phone's canvas's size, the page's colour behind
-/// everything.
 
 /// A screen's root object `name`, the canvas's size, the page's colour behind everything; its
 /// pieces flow to the height of their texts (TextFlow).

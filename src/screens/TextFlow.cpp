@@ -129,6 +129,18 @@ void TextFlow::ScrollTo(float at)
     m_signature = Signature();
 }
 
+void TextFlow::Shift(const GameObject& object, float dy, float dh)
+{
+    const auto it = m_placed.find(&object);
+    if (it == m_placed.end() || it->second.object.lock().get() != &object)
+        return;
+    for (Layout* layout : { &it->second.built, &it->second.applied }) {
+        layout->position.y += dy;
+        layout->size.y += dh;
+    }
+    m_signature = 0; // flows at the end of the frame
+}
+
 Layout& TextFlow::Built(GameObject& object)
 {
     auto [it, added] = m_placed.try_emplace(&object);

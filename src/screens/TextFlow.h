@@ -40,6 +40,9 @@ public:
     float ScrollPosition() const override { return m_scrolled; }
     /// Scrolls to `at` canvas pixels up, within 0 and Overflow().
     void ScrollTo(float at) override;
+    /// `object` was moved up by `dy` and made taller by `dh` as it was meant (the canvas changed
+    /// shape): where it was meant and where the flow put it move alike, and the flow runs again.
+    void Shift(const platform::GameObject& object, float dy, float dh);
 
 private:
     struct Placed {

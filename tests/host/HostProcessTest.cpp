@@ -181,5 +181,48 @@ TEST_F(HostProcessTest, TallPhonesKeepTheTopBarAtTheTopAndTheActionsAtTheBottom)
     SDL_FreeSurface(reference);
 }
 
+// A desktop window (not headless) dragged from 16:9 to 20:9: the canvas follows its shape and the
+// chooser is laid out again for it, as a 20:9 phone shows it, without bands. The window is on
+// SDL's offscreen video driver, so no display is needed.
+TEST_F(HostProcessTest, AWindowResizedToATallerShapeGetsTheTallerCanvas)
+{
+    SDL_Surface* reference = Shoot("1080x1920");
+    ASSERT_NE(reference, nullptr);
+    const auto before = (dir / "before.png").string(), after = (dir / "after.png").string();
+    // The window opens fitted to the (offscreen) desktop; first it is given the phone's size.
+    std::ofstream(dir / "resize.ui") << "wait-for HandleKelvo\nwindow-size 1080 1920\nwait 0.2\nscreenshot " << before
+                                     << "\nwindow-size 1080 2400\nwait 0.3\nwait-log \"canvas follows its new shape, "
+                                        "1080x2400\" 2\nscreenshot "
+                                     << after << "\nquit\n";
+    ::setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    testing::ChildProcess app(VELQUIN_BINARY,
+                              { "--fixed-dt", "0.016", "--seconds", "5", "--size", "1080x1920", "--data-dir",
+                                (dir / "data").string(), "--config-dir", (dir / "config").string(), "--start-screen",
+                                "V2-CorvaneIntro", "--ui-script", (dir / "resize.ui").string() },
+                              dir / "stderr.txt");
+    ::unsetenv("SDL_VIDEODRIVER");
+    const int status = app.Started() ? app.Wait(60) : -1;
+    if (status != 0 && app.Output().find("offscreen") != std::string::npos && !fs::exists(before))
+        GTEST_SKIP() << "no offscreen window: " << app.Output();
+    ASSERT_EQ(status, 0) << app.Output();
+    SDL_Surface* first = IMG_Load(before.c_str());
+    SDL_Surface* picture = IMG_Load(after.c_str());
+    ASSERT_NE(first, nullptr) << IMG_GetError();
+    ASSERT_NE(picture, nullptr) << IMG_GetError();
+    EXPECT_EQ(first->w, 1080);
+    EXPECT_EQ(first->h, 1920);
+    EXPECT_EQ(picture->w, 1080);
+    EXPECT_EQ(picture->h, 2400);
+    // The top bar at the top edge, the actions and the signed-in bar at the bottom edge.
+    const FarPoints top = CompareRows(reference, picture, 0, 500, [](int x, int y) { return std::pair { x, y }; });
+    EXPECT_LT(top.far, top.samples / 20) << "top: of " << top.samples << " points, " << top.far << " differ";
+    const FarPoints bottom =
+        CompareRows(reference, picture, 1920 - 480, 1920, [](int x, int y) { return std::pair { x, y + 480 }; });
+    EXPECT_LT(bottom.far, bottom.samples / 20) << "bottom: of " << bottom.samples << " points, " << bottom.far << " differ";
+    SDL_FreeSurface(first);
+    SDL_FreeSurface(picture);
+    SDL_FreeSurface(reference);
+}
+
 } // namespace
 } // namespace velquin
