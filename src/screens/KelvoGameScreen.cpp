@@ -540,6 +540,9 @@ GameObject& AddLinkLostPanel(GameObject& hud, GameManager& gm)
     AddLinkLostTexts(card, gm);
     // The pairing wait, for a screen without the reconnecting line; hidden while it shows.
     Button& pair = kit::AddButton(card, { .name = "pairingButtonObject", .text = "Tap to Pair", .key = "game_link_tap_to_pair", .at = { 0, -130 }, .size = { 720, 150 }, .shape = ButtonShape::Pill, .onClick = { Call("ClickToPair", gm, &GameManager::ClickToPair) } });
+    // Locked while it waits (its caption then says so): the padlock tells it without the greys,
+    // on its shoulder, clear of a caption the larger text widens.
+    kit::AddLockMark(pair, { 338, 46 }, 52, kit::LockPlace::Shoulder);
     pair.Object().SetActive(false);
     gm.pairingButtonObject = pair.Object().GetRef();
     // In its place once the glass is back.

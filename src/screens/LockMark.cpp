@@ -1,5 +1,6 @@
 #include "screens/LockMark.h"
 
+#include "platform/engine/Routine.h"
 #include "screens/ScreenKit.h"
 
 namespace velquin::kit {
@@ -12,7 +13,18 @@ class ShowWhileLocked : public platform::Component {
 public:
     platform::ObjectRef marker;
 
-    void Update() override
+    void OnEnable() override
+    {
+        Follow();
+        // Also after the frame's other updates: a lock set by one of them is drawn with its
+        // padlock in the same frame, even on the last frame before a still screen sleeps.
+        if (!IsRoutineRunning("FollowLock"))
+            StartRoutine("FollowLock", AtEveryEndOfFrame());
+    }
+    void Update() override { Follow(); }
+
+private:
+    void Follow()
     {
         const auto* button = Object().GetComponent<platform::Button>();
         if (!button || !marker)
@@ -20,6 +32,13 @@ public:
         const bool locked = !button->interactable && !button->busy;
         if (marker->ActiveSelf() != locked)
             marker->SetActive(locked);
+    }
+    platform::Routine AtEveryEndOfFrame()
+    {
+        for (;;) {
+            co_await platform::EndOfAnyFrame();
+            Follow();
+        }
     }
 };
 

@@ -9,6 +9,7 @@
 #include "link/LoaderScene.h"
 #include "link/ParentAppMessageHandler.h"
 #include "platform/engine/Engine.h"
+#include "screens/LockMark.h"
 #include "screens/ScreenKit.h"
 #include "screens/SharedManagers.h"
 #include "screens/Theme.h"
@@ -123,6 +124,9 @@ void AddControls(GameObject& root, IntegratedBluetoothServer& server)
                                                     .style = kit::ButtonStyle::Outlined,
                                                     .onClick = { Call("LoadAppChooser", LoadAppChooser) },
                                                     .anchor = kit::Anchor::Bottom });
+    // Locked while the glass connects: its padlock says so without the greys, on its shoulder,
+    // clear of a caption the larger text widens.
+    kit::AddLockMark(quit, { 218, 42 }, 52, kit::LockPlace::Shoulder);
     // The back key does what the quit button does, while it may.
     kit::BindBack(root, Call("quitButton", quit, &platform::Button::Click));
     platform::Label& debug = kit::AddLabel(root, { .name = "debugMessage",

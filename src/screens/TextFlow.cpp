@@ -5,6 +5,7 @@
 #include <functional>
 #include <vector>
 
+#include "platform/engine/Engine.h"
 #include "platform/engine/Input.h"
 #include "platform/engine/Routine.h"
 #include "platform/engine/TextMeasure.h"
@@ -24,6 +25,8 @@ namespace {
 constexpr float kCaptionRoom = 16;
 /// Less than this is no overlap and no growth: rounding, not design.
 constexpr float kSlack = 0.5f;
+/// The least a Fill area (a list) shrinks to when pushed down: two rows a finger can press.
+constexpr float kLeastFill = 2 * kTouchTarget + kTouchGap;
 
 bool SameBox(const Layout& a, const Layout& b)
 {
@@ -49,6 +52,14 @@ bool Covers(const GameObject& object)
 {
     const auto* panel = object.GetComponent<platform::Panel>();
     return panel && panel->Enabled() && panel->background.a > 0.05f;
+}
+
+/// A piece that fills the room between the pieces above and below it (a list): pushed down, it
+/// shrinks rather than push what is below.
+bool Fills(const GameObject& object)
+{
+    const auto* anchored = object.GetComponent<Anchored>();
+    return anchored && anchored->anchor == Anchor::Fill;
 }
 
 /// The room a tall phone's anchors opened between the bottom of `above` and the top of `below`.
@@ -116,6 +127,8 @@ void TextFlow::Refresh()
     if (signature != m_signature) {
         Flow();
         m_signature = Signature();
+        // What reads its size in its own update (a list placing its rows) catches up next frame.
+        platform::Engine::Get().RequestFrame();
     }
 }
 
@@ -240,6 +253,8 @@ float TextFlow::FlowChildren(GameObject& box, platform::Vec2 size, bool layer)
         Layout built;
         float grows;
         float shift { 0 };
+        float gives { 0 }; ///< how much shorter a Fill area becomes to take its shift
+        bool fills { false };
         float hangs { 0 }; ///< how much further its hanging children reach down now
         float reach { 0 }; ///< how far below its box they reach as built
         float Top() const { return built.position.y + built.size.y / 2; }
@@ -263,6 +278,7 @@ float TextFlow::FlowChildren(GameObject& box, platform::Vec2 size, bool layer)
                 continue;
             }
             Piece piece { child.get(), built, Grow(*child) };
+            piece.fills = Fills(*child);
             if (auto hanging = m_hanging.find(child.get()); hanging != m_hanging.end()) {
                 piece.reach = std::max(0.0f, -built.size.y / 2 - hanging->second.bottom);
                 piece.hangs = hanging->second.grows;
@@ -272,23 +288,42 @@ float TextFlow::FlowChildren(GameObject& box, platform::Vec2 size, bool layer)
     };
     collect(box);
     std::stable_sort(pieces.begin(), pieces.end(), [](const Piece& a, const Piece& b) { return a.Top() > b.Top(); });
+    const auto isAbove = [](const Piece& above, const Piece& piece) {
+        // Boxes that overlap a little (a text's box reaching into room left for it) are still
+        // one above the other.
+        const float overlap = 0.25f * std::min(above.built.size.y, piece.built.size.y);
+        return above.Bottom() >= piece.Top() - std::max(kSlack, overlap);
+    };
+    const auto across = [](const Piece& a, const Piece& b) {
+        return a.Right() > b.Left() + kSlack && b.Right() > a.Left() + kSlack;
+    };
+    // A Fill area between them takes the push of what is above it: it reaches the piece only
+    // through the area.
+    const auto shielded = [&](std::size_t above, std::size_t piece) {
+        for (std::size_t k = above + 1; k < piece; ++k)
+            if (pieces[k].fills && isAbove(pieces[above], pieces[k]) && across(pieces[above], pieces[k]) &&
+                isAbove(pieces[k], pieces[piece]) && across(pieces[k], pieces[piece]))
+                return true;
+        return false;
+    };
     // Each piece moves down by the most that a piece above it and across from it grew and moved.
-    for (std::size_t i = 0; i < pieces.size(); ++i)
+    for (std::size_t i = 0; i < pieces.size(); ++i) {
+        Piece& piece = pieces[i];
         for (std::size_t j = 0; j < i; ++j) {
             const Piece& above = pieces[j];
-            Piece& piece = pieces[i];
-            // Boxes that overlap a little (a text's box reaching into room left for it) are still
-            // one above the other.
-            const float overlap = 0.25f * std::min(above.built.size.y, piece.built.size.y);
-            const bool isAbove = above.Bottom() >= piece.Top() - std::max(kSlack, overlap);
-            const bool across = above.Right() > piece.Left() + kSlack && piece.Right() > above.Left() + kSlack;
+            if (!across(above, piece) || shielded(j, i))
+                continue;
             // On a tall phone the room the anchors opened between them is taken first.
             const float room = PinnedRoom(*above.object, *piece.object);
-            if (isAbove && across)
-                piece.shift = std::max(piece.shift, above.shift + above.grows - room);
-            if (above.reach > 0 && above.Foot() >= piece.Top() - kSlack && across)
-                piece.shift = std::max(piece.shift, above.shift + std::max(above.grows, above.hangs) - room);
+            const float pushes = above.shift - above.gives;
+            if (isAbove(above, piece))
+                piece.shift = std::max(piece.shift, pushes + above.grows - room);
+            if (above.reach > 0 && above.Foot() >= piece.Top() - kSlack)
+                piece.shift = std::max(piece.shift, pushes + std::max(above.grows, above.hangs) - room);
         }
+        if (piece.fills)
+            piece.gives = std::clamp(piece.shift, 0.0f, std::max(0.0f, piece.built.size.y + piece.grows - kLeastFill));
+    }
     // The box grows with what lies inside it; a piece its builder hung outside it (a hint under a
     // button) moves with what is above it but does not stretch the box.
     float oldBottom = 0, newBottom = 0, oldHang = 0, newHang = 0;
@@ -297,7 +332,7 @@ float TextFlow::FlowChildren(GameObject& box, platform::Vec2 size, bool layer)
         const bool inside = layer || (piece.Top() <= size.y / 2 + kSlack && piece.Bottom() >= -size.y / 2 - kSlack);
         if (!inside) {
             if (piece.Bottom() < -size.y / 2) {
-                const float moved = piece.Bottom() - piece.shift - piece.grows;
+                const float moved = piece.Bottom() - piece.shift + piece.gives - piece.grows;
                 oldHang = hung ? std::min(oldHang, piece.Bottom()) : piece.Bottom();
                 newHang = hung ? std::min(newHang, moved) : moved;
                 hung = true;
@@ -306,7 +341,7 @@ float TextFlow::FlowChildren(GameObject& box, platform::Vec2 size, bool layer)
         }
         // With what it hangs below itself.
         const float bottom = piece.Foot();
-        const float moved = std::min(piece.Bottom() - piece.grows, piece.Foot() - piece.hangs) - piece.shift;
+        const float moved = std::min(piece.Bottom() - piece.grows, piece.Foot() - piece.hangs) - piece.shift + piece.gives;
         oldBottom = any ? std::min(oldBottom, bottom) : bottom;
         newBottom = any ? std::min(newBottom, moved) : moved;
         any = true;
@@ -331,7 +366,7 @@ float TextFlow::FlowChildren(GameObject& box, platform::Vec2 size, bool layer)
         const bool sizesItself = input && input->multiLine;
         if (piece.shift > 0 || piece.grows > 0 || (!layer && grows > 0) || scrolled > 0) {
             const float fromTop = size.y / 2 - piece.Top() + piece.shift;
-            placed.size.y = sizesItself ? piece.object->GetLayout().size.y : piece.built.size.y + piece.grows;
+            placed.size.y = sizesItself ? piece.object->GetLayout().size.y : piece.built.size.y + piece.grows - piece.gives;
             placed.position.y = height / 2 - fromTop - placed.size.y / 2 + scrolled;
         } else if (sizesItself) {
             placed = piece.object->GetLayout(); // its own, from its top as built

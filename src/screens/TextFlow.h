@@ -6,6 +6,8 @@
 // panel) is a column of its own. A column taller than the canvas scrolls (a finger, the wheel, the
 // keys, Tab; see Scrollable). On a
 // tall phone the room the anchors opened between two pieces (kit::PinnedEdges) is taken first.
+// A Fill area (a list) that is pushed down shrinks, down to two rows, rather than push what is
+// below it: the bottom actions under it stay at the bottom edge, in view.
 //
 // Pieces start where their builder put them, and grow by what the text size adds to their texts:
 // at a scale of 1 nothing moves (the same picture as built). A piece that screen code moves or sizes itself (a

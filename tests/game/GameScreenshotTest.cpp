@@ -104,6 +104,17 @@ TEST_P(GameScreenshotTest, EveryStateOfARound)
     gm().ClickToPair();
     t.Run(0.5);
     Shot("11_link_lost_waiting");
+    // A panel without the reconnecting line shows the pairing button in its place: locked
+    // while it waits, with its padlock.
+    t.Get("reconnectingObject").SetActive(false);
+    t.Get("ClickToConnect").SetActive(false);
+    t.Get("pairingButtonObject").SetActive(true);
+    gm().ClickToPair();
+    t.Frame();
+    Shot("11b_link_lost_pairing_wait");
+    t.Get("pairingButtonObject").SetActive(false);
+    t.Get("ClickToConnect").SetActive(true);
+    t.Get("reconnectingObject").SetActive(true);
     t.Run(4.0);
     serial->connected = true;
     t.Run(0.5);

@@ -20,6 +20,7 @@
 #include "localization/LocalizationManager.h"
 #include "platform/app/App.h"
 #include "platform/store/Preferences.h"
+#include "screens/TextFlow.h"
 #include "support/ScreenLook.h"
 #include "support/TestEngine.h"
 
@@ -46,6 +47,14 @@ void ShootEveryAccountScreen(int height, std::initializer_list<const char*> lang
         auto shot = [&](const std::string& name) {
             t.Frame();
             look.Check(prefix + name);
+        };
+        // The list gives way to the larger text: the sign-out stays at the bottom, shown without
+        // scrolling (the checker then finds it inside the canvas).
+        auto signOutInView = [&] {
+            EXPECT_EQ(t.Get("Canvas").GetComponent<kit::TextFlow>()->Overflow(), 0) << prefix << "picker scrolls";
+            EXPECT_GE(t.Get("SignOut").WorldRect().centre.y - t.Get("SignOut").WorldRect().size.y / 2,
+                      -static_cast<float>(height) / 2)
+                << prefix << "picker";
         };
         auto type = [&](const std::string& path, const std::string& text) {
             t.Get(path).GetComponent<platform::TextInput>()->SetText(text);
@@ -84,8 +93,11 @@ void ShootEveryAccountScreen(int height, std::initializer_list<const char*> lang
             testing::UserJson(3, "Dan") + "," + testing::UserJson(4, "Eve") + "," +
             testing::UserJson(5, "Maximilian-Alexander von Hohenberg") + "]}");
         prefs->SetInt("numUsers", 5);
+        // The list places its rows from the size the flow gave it, a frame later.
         t.LoadScreen("MultiUser");
+        t.Frame();
         shot("picker");
+        signOutInView();
         type("search", "an");
         shot("picker_search");
         // Eight children, some with names wide, narrow or accented: the list scrolls and says so.
@@ -96,7 +108,9 @@ void ShootEveryAccountScreen(int height, std::initializer_list<const char*> lang
             "," + testing::UserJson(7, "Eve") + "," + testing::UserJson(8, "Zoë") + "]}");
         prefs->SetInt("numUsers", 8);
         t.LoadScreen("MultiUser");
+        t.Frame();
         shot("picker_eight");
+        signOutInView();
         type("search", "zzz");
         shot("picker_no_match");
 

@@ -211,5 +211,59 @@ TEST(TextFlowTest, OnATallPhoneTheRoomTheAnchorsOpenedIsTakenFirst)
     }
 }
 
+/// The list's height in the list screen below.
+float s_listHeight = 1000;
+
+// A title at the top edge, a list filling the room under it and an action at the bottom edge,
+// as the child picker has them.
+void BuildListScreen()
+{
+    GameObject& root = kit::AddScreen("ListFlowScreen");
+    kit::AddLabel(root, { .name = "Title",
+                          .text = "A title that takes two lines once it is twice as large",
+                          .at = { 0, 700 },
+                          .size = { 960, 100 },
+                          .anchor = kit::Anchor::Top });
+    kit::Place(root, { "List", { 0, 600 - s_listHeight / 2 }, { 960, s_listHeight }, kit::Anchor::Fill })
+        .AddComponent<platform::ScrollList>();
+    kit::AddButton(root, { .name = "Action", .text = "Sign out", .at = { 0, -800 }, .size = { 960, 144 }, .anchor = kit::Anchor::Bottom });
+}
+const testing::TestScreen s_list("ListFlowScreen", BuildListScreen);
+
+// What the larger text pushes down is taken by the list, which shrinks (to two rows at least),
+// so the bottom action stays at the bottom edge, in view, on every phone.
+TEST(TextFlowTest, AFillListShrinksSoTheBottomActionStays)
+{
+    const struct {
+        int height;
+        float list;
+    } cases[] = { { 1920, 1000 }, { 2400, 1000 }, { 1920, 330 } };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.height << " high, a list of " << c.list);
+        testing::TestEngine t;
+        t.app().accessibility.fontScale = 2;
+        platform::Display::SetScreenSize(1080, c.height);
+        s_listHeight = c.list;
+        t.LoadScreen("ListFlowScreen");
+        t.Frame();
+        t.Frame();
+        const float extra = static_cast<float>(c.height - 1920);
+        const float grows = t.Get("Title").GetLayout().size.y - 100;
+        ASSERT_GT(grows, 60) << "the title takes another line";
+        const Box list = BoxOf(t, "List");
+        EXPECT_NEAR(list.top, 600 + extra / 2 - grows, 0.01) << "the list's top keeps its gap under the title";
+        // It gives up to all but two rows of a finger's size; the rest still pushes the action.
+        const float least = 2 * kit::kTouchTarget + kit::kTouchGap;
+        const float gives = std::min(grows, std::max(0.0f, c.list + extra - least));
+        EXPECT_NEAR(list.top - list.bottom, c.list + extra - gives, 0.01);
+        EXPECT_NEAR(BoxOf(t, "Action").bottom, -872 - extra / 2 - (grows - gives), 0.01);
+        if (gives == grows) {
+            EXPECT_EQ(t.Get("ListFlowScreen").GetComponent<kit::TextFlow>()->Overflow(), 0) << "nothing to scroll";
+        }
+    }
+    platform::Display::SetScreenSize(1080, 1920);
+    s_listHeight = 1000;
+}
+
 } // namespace
 } // namespace velquin

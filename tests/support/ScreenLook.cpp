@@ -269,6 +269,31 @@ std::vector<std::string> ScreenLook::SmallTargets()
     return small;
 }
 
+std::vector<std::string> ScreenLook::UnmarkedLocks()
+{
+    std::vector<std::string> unmarked;
+    std::function<void(platform::GameObject&, const std::string&)> visit = [&](platform::GameObject& object,
+                                                                               const std::string& parent) {
+        if (!object.ActiveSelf() || object.IsDestroyed() || object.Opacity() <= 0.01f)
+            return;
+        const std::string path = parent.empty() ? object.Name() : parent + "/" + object.Name();
+        if (const auto* panel = object.GetComponent<platform::Panel>(); panel && panel->Enabled() && panel->background.a > 0.05f)
+            if (object.WorldRect().size.x >= platform::Display::Canvas().x &&
+                object.WorldRect().size.y >= platform::Display::Canvas().y)
+                unmarked.clear(); // what is under it is not seen
+        if (const auto* button = object.GetComponent<platform::Button>();
+            button && button->Enabled() && !button->interactable && !button->busy) {
+            // Its padlock follows it within the frame (a lock set between frames shows at the next).
+            if (!object.FindChild("Lock"))
+                unmarked.push_back(path);
+        }
+        for (const auto& child : object.Children())
+            visit(*child, path);
+    };
+    platform::Engine::Get().ForEachRoot([&](platform::GameObject& root) { visit(root, ""); });
+    return unmarked;
+}
+
 std::vector<std::string> ScreenLook::OffCanvas()
 {
     std::vector<std::string> cut;
@@ -344,6 +369,8 @@ void ScreenLook::Check(const std::string& name)
     for (const auto& target : SmallTargets())
         ADD_FAILURE() << name << ": the button " << target << " (at least " << kMinimumTarget << " px, "
                       << kMinimumGap << " px apart)";
+    for (const auto& locked : UnmarkedLocks())
+        ADD_FAILURE() << name << ": the locked button " << locked << " shows no padlock";
     for (const auto& cut : OffCanvas())
         ADD_FAILURE() << name << ": " << cut;
     if (const auto folder = Folder(); !folder.empty()) {

@@ -47,6 +47,9 @@ public:
     /// canvas, with the edge ("path past the bottom edge by 40 px"); past the bottom only when
     /// the screen does not scroll.
     static std::vector<std::string> OffCanvas();
+    /// The shown buttons (not under a full-screen panel) locked, not busy and without a padlock
+    /// (kit::AddLockMark's "Lock"): told from a usable one by their greys alone.
+    static std::vector<std::string> UnmarkedLocks();
     /// The shown texts (not under a full-screen panel) that do not fit: a text taller than its
     /// label's box, or wider on one line; a text past the box of the panel or button it sits in,
     /// or past the canvas (below it only when the screen does not scroll); and pairs of texts
@@ -54,7 +57,8 @@ public:
     static std::vector<std::string> ClippedTexts();
     /// Saves a picture named `name` when VELQUIN_SCREENSHOTS is set, and fails the test for
     /// every text below kMinimumContrast, every clipped text, every button below kMinimumTarget
-    /// or too near another, and every text or button cut off by an edge of the canvas.
+    /// or too near another, every locked button without its padlock, and every text or button
+    /// cut off by an edge of the canvas.
     void Check(const std::string& name);
     /// Saves a picture of the shown screen to `file`.
     bool Save(const std::string& file);
