@@ -54,6 +54,24 @@ bool Covers(const GameObject& object)
     return panel && panel->Enabled() && panel->background.a > 0.05f;
 }
 
+/// A piece pinned to the bottom edge (the main actions): it keeps there while the gap above it
+/// lasts, down to the page's margin.
+bool AtBottom(const GameObject& object)
+{
+    const auto* anchored = object.GetComponent<Anchored>();
+    return anchored && anchored->anchor == Anchor::Bottom;
+}
+
+/// A plain rectangle (a panel, or a picture without a sprite) of its box's whole height and
+/// nothing inside it: the box's background (a card behind its texts), which grows with the box.
+bool IsBackground(const GameObject& object, const Layout& child, platform::Vec2 box)
+{
+    if (object.ChildCount() > 0 || child.size.y < box.y - 1 || std::fabs(child.position.y) >= 1)
+        return false;
+    const auto* image = object.GetComponent<platform::Image>();
+    return object.GetComponent<platform::Panel>() || (image && image->sprite.empty());
+}
+
 /// A piece that fills the room between the pieces above and below it (a list): pushed down, it
 /// shrinks rather than push what is below.
 bool Fills(const GameObject& object)
@@ -255,6 +273,7 @@ float TextFlow::FlowChildren(GameObject& box, platform::Vec2 size, bool layer)
         float shift { 0 };
         float gives { 0 }; ///< how much shorter a Fill area becomes to take its shift
         bool fills { false };
+        bool atBottom { false };
         float hangs { 0 }; ///< how much further its hanging children reach down now
         float reach { 0 }; ///< how far below its box they reach as built
         float Top() const { return built.position.y + built.size.y / 2; }
@@ -264,6 +283,7 @@ float TextFlow::FlowChildren(GameObject& box, platform::Vec2 size, bool layer)
         float Right() const { return built.position.x + built.size.x / 2; }
     };
     std::vector<Piece> pieces;
+    std::vector<std::pair<GameObject*, Layout>> backgrounds;
     const std::function<void(GameObject&)> collect = [&](GameObject& parent) {
         for (const auto& child : parent.Children()) {
             if (!Shown(*child) || Physical(*child))
@@ -277,8 +297,13 @@ float TextFlow::FlowChildren(GameObject& box, platform::Vec2 size, bool layer)
                     collect(*child);
                 continue;
             }
+            if (!layer && IsBackground(*child, built, size)) {
+                backgrounds.emplace_back(child.get(), built);
+                continue;
+            }
             Piece piece { child.get(), built, Grow(*child) };
             piece.fills = Fills(*child);
+            piece.atBottom = AtBottom(*child);
             if (auto hanging = m_hanging.find(child.get()); hanging != m_hanging.end()) {
                 piece.reach = std::max(0.0f, -built.size.y / 2 - hanging->second.bottom);
                 piece.hangs = hanging->second.grows;
@@ -306,6 +331,31 @@ float TextFlow::FlowChildren(GameObject& box, platform::Vec2 size, bool layer)
                 return true;
         return false;
     };
+    // How far down the texts inside `under` that lay above the top of `over` moved.
+    const auto textsAboveMoved = [&](const Piece& under, const Piece& over) {
+        float moved = 0;
+        const std::function<void(const GameObject&, float, float, float)> visit = [&](const GameObject& parent, float builtX,
+                                                                                      float builtY, float nowY) {
+            for (const auto& child : parent.Children()) {
+                const auto placed = m_placed.find(child.get());
+                if (!Shown(*child) || Physical(*child) || placed == m_placed.end())
+                    continue;
+                const Layout& was = placed->second.built;
+                const Layout& now = child->GetLayout();
+                const float x = builtX + was.position.x, y = builtY + was.position.y, ny = nowY + now.position.y;
+                const auto* label = child->GetComponent<platform::Label>();
+                const float bottom = y - was.size.y / 2;
+                if (label && label->Enabled() && bottom >= over.Top() - kSlack && x + was.size.x / 2 > over.Left() + kSlack &&
+                    over.Right() > x - was.size.x / 2 + kSlack)
+                    moved = std::max(moved, bottom - (ny - now.size.y / 2));
+                if (!child->GetComponent<platform::ScrollList>())
+                    visit(*child, x, y, ny);
+            }
+        };
+        const float height = under.built.size.y + under.grows - under.gives;
+        visit(*under.object, under.built.position.x, under.built.position.y, under.Top() - under.shift - height / 2);
+        return moved;
+    };
     // Each piece moves down by the most that a piece above it and across from it grew and moved.
     for (std::size_t i = 0; i < pieces.size(); ++i) {
         Piece& piece = pieces[i];
@@ -313,13 +363,21 @@ float TextFlow::FlowChildren(GameObject& box, platform::Vec2 size, bool layer)
             const Piece& above = pieces[j];
             if (!across(above, piece) || shielded(j, i))
                 continue;
-            // On a tall phone the room the anchors opened between them is taken first.
+            // A piece laid over another (a note over a card) stays clear of the texts of it that
+            // were above it.
+            if (!isAbove(above, piece) && above.Bottom() < piece.Top() && above.object->ChildCount() > 0)
+                piece.shift = std::max(piece.shift, textsAboveMoved(above, piece));
+            // On a tall phone the room the anchors opened between them is taken first; a bottom
+            // action's gap above it is taken down to the page's margin.
             const float room = PinnedRoom(*above.object, *piece.object);
+            const auto taken = [&](float bottom) {
+                return piece.atBottom ? std::max(room, bottom - piece.Top() - Theme::Margin) : room;
+            };
             const float pushes = above.shift - above.gives;
             if (isAbove(above, piece))
-                piece.shift = std::max(piece.shift, pushes + above.grows - room);
+                piece.shift = std::max(piece.shift, pushes + above.grows - taken(above.Bottom()));
             if (above.reach > 0 && above.Foot() >= piece.Top() - kSlack)
-                piece.shift = std::max(piece.shift, pushes + std::max(above.grows, above.hangs) - room);
+                piece.shift = std::max(piece.shift, pushes + std::max(above.grows, above.hangs) - taken(above.Foot()));
         }
         if (piece.fills)
             piece.gives = std::clamp(piece.shift, 0.0f, std::max(0.0f, piece.built.size.y + piece.grows - kLeastFill));
@@ -372,6 +430,15 @@ float TextFlow::FlowChildren(GameObject& box, platform::Vec2 size, bool layer)
             placed = piece.object->GetLayout(); // its own, from its top as built
         }
         Apply(*piece.object, placed);
+    }
+    for (auto& [object, built] : backgrounds) {
+        Layout placed = built;
+        if (!layer && grows > 0) {
+            const float fromTop = size.y / 2 - (built.position.y + built.size.y / 2);
+            placed.size.y = built.size.y + grows;
+            placed.position.y = height / 2 - fromTop - placed.size.y / 2;
+        }
+        Apply(*object, placed);
     }
     return layer ? 0 : grows;
 }

@@ -208,12 +208,11 @@ TEST(GameScreenshotFourFacesTest, SideBySide)
 INSTANTIATE_TEST_SUITE_P(Languages, GameScreenshotTest,
                          ::testing::Values(Phone { "English" }, Phone { "Spanish" }, Phone { "French" }, Phone { "German" },
                                            Phone { "Chinese" }));
-// Not yet Chinese at 2: the gem award's note, laid over the face's lower part, covers the
-// word of the face, which the larger text pushes down under it.
 INSTANTIATE_TEST_SUITE_P(LargerText, GameScreenshotTest,
                          ::testing::Values(Phone { "English", 1920, 2 }, Phone { "Spanish", 1920, 2 },
                                            Phone { "French", 1920, 2 }, Phone { "German", 1920, 2 },
-                                           Phone { "German", 1920, 1.3f }, Phone { "Chinese", 1920, 1.3f }));
+                                           Phone { "Chinese", 1920, 2 }, Phone { "German", 1920, 1.3f },
+                                           Phone { "Chinese", 1920, 1.3f }));
 INSTANTIATE_TEST_SUITE_P(TallPhones, GameScreenshotTest,
                          ::testing::Values(Phone { "English", 2340 }, Phone { "English", 2400 }, Phone { "German", 2400 },
                                            Phone { "Chinese", 2400 }));

@@ -211,8 +211,8 @@ TEST(TextFlowTest, OnATallPhoneTheRoomTheAnchorsOpenedIsTakenFirst)
     }
 }
 
-/// The list's height in the list screen below.
-float s_listHeight = 1000;
+/// The list's height in the list screen below; its bottom is 48 px above the action's top.
+float s_listHeight = 1280;
 
 // A title at the top edge, a list filling the room under it and an action at the bottom edge,
 // as the child picker has them.
@@ -224,7 +224,7 @@ void BuildListScreen()
                           .at = { 0, 700 },
                           .size = { 960, 100 },
                           .anchor = kit::Anchor::Top });
-    kit::Place(root, { "List", { 0, 600 - s_listHeight / 2 }, { 960, s_listHeight }, kit::Anchor::Fill })
+    kit::Place(root, { "List", { 0, -680 + s_listHeight / 2 }, { 960, s_listHeight }, kit::Anchor::Fill })
         .AddComponent<platform::ScrollList>();
     kit::AddButton(root, { .name = "Action", .text = "Sign out", .at = { 0, -800 }, .size = { 960, 144 }, .anchor = kit::Anchor::Bottom });
 }
@@ -237,7 +237,7 @@ TEST(TextFlowTest, AFillListShrinksSoTheBottomActionStays)
     const struct {
         int height;
         float list;
-    } cases[] = { { 1920, 1000 }, { 2400, 1000 }, { 1920, 330 } };
+    } cases[] = { { 1920, 1280 }, { 2400, 1280 }, { 1920, 330 } };
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.height << " high, a list of " << c.list);
         testing::TestEngine t;
@@ -251,7 +251,7 @@ TEST(TextFlowTest, AFillListShrinksSoTheBottomActionStays)
         const float grows = t.Get("Title").GetLayout().size.y - 100;
         ASSERT_GT(grows, 60) << "the title takes another line";
         const Box list = BoxOf(t, "List");
-        EXPECT_NEAR(list.top, 600 + extra / 2 - grows, 0.01) << "the list's top keeps its gap under the title";
+        EXPECT_NEAR(list.top, -680 + c.list + extra / 2 - grows, 0.01) << "the list's top keeps its gap under the title";
         // It gives up to all but two rows of a finger's size; the rest still pushes the action.
         const float least = 2 * kit::kTouchTarget + kit::kTouchGap;
         const float gives = std::min(grows, std::max(0.0f, c.list + extra - least));
@@ -262,7 +262,54 @@ TEST(TextFlowTest, AFillListShrinksSoTheBottomActionStays)
         }
     }
     platform::Display::SetScreenSize(1080, 1920);
-    s_listHeight = 1000;
+    s_listHeight = 1280;
+}
+
+// A card of texts with a plain white rectangle behind them (their sibling, not their parent), a
+// note laid over the card's lower part below its texts, and an action at the bottom edge with
+// room above it, as the game's face card has them.
+void BuildCardScreen()
+{
+    GameObject& root = kit::AddScreen("CardFlowScreen");
+    GameObject& card = kit::Place(root, { "Card", { 0, 300 }, { 1080, 800 } });
+    kit::AddImage(card, { .name = "White", .size = { 980, 800 }, .tint = platform::Color { 1, 1, 1, 1 } });
+    kit::AddLabel(card, { .name = "Word",
+                          .text = "A word that takes two lines once it is twice as large",
+                          .at = { 0, 200 },
+                          .size = { 960, 100 } });
+    kit::AddLabel(card, { .name = "Lower", .text = "Below it", .at = { 0, -150 }, .size = { 960, 100 } });
+    GameObject& note = kit::AddPanel(root, { .name = "Note", .at = { 0, -20 }, .size = { 960, 200 } });
+    kit::AddLabel(note, { .name = "Text", .text = "A note", .size = { 900, 100 } });
+    kit::AddButton(root, { .name = "Action", .text = "Go", .at = { 0, -800 }, .size = { 880, 144 }, .anchor = kit::Anchor::Bottom });
+}
+const testing::TestScreen s_card("CardFlowScreen", BuildCardScreen);
+
+// At every text size the white behind the card's texts grows with them, the note over the card
+// stays clear of the texts above it, and the action keeps its place at the bottom edge while
+// the room above it lasts.
+TEST(TextFlowTest, ABackgroundGrowsWithItsTextsAndANoteOverThemStaysClear)
+{
+    for (const float scale : { 1.0f, 1.3f, 2.0f }) {
+        SCOPED_TRACE(scale);
+        testing::TestEngine t;
+        t.app().accessibility.fontScale = scale;
+        t.LoadScreen("CardFlowScreen");
+        t.Frame();
+        t.Frame();
+        const Box card = BoxOf(t, "Card"), white = BoxOf(t, "White"), lower = BoxOf(t, "Lower");
+        EXPECT_NEAR(white.top, card.top, 0.01);
+        EXPECT_NEAR(white.bottom, card.bottom, 0.01);
+        EXPECT_NEAR(lower.bottom - white.bottom, 200, 0.01) << "the white keeps its margin below the texts";
+        EXPECT_NEAR(BoxOf(t, "Word").bottom - lower.top, 250, 0.01) << "the gap under the word stays";
+        EXPECT_LE(BoxOf(t, "Note").top, lower.bottom - 20 + 0.01) << "the note keeps clear of the text above it";
+        EXPECT_NEAR(BoxOf(t, "Action").bottom, -872, 0.01);
+        if (scale == 1.0f) {
+            EXPECT_FLOAT_EQ(white.top - white.bottom, 800);
+            EXPECT_FLOAT_EQ(t.Get("Note").GetLayout().position.y, -20);
+        } else {
+            EXPECT_GT(white.top - white.bottom, 800) << "the larger word pushed the text below it";
+        }
+    }
 }
 
 } // namespace
