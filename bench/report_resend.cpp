@@ -237,7 +237,9 @@ void AppResend(benchmark::State& state, const fs::path& base, bool paced)
     if (!ReportProperties::ListStoredReports().empty() || server.Requests() != kReports * static_cast<int>(state.iterations()))
         state.SkipWithError("not every stored report was sent and removed");
     state.counters["connections"] = server.Connections();
-    state.counters["peak_per_second"] = server.PeakPerSecond();
+    // Unpaced frames run faster than engine time, so only the paced run shows the app's pace.
+    if (paced)
+        state.counters["peak_per_second"] = server.PeakPerSecond();
     state.counters["frames_per_report"] = static_cast<double>(frames) / (kReports * state.iterations());
 }
 void BM_AppResend1000(benchmark::State& state) { AppResend(state, DiskFolder(), false); }
