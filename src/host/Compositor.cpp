@@ -27,6 +27,20 @@ pixman_image_t* Solid(Uint8 r, Uint8 g, Uint8 b, Uint8 a)
 
 bool Whole(float v) { return std::fabs(v - std::round(v)) < 0.001f; }
 
+// True when every pixel of `argb` (ARGB8888) that is not clear is white.
+bool OnlyWhite(SDL_Surface* argb)
+{
+    SDL_LockSurface(argb);
+    bool white = true;
+    for (int y = 0; y < argb->h && white; ++y) {
+        const auto* row = reinterpret_cast<const std::uint32_t*>(static_cast<const Uint8*>(argb->pixels) + y * argb->pitch);
+        for (int x = 0; x < argb->w && white; ++x)
+            white = (row[x] >> 24) == 0 || (row[x] & 0xFFFFFFu) == 0xFFFFFFu;
+    }
+    SDL_UnlockSurface(argb);
+    return white;
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -184,6 +198,21 @@ Picture Compositor::MakePicture(SDL_Surface* surface) const
             SDL_SetTextureBlendMode(picture.m_texture, SDL_BLENDMODE_BLEND);
             SDL_SetTextureScaleMode(picture.m_texture, SDL_ScaleModeLinear);
         }
+    } else if (OnlyWhite(argb)) {
+        // A white picture drawn in a colour (a ring, a mark) is its coverage alone, as a text is:
+        // a quarter of the bytes, and no coloured copy of it for each colour.
+        picture.m_mask = true;
+        const int stride = (argb->w + 3) / 4 * 4;
+        if ((picture.m_image = pixman_image_create_bits_no_clear(PIXMAN_a8, argb->w, argb->h, nullptr, stride))) {
+            auto* to = reinterpret_cast<std::uint8_t*>(pixman_image_get_data(picture.m_image));
+            SDL_LockSurface(argb);
+            for (int y = 0; y < argb->h; ++y) {
+                const auto* row = reinterpret_cast<const std::uint32_t*>(static_cast<const Uint8*>(argb->pixels) + y * argb->pitch);
+                for (int x = 0; x < argb->w; ++x)
+                    to[y * stride + x] = static_cast<std::uint8_t>(row[x] >> 24);
+            }
+            SDL_UnlockSurface(argb);
+        }
     } else if ((picture.m_image = pixman_image_create_bits_no_clear(PIXMAN_a8r8g8b8, argb->w, argb->h, nullptr,
                                                                     argb->w * 4))) {
         // pixman blends premultiplied colours.
@@ -208,11 +237,13 @@ Picture Compositor::MakePicture(SDL_Surface* surface) const
 Picture Compositor::Scaled(const Picture& picture, int width, int height) const
 {
     Picture scaled;
-    if (!m_canvas || !picture.m_image || picture.m_mask || width < 1 || height < 1)
+    if (!m_canvas || !picture.m_image || width < 1 || height < 1)
         return scaled;
-    scaled.m_image = pixman_image_create_bits_no_clear(PIXMAN_a8r8g8b8, width, height, nullptr, width * 4);
+    scaled.m_image = picture.m_mask ? pixman_image_create_bits_no_clear(PIXMAN_a8, width, height, nullptr, (width + 3) / 4 * 4)
+                                    : pixman_image_create_bits_no_clear(PIXMAN_a8r8g8b8, width, height, nullptr, width * 4);
     if (!scaled.m_image)
         return scaled;
+    scaled.m_mask = picture.m_mask;
     scaled.m_width = width;
     scaled.m_height = height;
     pixman_transform_t transform;

@@ -77,7 +77,8 @@ public:
     std::uint64_t Generation() const { return m_generation; }
     void OutputSize(int& width, int& height) const;
 
-    /// A picture of `surface`'s pixels (straight alpha, any 32-bit format); empty on failure.
+    /// A picture of `surface`'s pixels (straight alpha, any 32-bit format); empty on failure. On
+    /// the canvas a picture whose pixels are all white is kept as a mask of its coverage.
     Picture MakePicture(SDL_Surface* surface) const;
     /// `picture` scaled to `width` x `height` with a bilinear filter, once, so that it is then
     /// copied pixel for pixel; empty with SDL's renderer, which scales as it draws.

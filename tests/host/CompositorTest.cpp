@@ -83,6 +83,25 @@ TEST_F(CompositorTest, WhatIsDrawnLandsWhereAndAsSdlWouldDrawIt)
               c.Draw(grey, nullptr, { 0, 0, 8, 8 }, { 255, 128, 64, 255 });
           },
           { { 3, 3, 128, 64, 32 } } },
+        { "a white picture in a colour is that colour by its alpha, in a quarter of the bytes",
+          [](Compositor& c) {
+              const auto white = PictureOf(c, 8, 8, [](int x, int) { return x < 4 ? 0x80FFFFFFu : 0x00000000u; });
+              EXPECT_EQ(white.Bytes(), 8u * 8u);
+              c.Draw(white, nullptr, { 0, 0, 8, 8 }, { 0, 0, 255, 255 });
+              c.Draw(white, nullptr, { 0, 10, 8, 8 }, { 255, 0, 0, 128 });
+          },
+          { { 1, 1, 127, 127, 255 }, { 6, 6, 255, 255, 255 }, { 1, 11, 255, 191, 191 } } },
+        { "a white picture's part, scaled once and turned, is drawn as a coloured one",
+          [](Compositor& c) {
+              const auto halves = PictureOf(c, 4, 4, [](int x, int) { return x < 2 ? 0xFFFFFFFFu : 0x00000000u; });
+              const SDL_Rect left { 0, 0, 2, 4 };
+              c.Draw(halves, &left, { 10, 10, 8, 8 }, { 255, 0, 0, 255 });
+              const auto scaled = c.Scaled(halves, 16, 16);
+              ASSERT_EQ(scaled.Width(), 16);
+              c.Draw(scaled, nullptr, { 30, 0, 16, 16 }, { 0, 255, 0, 255 });
+              c.Draw(halves, nullptr, { 30, 40, 20, 20 }, { 0, 0, 0, 255 }, 90);
+          },
+          { { 10, 10, 255, 0, 0 }, { 15, 15, 255, 0, 0 }, { 20, 20, 255, 255, 255 }, { 32, 8, 0, 255, 0 }, { 44, 8, 255, 255, 255 }, { 40, 43, 0, 0, 0 }, { 40, 57, 255, 255, 255 } } },
         { "a part of a picture is drawn, not its neighbours",
           [](Compositor& c) {
               const auto halves = PictureOf(c, 8, 4, [](int x, int) { return x < 4 ? 0xFFFF0000u : 0xFF0000FFu; });
