@@ -71,24 +71,36 @@ bool ImGuiLayer::Open(SDL_Window* window, const Renderer& renderer)
                                                  platform::ImmediateGui::TextScale()))
         io.Fonts->AddFontDefault();
     ApplyStyle();
-    return MakeFontTexture();
+    // Only the atlas's coverage is kept (a quarter of its colour pixels); the texture is made when
+    // an overlay is first drawn, and most runs never show one.
+    unsigned char* pixels = nullptr;
+    int w = 0, h = 0;
+    io.Fonts->GetTexDataAsAlpha8(&pixels, &w, &h);
+    io.Fonts->SetTexID(FontId());
+    return pixels != nullptr;
 }
 
-bool ImGuiLayer::MakeFontTexture()
+void* ImGuiLayer::FontId() { return static_cast<ImTextureID>(&m_font); }
+
+SDL_Texture* ImGuiLayer::FontTexture()
 {
+    if (m_font)
+        return m_font;
     ImGuiIO& io = ImGui::GetIO();
     unsigned char* pixels = nullptr;
     int w = 0, h = 0;
     io.Fonts->GetTexDataAsRGBA32(&pixels, &w, &h);
+    if (!pixels)
+        return nullptr;
     m_font = SDL_CreateTexture(m_renderer, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, w, h);
-    if (!m_font)
-        return false;
-    SDL_UpdateTexture(m_font, nullptr, pixels, 4 * w);
-    // The texture holds the glyphs now; the atlas builds them again if it is ever made anew.
-    io.Fonts->ClearTexData();
-    SDL_SetTextureBlendMode(m_font, SDL_BLENDMODE_BLEND);
-    io.Fonts->SetTexID(static_cast<ImTextureID>(m_font));
-    return true;
+    if (m_font) {
+        SDL_UpdateTexture(m_font, nullptr, pixels, 4 * w);
+        SDL_SetTextureBlendMode(m_font, SDL_BLENDMODE_BLEND);
+    }
+    // The texture holds the colours now; they are made again from the coverage if it ever is.
+    IM_FREE(io.Fonts->TexPixelsRGBA32);
+    io.Fonts->TexPixelsRGBA32 = nullptr;
+    return m_font;
 }
 
 void ImGuiLayer::UpdateDisplaySize()
@@ -98,7 +110,6 @@ void ImGuiLayer::UpdateDisplaySize()
         m_generation = m_host->SdlGeneration();
         m_renderer = m_host->SdlRenderer();
         m_font = nullptr;
-        MakeFontTexture();
     }
     int w = 0, h = 0;
     SDL_GetRendererOutputSize(m_renderer, &w, &h);
@@ -169,7 +180,8 @@ void ImGuiLayer::Draw()
                                   static_cast<int>(std::ceil(y2 - y1)) };
             SDL_RenderSetClipRect(m_renderer, &clip);
             const ImDrawVert* first = vertices.Data + cmd.VtxOffset;
-            SDL_RenderGeometryRaw(m_renderer, static_cast<SDL_Texture*>(cmd.GetTexID()), &first->pos.x,
+            SDL_Texture* texture = cmd.GetTexID() == FontId() ? FontTexture() : static_cast<SDL_Texture*>(cmd.GetTexID());
+            SDL_RenderGeometryRaw(m_renderer, texture, &first->pos.x,
                                   sizeof(ImDrawVert), reinterpret_cast<const SDL_Color*>(&first->col),
                                   sizeof(ImDrawVert), &first->uv.x, sizeof(ImDrawVert),
                                   vertices.Size - static_cast<int>(cmd.VtxOffset), list->IdxBuffer.Data + cmd.IdxOffset,

@@ -26,8 +26,8 @@ public:
     ImGuiLayer(const ImGuiLayer&) = delete;
     ImGuiLayer& operator=(const ImGuiLayer&) = delete;
 
-    /// Creates the context and the font texture on `renderer`'s SDL renderer. False when the
-    /// texture cannot be made.
+    /// Creates the context and the font's atlas; the texture is made on `renderer`'s SDL renderer
+    /// when an overlay is first drawn. False when the atlas cannot be made.
     bool Open(SDL_Window* window, const Renderer& renderer);
     /// Gives the context the phone's screen size (the renderer's output, in pixels); before each
     /// engine frame, so the overlays' rows follow a resized window. The font texture is made
@@ -52,7 +52,10 @@ public:
 
 private:
     platform::Vec2 ToScreen(float x, float y) const;
-    bool MakeFontTexture();
+    /// What the draw lists name the font texture by, before it is made.
+    void* FontId();
+    /// The font texture, made on first use; null when it cannot be made.
+    SDL_Texture* FontTexture();
 
     SDL_Window* m_window { nullptr };
     const Renderer* m_host { nullptr };
