@@ -196,6 +196,10 @@ bool Renderer::Open(const Config& config)
         // The window's own pixels, sent with X11's shared memory, not through GL again.
         SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     }
+    // Pictures come and go by the hundred as screens change: each large one gets a mapping of its
+    // own, given back to the system when freed, not a hole in the heap. Left to itself glibc
+    // raises this bound to the largest block freed, and pictures then stay in the heap.
+    mallopt(M_MMAP_THRESHOLD, 64 * 1024);
     m_compositor = std::make_unique<Compositor>();
     bool opened = false;
     if (gpu) {
@@ -333,13 +337,30 @@ void Renderer::Draw(const platform::Engine& engine, bool whole)
     m_pictureWidth = ow;
     m_pictureHeight = oh;
 
+    // A screen drawn whole for the first time drew all it shows: what the screens before it left
+    // in the caches goes.
+    if (engine.ActiveScreen() != m_screen) {
+        m_screen = engine.ActiveScreen();
+        m_screenChanged = true;
+    }
+    const bool newScreen = m_screenChanged && !partial;
+    if (newScreen) {
+        m_screenChanged = false;
+        m_text->ForgetUnusedBefore(m_frame);
+        m_sprites->ForgetUnusedBefore(m_frame);
+        std::erase_if(m_shapes, [this](const auto& shape) { return shape.second->lastUsed < m_frame; });
+    }
     ++m_frame;
     m_text->EndFrame(m_frame);
     m_sprites->EndFrame(m_frame);
     // The pictures let go leave holes in the heap that the next ones do not fill: the free pages
-    // go back to the system two seconds of frames into a screen's drawing and every ten after.
-    if (m_frame % 600 == 120)
+    // go back to the system on a new screen and every ten seconds of drawing (a still screen
+    // draws a few frames a second, so not by frames).
+    const std::uint64_t now = SDL_GetTicks64();
+    if (newScreen || now - m_trimmedAt >= 10000) {
+        m_trimmedAt = now;
         malloc_trim(0);
+    }
     // Only a whole drawing draws every shape in the picture.
     if (!partial && m_frame - m_shapesSwept >= 120) {
         m_shapesSwept = m_frame;

@@ -183,6 +183,9 @@ private:
     bool m_wholePass { true };     ///< this pass draws the whole picture
     std::int64_t m_lastDrawnArea { 0 };
     std::uint64_t m_shapesSwept { 0 }; ///< the frame unused shapes were last freed
+    std::string m_screen;              ///< the shown screen, as of the last Draw
+    bool m_screenChanged { false };    ///< and it has not been drawn whole yet
+    std::uint64_t m_trimmedAt { 0 };   ///< SDL ticks when the heap's free pages were last given back
     Config m_config {};
     std::string m_error;
     float m_scale { 1 }; ///< window pixels per canvas pixel

@@ -311,6 +311,24 @@ const Picture* SpriteCache::LevelFor(const std::string& sprite, Source& source, 
     return *chosen ? chosen : nullptr;
 }
 
+void SpriteCache::ForgetUnusedBefore(std::uint64_t frame)
+{
+    for (auto it = m_sized.begin(); it != m_sized.end();)
+        if (it->second.lastUsed < frame) {
+            Forget(it->second);
+            it = m_sized.erase(it);
+        } else {
+            ++it;
+        }
+    for (auto it = m_ladders.begin(); it != m_ladders.end();)
+        if (it->second.lastUsed < frame) {
+            Drop(it->second);
+            it = m_ladders.erase(it);
+        } else {
+            ++it;
+        }
+}
+
 void SpriteCache::Drop(Ladder& ladder)
 {
     ladder.levels.clear();

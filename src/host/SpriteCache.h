@@ -72,6 +72,8 @@ public:
     std::uint64_t LentChangesTotal() const { return m_lentChangesTotal; }
     /// Frees rasterisations not drawn for a while, and the oldest once they hold too many bytes.
     void EndFrame(std::uint64_t frame);
+    /// Frees every rasterisation last drawn before `frame` (another screen's).
+    void ForgetUnusedBefore(std::uint64_t frame);
     /// SVG rasterisations made so far (each size step of a sprite drawn at many sizes counts once).
     std::uint64_t Rasterisations() const { return m_rasterisations; }
     /// Bytes of pixels kept.

@@ -100,9 +100,9 @@ std::vector<Glyph> Decode(std::string_view text, std::string& clean, platform::T
 
 TextRenderer::~TextRenderer()
 {
-    for (auto& [key, font] : m_fonts)
-        if (font)
-            TTF_CloseFont(font);
+    for (auto& [key, open] : m_fonts)
+        if (open.font && open.owned)
+            TTF_CloseFont(open.font);
 }
 
 bool TextRenderer::Open()
@@ -117,17 +117,53 @@ bool TextRenderer::Open()
 TTF_Font* TextRenderer::FontFor(Face face, int pixelSize)
 {
     const auto key = std::make_pair(static_cast<int>(face), pixelSize);
-    if (auto it = m_fonts.find(key); it != m_fonts.end())
-        return it->second;
+    if (auto it = m_fonts.find(key); it != m_fonts.end()) {
+        it->second.lastUsed = m_frame;
+        return it->second.font;
+    }
     TTF_Font* font = TTF_OpenFont(kFontFiles[face], pixelSize);
+    const bool owned = font != nullptr;
     if (font && face == CjkBold)
         TTF_SetFontStyle(font, TTF_STYLE_BOLD);
     if (!font && face == CjkBold)
         font = FontFor(Cjk, pixelSize);
     if (!font && face != Regular && face != Cjk)
         font = FontFor(Regular, pixelSize); // a missing style falls back to the regular face
-    m_fonts[key] = font;
+    m_fonts[key] = { font, owned, m_frame, m_frame };
     return font;
+}
+
+void TextRenderer::CloseFontsUnusedBefore(std::uint64_t frame)
+{
+    // A face that stands in for a missing one is used through either name.
+    std::unordered_map<TTF_Font*, std::uint64_t> lastUsed;
+    for (const auto& [key, open] : m_fonts)
+        lastUsed[open.font] = std::max(lastUsed[open.font], open.lastUsed);
+    for (auto it = m_fonts.begin(); it != m_fonts.end();)
+        if (it->second.font && lastUsed[it->second.font] < frame) {
+            if (it->second.owned)
+                TTF_CloseFont(it->second.font);
+            it = m_fonts.erase(it);
+        } else {
+            ++it;
+        }
+}
+
+bool TextRenderer::Aliased(TTF_Font* font) const
+{
+    return std::count_if(m_fonts.begin(), m_fonts.end(), [font](const auto& open) { return open.second.font == font; }) > 1;
+}
+
+void TextRenderer::ForgetUnusedBefore(std::uint64_t frame)
+{
+    for (auto it = m_cache.begin(); it != m_cache.end();)
+        if (it->second.lastUsed < frame) {
+            m_bytes -= std::min(m_bytes, it->second.picture.Bytes());
+            it = m_cache.erase(it);
+        } else {
+            ++it;
+        }
+    CloseFontsUnusedBefore(frame);
 }
 
 TextRenderer::Text TextRenderer::Get(std::string_view text, int pixelSize, bool bold, platform::TextAlign align,
@@ -145,6 +181,16 @@ TextRenderer::Text TextRenderer::Get(std::string_view text, int pixelSize, bool 
     m_key += marks == platform::TextMarks::Italics ? 'i' : 'p';
     auto it = m_cache.find(m_key);
     if (it == m_cache.end()) {
+        // A text drawn at a new size (one that grows or shrinks in an animation, or fits anew) is
+        // no longer drawn at the sizes it had before this frame.
+        for (auto other = m_cache.begin(); other != m_cache.end();)
+            if (other->second.lastUsed < m_frame && other->first.size() > text.size() &&
+                other->first[text.size()] == '\x1f' && other->first.compare(0, text.size(), text) == 0) {
+                m_bytes -= std::min(m_bytes, other->second.picture.Bytes());
+                other = m_cache.erase(other);
+            } else {
+                ++other;
+            }
         Entry entry;
         entry.picture = Render(text, pixelSize, bold, align, wrapWidth, marks, entry.width, entry.height);
         m_bytes += entry.picture.Bytes();
@@ -163,7 +209,7 @@ void TextRenderer::EndFrame(std::uint64_t frame)
         m_bytes -= std::min(m_bytes, entry.picture.Bytes());
         entry.picture = {};
     };
-    if (frame % 120 == 0)
+    if (frame % 120 == 0) {
         for (auto it = m_cache.begin(); it != m_cache.end();) {
             if (frame - it->second.lastUsed > 240) {
                 forget(it->second);
@@ -171,6 +217,19 @@ void TextRenderer::EndFrame(std::uint64_t frame)
             } else {
                 ++it;
             }
+        }
+        if (frame > 240)
+            CloseFontsUnusedBefore(frame - 240);
+    }
+    // A size used in the frame it was opened in and not since (a text that grows in an animation
+    // passes through a size a frame) is closed two frames on; one drawn again is opened again.
+    for (auto it = m_fonts.begin(); it != m_fonts.end();)
+        if (it->second.owned && it->second.lastUsed == it->second.opened && it->second.lastUsed + 2 <= frame &&
+            !Aliased(it->second.font)) {
+            TTF_CloseFont(it->second.font);
+            it = m_fonts.erase(it);
+        } else {
+            ++it;
         }
     // Over the bound: the texts drawn longest ago go first, never one of this frame.
     while (m_bytes > kMaxBytes) {

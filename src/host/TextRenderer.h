@@ -50,9 +50,15 @@ public:
     Size Measure(std::string_view text, int pixelSize, bool bold, int wrapWidth,
                  platform::TextMarks marks = platform::TextMarks::Plain);
 
-    /// Frees masks not used in the last 240 calls of EndFrame, and the oldest once they hold
-    /// more than kMaxBytes.
+    /// Frees masks and closes font sizes not used in the last 240 calls of EndFrame, closes sizes
+    /// used only in the frame they were opened in, and frees the oldest masks once they hold more
+    /// than kMaxBytes. A text asked for at a new size lets go of its other sizes not drawn since
+    /// the last EndFrame.
     void EndFrame(std::uint64_t frame);
+    /// Frees every mask and closes every font size last used before `frame` (another screen's).
+    void ForgetUnusedBefore(std::uint64_t frame);
+    /// Font sizes open (each holds its own copy of the face's tables and glyph cache).
+    std::size_t OpenFonts() const { return m_fonts.size(); }
     /// Bytes of pixels kept.
     std::size_t Bytes() const { return m_bytes; }
     static constexpr std::size_t kMaxBytes = 8u << 20;
@@ -67,6 +73,7 @@ private:
                 CjkBold,
                 FaceCount };
     TTF_Font* FontFor(Face face, int pixelSize);
+    void CloseFontsUnusedBefore(std::uint64_t frame);
     struct Laid; ///< a text's glyphs, faces and lines
     Laid LayOut(std::string_view text, int pixelSize, bool bold, int wrapWidth, platform::TextMarks marks);
     /// The text's coverage, drawn white; `width` and `height` are set. Empty on failure.
@@ -80,7 +87,15 @@ private:
         std::uint64_t lastUsed { 0 };
     };
     const Compositor& m_compositor;
-    std::map<std::pair<int, int>, TTF_Font*> m_fonts; ///< (face, size)
+    struct OpenFont {
+        TTF_Font* font { nullptr };
+        bool owned { false }; ///< false: another face standing in for a missing one
+        std::uint64_t lastUsed { 0 };
+        std::uint64_t opened { 0 };
+    };
+    /// True when `font` stands in for another face too.
+    bool Aliased(TTF_Font* font) const;
+    std::map<std::pair<int, int>, OpenFont> m_fonts; ///< (face, size)
     std::unordered_map<std::string, Entry> m_cache;
     std::string m_key;
     std::uint64_t m_frame { 0 };

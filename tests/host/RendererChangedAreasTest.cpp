@@ -1,6 +1,6 @@
 // Drawing only where pictures changed: a picture kept up to date that way must be the picture a
 // whole drawing gives, pixel for pixel, while gems drift, come and go over a screen, and when
-// something other than a picture changes.
+// something other than a picture changes. A screen shown again is drawn as before.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -65,6 +65,29 @@ TEST(RendererChangedAreasTest, DrawingWhereGemsMovedGivesTheWholeDrawingsPicture
     t.Frame(1.0 / 60);
     ASSERT_TRUE(kept.Draw(t.engine()));
     EXPECT_EQ(kept.LastDrawnArea(), canvas);
+}
+
+// A new screen lets go of what the one before it drew; shown again, a screen is drawn as before.
+TEST(RendererChangedAreasTest, AScreenShownAgainAfterAnotherIsDrawnAsBefore)
+{
+    testing::TestEngine t;
+    testing::FakeMedia media;
+    auto http = testing::OfflineHttp::Install();
+    testing::HeadlessCanvas canvas;
+    if (!canvas.Open())
+        GTEST_SKIP() << "no offscreen video: " << canvas.Error();
+    const auto show = [&](const char* screen) {
+        t.LoadScreen(screen);
+        for (int frame = 0; frame < 120; ++frame) {
+            t.Frame(1.0 / 60);
+            ASSERT_TRUE(canvas.Draw(t.engine()));
+        }
+    };
+    show(Utils::ParentPairingScene);
+    const std::vector<std::uint32_t> first = canvas.Pixels();
+    show(Utils::ForgotPasswordScene);
+    show(Utils::ParentPairingScene);
+    EXPECT_EQ(Differences(first, canvas), 0);
 }
 
 } // namespace

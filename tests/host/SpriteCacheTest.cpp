@@ -120,5 +120,29 @@ TEST_F(SpriteCacheTest, WhatIsKeptStaysWithinItsBytes)
     EXPECT_TRUE(cache->Get(kGem, 500, 500));
 }
 
+TEST_F(SpriteCacheTest, AnotherScreensPicturesGoAndComeBackTheSame)
+{
+    auto cache = NewCache();
+    std::uint64_t frame = 0;
+    const auto before = Drawn(cache->Get("chooser/kelvo", kSide, kSide));
+    // Gems at many sizes: a ladder and its scaled sizes.
+    for (int size = 100; size < 160; size += 10) {
+        ASSERT_TRUE(cache->Get(kGem, size, size));
+        cache->EndFrame(++frame);
+    }
+    // The next screen draws one gem only.
+    ASSERT_TRUE(cache->Get(kGem, 150, 150));
+    const std::size_t kept = cache->Bytes();
+    cache->ForgetUnusedBefore(frame);
+    EXPECT_LT(cache->Bytes(), kept);
+    EXPECT_GT(cache->Bytes(), 0u) << "what this frame drew stays";
+    ASSERT_TRUE(cache->Get(kGem, 150, 150));
+    cache->EndFrame(++frame);
+    cache->ForgetUnusedBefore(frame + 1);
+    EXPECT_EQ(cache->Bytes(), 0u);
+    EXPECT_EQ(Drawn(cache->Get("chooser/kelvo", kSide, kSide)), before);
+    EXPECT_TRUE(cache->Get(kGem, 120, 120));
+}
+
 } // namespace
 } // namespace velquin

@@ -1,6 +1,6 @@
 // Bold text in Chinese is bold: the CJK font has no bold face, so it is emboldened. A text's
 // measure without drawing is the size of its drawn picture, wrapped or not. A text keeps every
-// character unless it carries italics marks.
+// character unless it carries italics marks. Texts and fonts let go come back the same.
 #include <gtest/gtest.h>
 
 #include <SDL.h>
@@ -56,6 +56,69 @@ TEST(TextRendererTest, MeasureIsTheSizeOfTheDrawnText)
     EXPECT_GT(text.Measure("Wähle eine App für dein Kind und das Spiel", 52, true, 400).height,
               text.Measure("Wähle eine App für dein Kind und das Spiel", 52, true, 0).height);
     EXPECT_EQ(text.Measure("", 40, false, 0).height, 0);
+}
+
+// Texts and font sizes of another screen are let go; drawn again, a text is the same as before.
+TEST(TextRendererTest, AnotherScreensTextsAndFontSizesGoAndComeBackTheSame)
+{
+    ASSERT_EQ(TTF_Init(), 0) << TTF_GetError();
+    host::Compositor compositor;
+    ASSERT_TRUE(compositor.OpenCanvas(64, 64)) << SDL_GetError();
+    host::TextRenderer text(compositor);
+    if (!text.Open())
+        GTEST_SKIP() << "no fonts";
+    const auto first = text.Get("Wähle eine App 结束", 44, true, platform::TextAlign::Left, 300);
+    ASSERT_NE(first.picture, nullptr);
+    const int width = first.width, height = first.height;
+    text.EndFrame(1);
+    // The next screen: one text at another size, and a width measured.
+    ASSERT_NE(text.Get("Start", 60, false, platform::TextAlign::Center, 0).picture, nullptr);
+    const int measured = text.Width("Start", 60, false);
+    const std::size_t fonts = text.OpenFonts();
+    text.ForgetUnusedBefore(1);
+    EXPECT_LT(text.OpenFonts(), fonts);
+    EXPECT_EQ(text.Width("Start", 60, false), measured);
+    text.EndFrame(2);
+    // Every size let go, as after a long while unused.
+    text.ForgetUnusedBefore(3);
+    EXPECT_EQ(text.Bytes(), 0u);
+    const auto again = text.Get("Wähle eine App 结束", 44, true, platform::TextAlign::Left, 300);
+    ASSERT_NE(again.picture, nullptr);
+    EXPECT_EQ(again.width, width);
+    EXPECT_EQ(again.height, height);
+    EXPECT_EQ(text.Width("Start", 60, false), measured);
+}
+
+// A text that grows in an animation is drawn at a new size each frame: only its latest size and
+// the fonts of the last frames stay, and the other texts' sizes with them.
+TEST(TextRendererTest, ATextThatGrowsKeepsItsLatestSizeOnly)
+{
+    ASSERT_EQ(TTF_Init(), 0) << TTF_GetError();
+    host::Compositor compositor;
+    ASSERT_TRUE(compositor.OpenCanvas(64, 64)) << SDL_GetError();
+    host::TextRenderer text(compositor);
+    if (!text.Open())
+        GTEST_SKIP() << "no fonts";
+    std::uint64_t frame = 0;
+    const auto still = text.Get("Still", 30, false, platform::TextAlign::Left, 0);
+    ASSERT_NE(still.picture, nullptr);
+    const std::size_t stillBytes = text.Bytes();
+    std::size_t fonts = 0;
+    for (int size = 40; size <= 100; ++size) {
+        ASSERT_NE(text.Get("Still", 30, false, platform::TextAlign::Left, 0).picture, nullptr);
+        const auto grown = text.Get("Say: “That's right!”", size, true, platform::TextAlign::Center, 10 * size);
+        ASSERT_NE(grown.picture, nullptr) << size;
+        ASSERT_EQ(text.Bytes(), stillBytes + grown.picture->Bytes()) << size;
+        text.EndFrame(++frame);
+        fonts = std::max(fonts, text.OpenFonts());
+    }
+    EXPECT_LE(fonts, 6u) << "the probe, the still text's and the last frames' sizes";
+    const auto last = text.Get("Say: “That's right!”", 100, true, platform::TextAlign::Center, 1000);
+    host::TextRenderer fresh(compositor);
+    ASSERT_TRUE(fresh.Open());
+    const auto reference = fresh.Get("Say: “That's right!”", 100, true, platform::TextAlign::Center, 1000);
+    EXPECT_EQ(last.width, reference.width);
+    EXPECT_EQ(last.height, reference.height);
 }
 
 // Typed text with "<i>" in it is eight characters wide; the same text as a prompt writes it is one
