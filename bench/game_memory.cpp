@@ -1,8 +1,9 @@
 // The app's resident memory over a whole game, as a parent plays it: velquin headless, signed in
 // to a local corvane-dev, paired with glass-sim --auto, plays eleven rounds through a UI script,
 // leaves the game and stays a minute on the app chooser. VmRSS is read every 10 s from start to
-// end; the peak is the figure, the last reading (on the chooser, after the game) beside it. The
-// three programs sit beside this one; corvane-dev serves the packed texts as its resources.
+// end; the peak is the figure, the highest reading of the last minute (on the chooser, after the
+// game) and the last reading beside it. The three programs sit beside this one; corvane-dev
+// serves the packed texts as its resources.
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
@@ -33,8 +34,8 @@ constexpr int kRounds = 11;
 // next round's count-down), the end of the game, a minute on the chooser.
 std::string GameScript()
 {
-    std::string s = "wait-for loginButton 10\nwait 0.5\ntype user dev-parent\ntype pass dev-only-parent\n"
-                    "click loginButton\nwait-for search 15\nwait 0.8\nclick \"container/Bo Fenwick\"\n"
+    std::string s = "wait-for loginButton 60\nwait 0.5\ntype user dev-parent\ntype pass dev-only-parent\n"
+                    "click loginButton\nwait-for search 60\nwait 0.8\nclick \"container/Bo Fenwick\"\n"
                     "wait-for HandleKelvo 10\nwait 0.5\nclick HandleKelvo\nwait-for connectButton 10\n"
                     "click connectButton\nwait-for continueButton 30\nwait 0.8\nclick continueButton\n";
     for (int round = 1; round <= kRounds; ++round) {
@@ -103,8 +104,9 @@ void BM_GameMemory(benchmark::State& state)
     const std::string glass = "127.0.0.1:" + std::to_string(servicePort + 1);
     const std::string root = "http://" + service + "/";
 
-    double peak = 0, first = 0, last = 0;
+    double peak = 0, first = 0, last = 0, afterPeak = 0;
     int samples = 0;
+    std::vector<std::pair<double, double>> readings; ///< seconds from the start, MB
     for (auto _ : state) {
         const pid_t corvane = Spawn({ (here / "corvane-dev").string(), "--listen", service, "--db",
                                       (folder / "corvane.sqlite").string(), "--resources", remote.string() },
@@ -144,10 +146,16 @@ void BM_GameMemory(benchmark::State& state)
                 last = mb;
                 peak = std::max(peak, mb);
                 ++samples;
+                readings.emplace_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count(), mb);
             }
             std::this_thread::sleep_until(started + std::chrono::seconds(10 * tick));
         }
-        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+        state.SetIterationTime(seconds);
+        // The script's last minute is on the chooser, after the game.
+        for (const auto& [at, mb] : readings)
+            if (at >= seconds - 60)
+                afterPeak = std::max(afterPeak, mb);
         Stop(glassSim);
         Stop(corvane);
     }
@@ -155,6 +163,7 @@ void BM_GameMemory(benchmark::State& state)
     state.counters["first_rss_mb"] = first;
     state.counters["peak_rss_mb"] = peak;
     state.counters["end_rss_mb"] = last;
+    state.counters["after_game_peak_rss_mb"] = afterPeak;
     state.counters["samples"] = samples;
     state.SetLabel(std::to_string(kRounds) + " rounds with glass-sim, then a minute on the chooser");
 }
