@@ -293,7 +293,9 @@ TextRenderer::Laid TextRenderer::LayOut(std::string_view text, int pixelSize, bo
     std::string& clean = laid.clean;
     std::vector<Glyph>& glyphs = laid.glyphs;
     glyphs = Decode(text, clean, marks);
-    TTF_Font* regular = FontFor(Regular, pixelSize);
+    // Every DejaVu face has the same line height and ascent: a bold text takes them from the bold
+    // face and needs no regular one open at its size.
+    TTF_Font* regular = FontFor(bold ? Bold : Regular, pixelSize);
     TTF_Font* cjk = FontFor(Cjk, kProbeSize);
     laid.regular = regular;
     if (!regular)
