@@ -381,6 +381,18 @@ float TextFlow::FlowChildren(GameObject& box, platform::Vec2 size, bool layer)
         }
         if (piece.fills)
             piece.gives = std::clamp(piece.shift, 0.0f, std::max(0.0f, piece.built.size.y + piece.grows - kLeastFill));
+        if (piece.atBottom && piece.grows > 0 && piece.shift <= 0) {
+            // A bottom action that grows (a caption on two lines) grows up into the gap above
+            // it, down to the page's margin, and keeps its distance from the bottom edge.
+            float room = piece.grows;
+            for (std::size_t j = 0; j < i; ++j)
+                if (across(pieces[j], piece) && isAbove(pieces[j], piece)) {
+                    const Piece& above = pieces[j];
+                    const float bottom = above.Bottom() - above.shift + above.gives - above.grows;
+                    room = std::min(room, bottom - piece.Top() - Theme::Margin);
+                }
+            piece.shift = -std::max(0.0f, room);
+        }
     }
     // The box grows with what lies inside it; a piece its builder hung outside it (a hint under a
     // button) moves with what is above it but does not stretch the box.

@@ -280,13 +280,17 @@ void BuildCardScreen()
     kit::AddLabel(card, { .name = "Lower", .text = "Below it", .at = { 0, -150 }, .size = { 960, 100 } });
     GameObject& note = kit::AddPanel(root, { .name = "Note", .at = { 0, -20 }, .size = { 960, 200 } });
     kit::AddLabel(note, { .name = "Text", .text = "A note", .size = { 900, 100 } });
-    kit::AddButton(root, { .name = "Action", .text = "Go", .at = { 0, -800 }, .size = { 880, 144 }, .anchor = kit::Anchor::Bottom });
+    kit::AddButton(root, { .name = "Action",
+                           .text = "Keep searching for the glass",
+                           .at = { 0, -800 },
+                           .size = { 880, 144 },
+                           .anchor = kit::Anchor::Bottom });
 }
 const testing::TestScreen s_card("CardFlowScreen", BuildCardScreen);
 
 // At every text size the white behind the card's texts grows with them, the note over the card
 // stays clear of the texts above it, and the action keeps its place at the bottom edge while
-// the room above it lasts.
+// the room above it lasts, its caption's second line growing it upwards.
 TEST(TextFlowTest, ABackgroundGrowsWithItsTextsAndANoteOverThemStaysClear)
 {
     for (const float scale : { 1.0f, 1.3f, 2.0f }) {
@@ -308,6 +312,9 @@ TEST(TextFlowTest, ABackgroundGrowsWithItsTextsAndANoteOverThemStaysClear)
             EXPECT_FLOAT_EQ(t.Get("Note").GetLayout().position.y, -20);
         } else {
             EXPECT_GT(white.top - white.bottom, 800) << "the larger word pushed the text below it";
+            if (scale == 2.0f) {
+                EXPECT_GT(t.Get("Action").GetLayout().size.y, 144) << "the caption takes two lines";
+            }
         }
     }
 }
