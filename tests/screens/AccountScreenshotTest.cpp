@@ -5,10 +5,11 @@
 // under 144 px and nothing cut off by the canvas's edges; with
 // VELQUIN_SCREENSHOTS naming a folder the pictures are kept for a person to check:
 //
-//   VELQUIN_SCREENSHOTS=/tmp/shots build/default/velquin_tests --gtest_filter='AccountScreenshotTest*'
+//   VELQUIN_SCREENSHOTS=/tmp/shots build/default/velquin_tests --gtest_filter='*AccountScreenshotTest*'
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "account/AccountFixture.h"
 #include "account/AddUsers.h"
@@ -148,23 +149,49 @@ void ShootEveryAccountScreen(int height, std::initializer_list<const char*> lang
     }
 }
 
-TEST(AccountScreenshotTest, EveryAccountScreenInEveryLanguage)
+/// One phone in one language at one text size: a case of its own, so that ctest spreads the
+/// cases over the cores.
+struct AccountShots {
+    int height;
+    testing::Reading reading;
+};
+
+class AccountScreenshotTest : public ::testing::TestWithParam<AccountShots> { };
+
+TEST_P(AccountScreenshotTest, EveryAccountScreen)
 {
-    ShootEveryAccountScreen(1920, { "English", "Spanish", "French", "German", "Chinese" });
+    ShootEveryAccountScreen(GetParam().height, { GetParam().reading.language }, GetParam().reading.textScale);
 }
 
+std::vector<AccountShots> Shots(int height, const std::vector<testing::Reading>& readings)
+{
+    std::vector<AccountShots> shots;
+    for (const testing::Reading& reading : readings)
+        shots.push_back({ height, reading });
+    return shots;
+}
+
+std::vector<AccountShots> TallPhones()
+{
+    std::vector<AccountShots> shots = Shots(2340, { { "English", 1 }, { "German", 1 } });
+    for (const AccountShots& shot :
+         Shots(2400, { { "English", 1 }, { "Spanish", 1 }, { "French", 1 }, { "German", 1 }, { "Chinese", 1 } }))
+        shots.push_back(shot);
+    return shots;
+}
+
+std::string ShotsName(const ::testing::TestParamInfo<AccountShots>& info)
+{
+    return info.param.reading.TestName() + (info.param.height == 1920 ? "" : "_" + std::to_string(info.param.height));
+}
+
+INSTANTIATE_TEST_SUITE_P(InEveryLanguage, AccountScreenshotTest,
+                         ::testing::ValuesIn(Shots(1920, { { "English", 1 }, { "Spanish", 1 }, { "French", 1 }, { "German", 1 }, { "Chinese", 1 } })),
+                         ShotsName);
 // A 19.5:9 and a 20:9 phone: the screens fill their height, in the longest languages and all.
-TEST(AccountScreenshotTest, EveryAccountScreenOnTallPhones)
-{
-    ShootEveryAccountScreen(2340, { "English", "German" });
-    ShootEveryAccountScreen(2400, { "English", "Spanish", "French", "German", "Chinese" });
-}
-
-TEST(AccountScreenshotTest, EveryAccountScreenAtLargerTextSizes)
-{
-    for (const testing::Reading& reading : testing::LargerTextReadings())
-        ShootEveryAccountScreen(1920, { reading.language }, reading.textScale);
-}
+INSTANTIATE_TEST_SUITE_P(OnTallPhones, AccountScreenshotTest, ::testing::ValuesIn(TallPhones()), ShotsName);
+INSTANTIATE_TEST_SUITE_P(AtLargerTextSizes, AccountScreenshotTest,
+                         ::testing::ValuesIn(Shots(1920, testing::LargerTextReadings())), ShotsName);
 
 } // namespace
 } // namespace velquin

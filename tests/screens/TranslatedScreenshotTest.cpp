@@ -3,7 +3,7 @@
 // pixels), and with VELQUIN_SCREENSHOTS naming a folder the pictures are kept for a person to
 // check that no translated text is cut or runs into another:
 //
-//   VELQUIN_SCREENSHOTS=/tmp/shots build/default/velquin_tests --gtest_filter='TranslatedScreenshotTest*'
+//   VELQUIN_SCREENSHOTS=/tmp/shots build/default/velquin_tests --gtest_filter='*TranslatedScreenshotTest*'
 //
 // The game screen's states in every language are drawn, from a real game, by GameScreenshots.
 #include <gtest/gtest.h>
@@ -57,12 +57,35 @@ void ShootChooserAndPairing(int height, const std::vector<testing::Reading>& rea
     }
 }
 
-TEST(TranslatedScreenshotTest, ChooserAndPairingInEveryLanguage) { ShootChooserAndPairing(1920, testing::Readings()); }
+/// One phone in one language at one text size: a case of its own, so that ctest spreads the
+/// cases over the cores.
+struct TranslatedShots {
+    int height;
+    testing::Reading reading;
+};
 
-TEST(TranslatedScreenshotTest, ChooserAndPairingOnATallPhone)
+class TranslatedScreenshotTest : public ::testing::TestWithParam<TranslatedShots> { };
+
+TEST_P(TranslatedScreenshotTest, ChooserAndPairing) { ShootChooserAndPairing(GetParam().height, { GetParam().reading }); }
+
+std::vector<TranslatedShots> Shots(int height, const std::vector<testing::Reading>& readings)
 {
-    ShootChooserAndPairing(2400, { { "English", 1 }, { "Spanish", 1 }, { "French", 1 }, { "German", 1 }, { "Chinese", 1 } });
+    std::vector<TranslatedShots> shots;
+    for (const testing::Reading& reading : readings)
+        shots.push_back({ height, reading });
+    return shots;
 }
+
+std::string ShotsName(const ::testing::TestParamInfo<TranslatedShots>& info)
+{
+    return info.param.reading.TestName() + (info.param.height == 1920 ? "" : "_" + std::to_string(info.param.height));
+}
+
+INSTANTIATE_TEST_SUITE_P(InEveryLanguage, TranslatedScreenshotTest, ::testing::ValuesIn(Shots(1920, testing::Readings())),
+                         ShotsName);
+INSTANTIATE_TEST_SUITE_P(OnATallPhone, TranslatedScreenshotTest,
+                         ::testing::ValuesIn(Shots(2400, { { "English", 1 }, { "Spanish", 1 }, { "French", 1 }, { "German", 1 }, { "Chinese", 1 } })),
+                         ShotsName);
 
 } // namespace
 } // namespace velquin

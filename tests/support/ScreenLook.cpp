@@ -90,6 +90,13 @@ std::string ScaleTag(float textScale)
 
 std::string Reading::Prefix() const { return language + ScaleTag(textScale); }
 
+std::string Reading::TestName() const
+{
+    std::string name = Prefix();
+    std::replace(name.begin(), name.end(), '.', '_');
+    return name;
+}
+
 void Reading::Apply() const
 {
     platform::App().systemLanguage = language;

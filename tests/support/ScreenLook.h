@@ -80,6 +80,8 @@ struct Reading {
     float textScale;
     /// "German" at a text scale of 1, "German_x2" at 2, "German_x1.3" at 1.3: a picture's prefix.
     std::string Prefix() const;
+    /// Prefix() as a test case's name, which takes no dots: "German_x1_3".
+    std::string TestName() const;
     /// Sets the language and the text size of the app's facts (before a screen is loaded).
     void Apply() const;
 };
