@@ -77,6 +77,14 @@ bool ImGuiLayer::Open(SDL_Window* window, const Renderer& renderer)
     int w = 0, h = 0;
     io.Fonts->GetTexDataAsAlpha8(&pixels, &w, &h);
     io.Fonts->SetTexID(FontId());
+    // The glyphs are in the atlas now, and the coverage is never cleared, so the atlas is never
+    // built again from the font file's bytes (0.75 MB).
+    for (ImFontConfig& config : io.Fonts->ConfigData)
+        if (config.FontData && config.FontDataOwnedByAtlas) {
+            IM_FREE(config.FontData);
+            config.FontData = nullptr;
+            config.FontDataSize = 0;
+        }
     return pixels != nullptr;
 }
 

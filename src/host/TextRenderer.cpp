@@ -18,9 +18,9 @@ constexpr const char* kFontFiles[] = {
     "/usr/share/fonts/truetype/wqy/wqy-microhei.ttc",
 };
 
-// Which characters a font has is the same at every size: the CJK font is asked at this one, and
-// opened at a text's own size only when the text has a character from it (each size of it holds
-// about half a megabyte).
+// Which characters a font has is the same at every size: the CJK font is asked at this one (once
+// a text has a character DejaVu lacks), and opened at a text's own size only when the text has a
+// character from it (each size of it holds about half a megabyte).
 constexpr int kProbeSize = 32;
 
 struct Glyph {
@@ -149,6 +149,13 @@ void TextRenderer::CloseFontsUnusedBefore(std::uint64_t frame)
         }
 }
 
+bool TextRenderer::CjkHas(std::uint32_t cp)
+{
+    // Opened only once a text has a character DejaVu lacks.
+    TTF_Font* cjk = FontFor(Cjk, kProbeSize);
+    return cjk && TTF_GlyphIsProvided32(cjk, cp);
+}
+
 bool TextRenderer::Aliased(TTF_Font* font) const
 {
     return std::count_if(m_fonts.begin(), m_fonts.end(), [font](const auto& open) { return open.second.font == font; }) > 1;
@@ -248,7 +255,6 @@ int TextRenderer::Width(std::string_view text, int pixelSize, bool bold, platfor
 {
     std::string clean;
     const std::vector<Glyph> glyphs = Decode(text, clean, marks);
-    TTF_Font* cjk = FontFor(Cjk, kProbeSize);
     int total = 0;
     std::string run;
     Face runFace = FaceCount;
@@ -263,8 +269,7 @@ int TextRenderer::Width(std::string_view text, int pixelSize, bool bold, platfor
     for (const auto& g : glyphs) {
         const Face base = bold ? (g.italic ? BoldItalic : Bold) : (g.italic ? Italic : Regular);
         Face face = base;
-        if (g.cp >= 0x20 && !IsSpace(g.cp) && cjk && !TTF_GlyphIsProvided32(FontFor(base, pixelSize), g.cp) &&
-            TTF_GlyphIsProvided32(cjk, g.cp))
+        if (g.cp >= 0x20 && !IsSpace(g.cp) && !TTF_GlyphIsProvided32(FontFor(base, pixelSize), g.cp) && CjkHas(g.cp))
             face = bold ? CjkBold : Cjk;
         if (face != runFace)
             flush();
@@ -296,15 +301,13 @@ TextRenderer::Laid TextRenderer::LayOut(std::string_view text, int pixelSize, bo
     // Every DejaVu face has the same line height and ascent: a bold text takes them from the bold
     // face and needs no regular one open at its size.
     TTF_Font* regular = FontFor(bold ? Bold : Regular, pixelSize);
-    TTF_Font* cjk = FontFor(Cjk, kProbeSize);
     laid.regular = regular;
     if (!regular)
         return laid;
     for (auto& g : glyphs) {
         const Face base = bold ? (g.italic ? BoldItalic : Bold) : (g.italic ? Italic : Regular);
         g.face = base;
-        if (g.cp >= 0x20 && !IsSpace(g.cp) && cjk && !TTF_GlyphIsProvided32(FontFor(base, pixelSize), g.cp) &&
-            TTF_GlyphIsProvided32(cjk, g.cp))
+        if (g.cp >= 0x20 && !IsSpace(g.cp) && !TTF_GlyphIsProvided32(FontFor(base, pixelSize), g.cp) && CjkHas(g.cp))
             g.face = bold ? CjkBold : Cjk;
     }
 

@@ -93,6 +93,8 @@ private:
         std::uint64_t lastUsed { 0 };
         std::uint64_t opened { 0 };
     };
+    /// True when the CJK font has `cp`.
+    bool CjkHas(std::uint32_t cp);
     /// True when `font` stands in for another face too.
     bool Aliased(TTF_Font* font) const;
     std::map<std::pair<int, int>, OpenFont> m_fonts; ///< (face, size)
