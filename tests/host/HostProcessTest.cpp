@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -195,12 +196,22 @@ TEST_F(HostProcessTest, AWindowResizedToATallerShapeGetsTheTallerCanvas)
                                         "1080x2400\" 2\nscreenshot "
                                      << after << "\nquit\n";
     ::setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    // Under the sanitizers: the offscreen window's graphics library, which SDL loads and unloads,
+    // leaves allocations the leak check reports from a module it can no longer name (with or
+    // without a resize); the app's own leaks are checked by every headless run.
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    const std::string asanBefore = asan ? asan : "";
+    ::setenv("ASAN_OPTIONS", (asanBefore.empty() ? "" : asanBefore + ":").append("detect_leaks=0").c_str(), 1);
     testing::ChildProcess app(VELQUIN_BINARY,
                               { "--fixed-dt", "0.016", "--seconds", "5", "--size", "1080x1920", "--data-dir",
                                 (dir / "data").string(), "--config-dir", (dir / "config").string(), "--start-screen",
                                 "V2-CorvaneIntro", "--ui-script", (dir / "resize.ui").string() },
                               dir / "stderr.txt");
     ::unsetenv("SDL_VIDEODRIVER");
+    if (asan)
+        ::setenv("ASAN_OPTIONS", asanBefore.c_str(), 1);
+    else
+        ::unsetenv("ASAN_OPTIONS");
     const int status = app.Started() ? app.Wait(60) : -1;
     if (status != 0 && app.Output().find("offscreen") != std::string::npos && !fs::exists(before))
         GTEST_SKIP() << "no offscreen window: " << app.Output();

@@ -6,12 +6,14 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
 
 #include "support/ChildProcess.h"
+#include "support/PngPixel.h"
 
 namespace velquin {
 namespace {
@@ -44,12 +46,6 @@ TEST(TextScaleProcessTest, EveryScreenAtTwiceTheTextSizeShowsAllItsText)
     fs::remove_all(dir);
 }
 
-std::string Bytes(const std::filesystem::path& file)
-{
-    std::ifstream in(file, std::ios::binary);
-    return { std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>() };
-}
-
 TEST(TextScaleProcessTest, TheWheelAndTheKeysScrollAPageTallerThanTheCanvas)
 {
     const fs::path dir = fs::temp_directory_path() / ("velquin-text-scroll-" + std::to_string(::getpid()));
@@ -73,8 +69,20 @@ TEST(TextScaleProcessTest, TheWheelAndTheKeysScrollAPageTallerThanTheCanvas)
     for (const char* name : { "top", "wheel", "home", "end", "pageup" })
         ASSERT_TRUE(fs::exists(shot(name))) << name << "\n"
                                             << app.Output();
-    // Compared as files: a failure names the pictures, not their bytes.
-    const auto same = [&](const char* a, const char* b) { return Bytes(shot(a)) == Bytes(shot(b)); };
+    // The same picture: under 1 % of sampled points clearly differ (a gem of the background may
+    // be drawn a pixel off); a scroll moves every text.
+    const auto same = [&](const char* a, const char* b) {
+        const testing::PngImage first(shot(a)), second(shot(b));
+        if (first.Width() != second.Width() || first.Height() != second.Height() || first.Width() == 0)
+            return false;
+        int far = 0, samples = 0;
+        for (int y = 0; y < first.Height(); y += 7)
+            for (int x = 0; x < first.Width(); x += 5, ++samples) {
+                const testing::Rgb p = first.At(x, y), q = second.At(x, y);
+                far += std::max({ std::abs(p.r - q.r), std::abs(p.g - q.g), std::abs(p.b - q.b) }) > 48;
+            }
+        return far * 100 < samples;
+    };
     EXPECT_FALSE(same("wheel", "top")) << "the wheel did not scroll";
     EXPECT_TRUE(same("home", "top")) << "Home is not the page's top";
     EXPECT_TRUE(same("end", "wheel")) << "End is not where the wheel stopped, the page's end";

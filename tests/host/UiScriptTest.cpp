@@ -309,7 +309,11 @@ TEST(UiScriptParseTest, MalformedLinesAreRefusedWithTheirNumber)
         "expect-video a.mp4 5",
         "key",
         "key Space",
+        "key PageLeft",
         "expect-focus",
+        "wheel 0 0",
+        "window-size 1080",
+        "window-size 0 1920",
     };
     for (const char* line : bad) {
         SCOPED_TRACE(line);
@@ -320,7 +324,17 @@ TEST(UiScriptParseTest, MalformedLinesAreRefusedWithTheirNumber)
     }
     UiScript script;
     EXPECT_FALSE(script.Load("  # indented comment\nwait 1\r\ntouch-down -10.5 20\ntouch-move 0 0\ntouch-up\n"
-                             "expect-text \"Two Words\"/Label \"  spaced  \"\nwait-text A B C\n"));
+                             "expect-text \"Two Words\"/Label \"  spaced  \"\nwait-text A B C\n"
+                             "wheel 0 -200 -1.5\nkey PageDown\nkey pageup\nwindow-size 1080 2400\n"));
+}
+
+TEST(UiScriptParseTest, WindowSizeFailsWithoutAWindowToResize)
+{
+    testing::TestEngine t;
+    UiScript script;
+    ASSERT_FALSE(script.Load("window-size 1080 2400\n"));
+    EXPECT_EQ(script.Advance(t.engine()), UiScript::Status::Failed);
+    EXPECT_NE(script.Failure().find("no window to resize"), std::string::npos) << script.Failure();
 }
 
 } // namespace
