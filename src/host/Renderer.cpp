@@ -301,6 +301,13 @@ void Renderer::Draw(const platform::Engine& engine, bool whole)
     m_time = engine.Time();
     m_planned.clear();
     engine.ForEachRoot([&](const GameObject& root) { Plan(root, 1.0f, 0.0f, false, m_planned); });
+    // What an opaque page over the whole canvas hides (the screen under a playing clip) would be
+    // painted over at once: it is neither drawn nor looked at for changes.
+    for (std::size_t i = m_planned.size(); i-- > 1;)
+        if (CoversCanvas(m_planned[i], canvas)) {
+            m_planned.erase(m_planned.begin(), m_planned.begin() + static_cast<std::ptrdiff_t>(i));
+            break;
+        }
     // Another renderer's back buffer is undefined after a present: only the canvas's pixels are
     // the last picture.
     std::vector<SDL_Rect>& areas = m_areas;
@@ -372,6 +379,18 @@ void Renderer::Draw(const platform::Engine& engine, bool whole)
             }
         }
     }
+}
+
+bool Renderer::CoversCanvas(const Drawn& drawn, const SDL_Rect& canvas) const
+{
+    if (drawn.ring || Rotated(drawn.rotation))
+        return false;
+    const auto* panel = drawn.object->GetComponent<platform::Panel>();
+    if (!panel || !panel->Enabled() || panel->cornerRadius > 0 || Channel(panel->background.a * drawn.opacity) != 255)
+        return false;
+    const SDL_FRect r = Snap(drawn.rect);
+    return r.x <= static_cast<float>(canvas.x) && r.y <= static_cast<float>(canvas.y) &&
+           r.x + r.w >= static_cast<float>(canvas.x + canvas.w) && r.y + r.h >= static_cast<float>(canvas.y + canvas.h);
 }
 
 bool Renderer::ImagePicture(const platform::Image& image, const SDL_FRect& rect, bool locked, SDL_FRect& dest,
@@ -463,7 +482,8 @@ void Renderer::Plan(const GameObject& object, float parentOpacity, float parentR
         drawn.locked = locked;
         drawn.text = shows(label);
         drawn.bounds = { x0, y0, x1 - x0, y1 - y0 };
-        drawn.picture = !text && shows(image) && !shows(panel) && !shows(toggle) && !shows(slider);
+        // A text may run past its box; panels, pictures, switches and sliders stay inside theirs.
+        drawn.bounded = !text;
         std::uint64_t h64 = ObjectSignature(object);
         const auto mix = [&h64](std::uint64_t v) { h64 = (h64 ^ v) * 0x100000001b3ull + 0x9e3779b97f4a7c15ull; };
         std::uint32_t bits = 0;
@@ -525,7 +545,7 @@ bool Renderer::ChangedAreas(const std::vector<Drawn>& before, const std::vector<
     for (const Drawn& n : now) {
         const auto it = index.find(n.object);
         if (it == index.end()) {
-            if (!n.picture)
+            if (!n.bounded)
                 return false;
             changed.push_back(n.bounds);
             continue;
@@ -539,14 +559,14 @@ bool Renderer::ChangedAreas(const std::vector<Drawn>& before, const std::vector<
         kept[it->second] = true;
         if (o.signature == n.signature)
             continue;
-        if (!o.picture || !n.picture)
+        if (!o.bounded || !n.bounded)
             return false;
         changed.push_back(o.bounds);
         changed.push_back(n.bounds);
     }
     for (std::size_t i = 0; i < before.size(); ++i)
         if (!kept[i]) {
-            if (!before[i].picture)
+            if (!before[i].bounded)
                 return false;
             changed.push_back(before[i].bounds);
         }

@@ -3,8 +3,10 @@
 // frame through the Compositor: panels, images, labels, text inputs, toggles and sliders, with
 // the opacity of the subtree, scale and rotation. Text, sprites and shapes are rasterised once at
 // their drawn size and kept, so an unchanged frame only copies pictures. On the app's canvas,
-// whose pixels stay from one frame to the next, a frame in which only pictures moved, came or
-// went (the drifting gems) draws again only the rectangles they left and reached.
+// whose pixels stay from one frame to the next, a frame in which only what draws inside its box
+// changed, came or went (the drifting gems, a clip's picture and seek bar) draws again only the
+// rectangles they left and reached. What an opaque page over the whole canvas hides (the screen
+// under a clip) is not drawn.
 //
 // Rotation turns each object about its own centre by the sum of its ancestors' rotations and its
 // own; positions follow GameObject::WorldRect (which ignores rotation). A control that is not
@@ -117,7 +119,7 @@ private:
         bool locked { false };         ///< in a control that is not interactable
         bool text { false };           ///< draws a label
         bool ring { false };           ///< the focus ring around the object and its children
-        bool picture { false };        ///< draws an image only
+        bool bounded { false };        ///< draws nothing outside `bounds` (no text)
     };
     struct Shape;
     void UpdateView();
@@ -130,12 +132,14 @@ private:
     /// What the subtree of `object` draws first: nothing, an opaque page over all of `canvas`
     /// (window pixels), or anything else.
     FirstDraw FirstDrawOf(const platform::GameObject& object, float opacity, float rotation, const SDL_Rect& canvas) const;
+    /// True when `drawn` paints every pixel of `canvas` (window pixels) opaque, hiding what is under it.
+    bool CoversCanvas(const Drawn& drawn, const SDL_Rect& canvas) const;
     /// Appends what the subtree of `object` draws to `out`, in drawing order.
     void Plan(const platform::GameObject& object, float opacity, float rotation, bool locked,
               std::vector<Drawn>& out) const;
     /// The window rectangles to draw again to go from the picture of `before` to that of `now`;
-    /// false when it has to be drawn whole (something other than a picture changed, the order
-    /// changed, or the rectangles cover much of the canvas).
+    /// false when it has to be drawn whole (a text changed, the order changed, or the rectangles
+    /// cover much of the canvas).
     bool ChangedAreas(const std::vector<Drawn>& before, const std::vector<Drawn>& now, const SDL_Rect& canvas,
                       std::vector<SDL_Rect>& areas) const;
     /// Draws the tree with every pixel outside `area` left as it is.

@@ -1,6 +1,7 @@
 // Drawing only where pictures changed: a picture kept up to date that way must be the picture a
 // whole drawing gives, pixel for pixel, while gems drift, come and go over a screen, and when
-// something other than a picture changes. A screen shown again is drawn as before.
+// something other than a picture changes; what an opaque page hides is not drawn at all. A
+// screen shown again is drawn as before.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -88,6 +89,45 @@ TEST(RendererChangedAreasTest, AScreenShownAgainAfterAnotherIsDrawnAsBefore)
     show(Utils::ForgotPasswordScene);
     show(Utils::ParentPairingScene);
     EXPECT_EQ(Differences(first, canvas), 0);
+}
+
+TEST(RendererChangedAreasTest, AnOpaquePageHidesTheScreenUnderItAndASliderDrawsOnlyItsBox)
+{
+    testing::TestEngine t;
+    testing::FakeMedia media;
+    auto http = testing::OfflineHttp::Install();
+    t.LoadScreen(Utils::V2CorvaneIntroScene);
+    testing::HeadlessCanvas kept;
+    if (!kept.Open())
+        GTEST_SKIP() << "no offscreen video: " << kept.Error();
+    // Over the chooser and its drifting gems, as a clip's player covers them: a page with a seek bar.
+    auto& cover = t.engine().CreateObject("Cover");
+    cover.GetLayout().size = { 1080, 1920 };
+    cover.AddComponent<platform::Panel>(platform::Color::Rgb(231, 226, 212));
+    auto& seek = cover.CreateChild("Seek");
+    seek.GetLayout() = { { 0, -700 }, { 800, 140 } };
+    auto& slider = seek.AddComponent<platform::Slider>();
+    slider.maxValue = 10;
+    ASSERT_TRUE(kept.Draw(t.engine()));
+    const std::int64_t canvas = kept.LastDrawnArea();
+    for (int frame = 1; frame <= 8 * 60; ++frame) {
+        SCOPED_TRACE(frame);
+        const bool moved = frame % 40 == 0;
+        if (moved)
+            slider.value = static_cast<float>(frame) / 60;
+        t.Frame(1.0 / 60);
+        ASSERT_TRUE(kept.Draw(t.engine()));
+        if (!moved) {
+            EXPECT_EQ(kept.LastDrawnArea(), 0) << "only what the page hides changed";
+            continue;
+        }
+        EXPECT_GT(kept.LastDrawnArea(), 0);
+        EXPECT_LT(kept.LastDrawnArea() * 10, canvas) << "a slider that moved draws its own box again";
+        const std::vector<std::uint32_t> partly = kept.Pixels();
+        ASSERT_TRUE(kept.Draw(t.engine(), true));
+        ASSERT_EQ(Differences(partly, kept), 0);
+    }
+    EXPECT_GT(Gems::numGems, 0) << "gems drifted under the page";
 }
 
 } // namespace
