@@ -11,12 +11,16 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <memory>
+#include <sstream>
+#include <string>
 #include <thread>
 #include <vector>
 
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include "host/FramePacing.h"
 #include "host/HostMedia.h"
@@ -72,6 +76,44 @@ double FfmpegPercent(const fs::path& clip, double seconds)
     return 100.0 * (CpuSeconds(RUSAGE_CHILDREN) - before) / wall;
 }
 
+// Processor seconds of this process's threads so far, by what they do: the main thread, mpv's
+// pool of workers (its scaler's slices) and every other thread (mpv's decoder and core).
+struct ThreadSeconds {
+    double main { 0 }, workers { 0 }, others { 0 };
+};
+ThreadSeconds CpuSecondsByThread()
+{
+    ThreadSeconds seconds;
+    const double tick = static_cast<double>(sysconf(_SC_CLK_TCK));
+    const std::string self = std::to_string(getpid());
+    for (const auto& task : fs::directory_iterator("/proc/self/task")) {
+        std::ifstream in(task.path() / "stat");
+        std::string line;
+        std::getline(in, line);
+        const auto open = line.find('('), close = line.rfind(')');
+        if (open == std::string::npos || close == std::string::npos)
+            continue;
+        const std::string name = line.substr(open + 1, close - open - 1);
+        std::istringstream rest(line.substr(close + 2));
+        std::string field;
+        double user = 0, system = 0;
+        for (int i = 3; i <= 15 && rest >> field; ++i) {
+            if (i == 14)
+                user = std::stod(field);
+            if (i == 15)
+                system = std::stod(field);
+        }
+        const double used = (user + system) / tick;
+        if (task.path().filename() == self)
+            seconds.main += used;
+        else if (name.rfind("mpv/worker", 0) == 0)
+            seconds.workers += used;
+        else
+            seconds.others += used;
+    }
+    return seconds;
+}
+
 double Percentile(std::vector<double> v, int p)
 {
     if (v.empty())
@@ -111,7 +153,8 @@ void BM_VideoFrame1080p(benchmark::State& state)
 
     std::uint64_t drawnSignature = 0, drawnChanges = ~0ull;
     double dt = kFramePeriod;
-    int frames = 0;
+    int frames = 0, draws = 0;
+    double drawnArea = 0;
     auto frame = [&](std::vector<double>* engineMs, std::vector<double>* frameMs) {
         const auto start = Clock::now();
         engine.Frame(dt);
@@ -124,6 +167,8 @@ void BM_VideoFrame1080p(benchmark::State& state)
             drawnChanges = renderer.LentChanges();
             renderer.Draw(engine);
             renderer.Present();
+            ++draws;
+            drawnArea += static_cast<double>(renderer.LastDrawnArea());
         }
         const auto end = Clock::now();
         if (engineMs)
@@ -146,8 +191,10 @@ void BM_VideoFrame1080p(benchmark::State& state)
     }
     const auto before = media->Player()->Counts();
     const auto started = Clock::now();
-    frames = 0;
+    frames = draws = 0;
+    drawnArea = 0;
     const double cpuStarted = CpuSeconds(RUSAGE_SELF);
+    const ThreadSeconds threadsStarted = CpuSecondsByThread();
 
     std::vector<double> engineMs, frameMs;
     // Five seconds of the clip, as many frames as the host would run in them.
@@ -159,8 +206,14 @@ void BM_VideoFrame1080p(benchmark::State& state)
     }
     const double seconds = std::chrono::duration<double>(Clock::now() - started).count();
     const double processPercent = 100.0 * (CpuSeconds(RUSAGE_SELF) - cpuStarted) / seconds;
+    const ThreadSeconds threads = CpuSecondsByThread();
+    state.counters["main_thread_percent"] = 100.0 * (threads.main - threadsStarted.main) / seconds;
+    state.counters["mpv_workers_percent"] = 100.0 * (threads.workers - threadsStarted.workers) / seconds;
+    state.counters["other_threads_percent"] = 100.0 * (threads.others - threadsStarted.others) / seconds;
     const auto after = media->Player() ? media->Player()->Counts() : before;
     state.counters["frames_per_second"] = frames / seconds;
+    // How much of the canvas a drawing draws again, on average.
+    state.counters["drawn_share"] = drawnArea / std::max(1, draws) / (1080.0 * 1920.0);
     state.counters["frame_p50_ms"] = Percentile(frameMs, 50);
     state.counters["frame_p99_ms"] = Percentile(frameMs, 99);
     state.counters["engine_p99_ms"] = Percentile(engineMs, 99);

@@ -48,6 +48,9 @@ MpvVideo::MpvVideo(const std::filesystem::path& file, const Options& play)
         // than mpv's default (lanczos, random dither), and a downscale hardly shows the difference.
         { "zimg-scaler", "bilinear" },
         { "zimg-dither", "no" },
+        // One slice: spread over a pool of a thread per core, waking each for every picture
+        // costs more processor time in all than the scaling itself saves.
+        { "zimg-threads", "1" },
         { "keep-open", "no" },
         { "idle", "yes" },
     };

@@ -238,15 +238,18 @@ void VideoPlayer::DrawPicture()
             return;
         }
         m_renderer.LendSprite(m_sprite, m_texture, tw, th);
-        // Lines of a multiple of 64 bytes let mpv's scaler write them directly.
-        m_pixels.assign(static_cast<std::size_t>((tw + 15) / 16 * 16) * static_cast<std::size_t>(th), 0);
         redraw = true;
     }
     if (!m_video->FrameDue() && !redraw)
         return;
-    const std::size_t stride = static_cast<std::size_t>((tw + 15) / 16 * 16) * 4;
-    m_video->Render(m_pixels.data(), tw, th, stride);
-    SDL_UpdateTexture(m_texture, nullptr, m_pixels.data(), static_cast<int>(stride));
+    // mpv draws straight into the texture's own pixels (the canvas's texture is plain memory),
+    // not into a buffer copied into it afterwards.
+    void* pixels = nullptr;
+    int pitch = 0;
+    if (SDL_LockTexture(m_texture, nullptr, &pixels, &pitch) != 0)
+        return;
+    m_video->Render(pixels, tw, th, static_cast<std::size_t>(pitch));
+    SDL_UnlockTexture(m_texture);
     m_renderer.LentSpriteChanged(m_sprite);
     m_picture->SetActive(true);
     m_pictureShown = true;

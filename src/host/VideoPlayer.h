@@ -94,7 +94,6 @@ private:
     std::uint64_t m_textureGeneration { 0 }; ///< of the SDL renderer it was made on
     int m_textureWidth { 0 };
     int m_textureHeight { 0 };
-    std::vector<std::uint32_t> m_pixels;
 };
 
 } // namespace velquin::host
