@@ -4,7 +4,8 @@
 // drawing the chooser with its drifting gems at 1080x1920 in software, beside the figure of the
 // chooser alone (bench_draw_chooser), for a minute of frames, with the pictures rasterised in it.
 // Both report the mean, the median and the 99th percentile, on the wall clock and on this
-// thread's processor time (cpu_).
+// thread's processor time (cpu_); a whole drawing is also timed drawn a second time unchanged
+// (same_frame_), whose spread is the machine's alone.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -149,7 +150,7 @@ void BM_DrawChooserWithGems(benchmark::State& state)
     }
     state.counters["rasterisations_first_min"] = static_cast<double>(renderer.SpriteRasterisations());
 
-    std::vector<double> ms, cpu;
+    std::vector<double> ms, cpu, again;
     ms.reserve(4096);
     cpu.reserve(4096);
     const std::uint64_t rasterisedBefore = renderer.SpriteRasterisations();
@@ -161,6 +162,14 @@ void BM_DrawChooserWithGems(benchmark::State& state)
             renderer.Present();
         });
         drawn += static_cast<double>(renderer.LastDrawnArea());
+        if (whole) {
+            // The same picture once more: the same work, nothing new to rasterise or scale, so
+            // its spread is the machine's (other programs on the core and its caches).
+            const double start = CpuMs();
+            renderer.Draw(engine, whole);
+            renderer.Present();
+            again.push_back(CpuMs() - start);
+        }
     }
     const double minutes = static_cast<double>(state.iterations()) / 60.0 / 60.0;
     state.counters["rasterisations_per_min"] =
@@ -168,6 +177,11 @@ void BM_DrawChooserWithGems(benchmark::State& state)
     Report(state, ms, "");
     Report(state, cpu, "cpu_");
     state.counters["p99_over_p50"] = state.counters["cpu_p99_ms"] / state.counters["cpu_p50_ms"];
+    if (!again.empty()) {
+        Report(state, again, "same_frame_cpu_");
+        state.counters["same_frame_p99_over_p50"] =
+            state.counters["same_frame_cpu_p99_ms"] / state.counters["same_frame_cpu_p50_ms"];
+    }
     state.counters["drawn_share"] = drawn / static_cast<double>(state.iterations()) / (1080.0 * 1920.0);
     state.counters["gems"] = Gems::numGems;
     platform::Engine::Reset();
