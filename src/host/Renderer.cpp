@@ -499,6 +499,10 @@ void Renderer::Plan(const GameObject& object, float parentOpacity, float parentR
         // A lent texture (a clip's frame) changes its pixels without the tree telling.
         if (shows(image) && m_sprites->LentChangesTotal() > 0)
             mix(m_sprites->LentChanges(image->sprite));
+        // A sprite the cache begins to scale from steps is placed and scaled another way: what
+        // was drawn of it before is drawn again, not left until something covers it.
+        if (shows(image) && !image->sprite.empty() && m_sprites->Stepped(image->sprite))
+            mix(4);
         drawn.signature = h64;
         out.push_back(drawn);
     }

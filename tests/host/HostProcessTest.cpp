@@ -191,9 +191,11 @@ TEST_F(HostProcessTest, AWindowResizedToATallerShapeGetsTheTallerCanvas)
     ASSERT_NE(reference, nullptr);
     const auto before = (dir / "before.png").string(), after = (dir / "after.png").string();
     // The window opens fitted to the (offscreen) desktop; first it is given the phone's size.
-    std::ofstream(dir / "resize.ui") << "wait-for HandleKelvo\nwindow-size 1080 1920\nwait 0.2\nscreenshot " << before
-                                     << "\nwindow-size 1080 2400\nwait 0.3\nwait-log \"canvas follows its new shape, "
-                                        "1080x2400\" 2\nscreenshot "
+    // Both pictures are taken before the first gem drifts in (the reference is too), so that
+    // only the layout is compared.
+    std::ofstream(dir / "resize.ui") << "wait-for HandleKelvo\nwindow-size 1080 1920\nwait 0.1\nscreenshot " << before
+                                     << "\nwindow-size 1080 2400\nwait-log \"canvas follows its new shape, "
+                                        "1080x2400\" 2\nwait 0.1\nscreenshot "
                                      << after << "\nquit\n";
     ::setenv("SDL_VIDEODRIVER", "offscreen", 1);
     // Under the sanitizers: the offscreen window's graphics library, which SDL loads and unloads,

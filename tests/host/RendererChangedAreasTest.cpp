@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "foundation/Utils.h"
+#include "host/SpriteCache.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/Widgets.h"
 #include "playground/Gems.h"
@@ -128,6 +130,43 @@ TEST(RendererChangedAreasTest, AnOpaquePageHidesTheScreenUnderItAndASliderDrawsO
         ASSERT_EQ(Differences(partly, kept), 0);
     }
     EXPECT_GT(Gems::numGems, 0) << "gems drifted under the page";
+}
+
+constexpr const char* kManySizesScreen = "RendererChangedAreasTest.ManySizes";
+
+// One gem picture at sizes enough to make the sprite cache scale it from steps, each at a place
+// between pixels, where the two ways of placing a picture round apart.
+void BuildGemsOfManySizes()
+{
+    auto& page = platform::Engine::Get().CreateObject("Page");
+    page.GetLayout().size = { 1080, 1920 };
+    page.AddComponent<platform::Panel>().background = { 0.2f, 0.3f, 0.4f, 1 };
+    for (int i = 0; i <= host::SpriteCache::kManySizes; ++i) {
+        auto& gem = platform::Engine::Get().CreateObject("Gem" + std::to_string(i));
+        gem.GetLayout().position = { -300.0f + 170.0f * static_cast<float>(i) + 0.45f, 0.55f };
+        gem.GetLayout().size = { 100.5f + 13.0f * static_cast<float>(i), 100.5f + 13.0f * static_cast<float>(i) };
+        gem.AddComponent<platform::Image>("playground/gem1");
+    }
+}
+
+// The pictures drawn before the cache began to scale a sprite are drawn again the new way at
+// once, not when something else happens to draw over them: a still screen must not change later.
+TEST(RendererChangedAreasTest, ASpriteThatTurnsToScaledStepsIsDrawnAgainEverywhereAtOnce)
+{
+    testing::TestEngine t;
+    if (!platform::Engine::HasScreen(kManySizesScreen))
+        platform::Engine::RegisterScreen(kManySizesScreen, BuildGemsOfManySizes);
+    t.LoadScreen(kManySizesScreen);
+    testing::HeadlessCanvas canvas;
+    if (!canvas.Open())
+        GTEST_SKIP() << "no offscreen video: " << canvas.Error();
+    for (int frame = 0; frame < 3; ++frame) {
+        t.Frame(1.0 / 60);
+        ASSERT_TRUE(canvas.Draw(t.engine()));
+    }
+    const std::vector<std::uint32_t> partly = canvas.Pixels();
+    ASSERT_TRUE(canvas.Draw(t.engine(), true));
+    EXPECT_EQ(Differences(partly, canvas), 0);
 }
 
 } // namespace
