@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <ostream>
 
 #include "game/GameFixture.h"
 #include "localization/LocalizationManager.h"
@@ -22,6 +23,11 @@ struct Phone {
     int height { 1920 };
     float textScale { 1 };
 };
+// Names the case in ctest's list, which otherwise shows the struct's bytes.
+void PrintTo(const Phone& phone, std::ostream* out)
+{
+    *out << phone.language << " 1080x" << phone.height << " text x" << phone.textScale;
+}
 
 /// In each of the five languages, on a 16:9 phone and on tall ones: the real panels, filled as
 /// the game fills them.

@@ -17,6 +17,7 @@
 #include "platform/physics/Rigidbody2D.h"
 #include "platform/store/Preferences.h"
 #include "screens/ScreenKit.h"
+#include "support/ChildProcess.h"
 #include "support/FakeSerialComponent.h"
 #include "support/TestEngine.h"
 
@@ -83,6 +84,9 @@ public:
         t.LoadScreen(s.name);
         if (*s.field)
             t.Get(s.field).GetComponent<platform::TextInput>()->SetText("Straße 12, Köln");
+        // A page read on an I/O thread (the progress) is filled in when the read ends, by the
+        // wall clock: the comparison waits for it, or a loaded machine compares it half-built.
+        EXPECT_TRUE(testing::FramesUntil(t, [this] { return t.Find("LoadingText") == nullptr; }));
         t.Run(0.25);
     }
     void Resize(int height)
